@@ -1,0 +1,300 @@
+#include "host/streams.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+void giveBuffer(OutStream& stream)
+{
+    if (!stream.buffer) {
+        stream.buffer = std::make_unique<char[]>(kStreamBufferSize);
+        stream.capacity = kStreamBufferSize;
+    }
+    stream.used = 0;
+}
+
+void markFailed(OutStream& stream, int error)
+{
+    if (!stream.failed) {
+        stream.failed = true;
+        stream.errorNumber = error;
+    }
+}
+
+bool writeAll(int fd, const char* bytes, size_t count, int& error)
+{
+    while (count > 0) {
+        ssize_t done = ::write(fd, bytes, count);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        bytes += done;
+        count -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+void resetTarget(OutStream& stream, StreamKind kind, bool textMode)
+{
+    stream.kind = kind;
+    stream.textMode = textMode;
+    stream.ownsDescriptor = false;
+    stream.failed = false;
+    stream.errorNumber = 0;
+    stream.fd = -1;
+    stream.memory = nullptr;
+    stream.sink = nullptr;
+    stream.sinkContext = nullptr;
+    giveBuffer(stream);
+}
+
+}  // namespace
+
+void attachDescriptor(OutStream& stream, int fd, bool textMode, bool owns)
+{
+    resetTarget(stream, StreamKind::Descriptor, textMode);
+    stream.fd = fd;
+    stream.ownsDescriptor = owns;
+}
+
+bool createFileStream(OutStream& stream, const std::string& hostPath, bool textMode)
+{
+    int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    attachDescriptor(stream, fd, textMode, true);
+    return true;
+}
+
+void attachMemory(OutStream& stream, std::string& target, bool textMode)
+{
+    resetTarget(stream, StreamKind::Memory, textMode);
+    stream.memory = &target;
+}
+
+void attachSink(OutStream& stream, StreamSinkFn sink, void* context, bool textMode)
+{
+    resetTarget(stream, StreamKind::Sink, textMode);
+    stream.sink = sink;
+    stream.sinkContext = context;
+}
+
+void openNullStream(OutStream& stream)
+{
+    resetTarget(stream, StreamKind::Null, true);
+}
+
+bool streamFlush(OutStream& stream)
+{
+    size_t count = stream.used;
+    stream.used = 0;
+    if (count == 0 || stream.failed)
+        return !stream.failed;
+    switch (stream.kind) {
+    case StreamKind::Descriptor: {
+        int error = 0;
+        if (!writeAll(stream.fd, stream.buffer.get(), count, error))
+            markFailed(stream, error);
+        break;
+    }
+    case StreamKind::Memory:
+        stream.memory->append(stream.buffer.get(), count);
+        break;
+    case StreamKind::Sink:
+        if (!stream.sink(stream.sinkContext, stream.buffer.get(), count))
+            markFailed(stream, EIO);
+        break;
+    case StreamKind::Null:
+    case StreamKind::Closed:
+        break;
+    }
+    return !stream.failed;
+}
+
+void streamDrain(OutStream& stream)
+{
+    if (!stream.buffer) {
+        giveBuffer(stream);
+        return;
+    }
+    streamFlush(stream);
+}
+
+bool streamClose(OutStream& stream)
+{
+    bool ok = streamFlush(stream);
+    if (stream.kind == StreamKind::Descriptor && stream.ownsDescriptor) {
+        if (::close(stream.fd) != 0 && ok) {
+            markFailed(stream, errno);
+            ok = false;
+        }
+    }
+    stream.kind = StreamKind::Closed;
+    stream.fd = -1;
+    stream.ownsDescriptor = false;
+    return ok && !stream.failed;
+}
+
+void streamWrite(OutStream& stream, const char* bytes, size_t count)
+{
+    if (stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed)
+        return;
+    if (!stream.buffer)
+        giveBuffer(stream);
+    if (!stream.textMode) {
+        while (count > 0) {
+            if (stream.used == stream.capacity)
+                streamFlush(stream);
+            size_t room = stream.capacity - stream.used;
+            size_t part = count < room ? count : room;
+            std::memcpy(stream.buffer.get() + stream.used, bytes, part);
+            stream.used += part;
+            bytes += part;
+            count -= part;
+        }
+        return;
+    }
+    // Text mode: copy runs between line feeds, inserting CR before each LF.
+    while (count > 0) {
+        const void* lf = std::memchr(bytes, '\n', count);
+        size_t run = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes) : count;
+        while (run > 0) {
+            if (stream.used == stream.capacity)
+                streamFlush(stream);
+            size_t room = stream.capacity - stream.used;
+            size_t part = run < room ? run : room;
+            std::memcpy(stream.buffer.get() + stream.used, bytes, part);
+            stream.used += part;
+            bytes += part;
+            count -= part;
+            run -= part;
+        }
+        if (lf) {
+            streamPutRaw(stream, '\r');
+            streamPutRaw(stream, '\n');
+            ++bytes;
+            --count;
+        }
+    }
+}
+
+int formatUnsigned(char* out, uint64_t value, unsigned base)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    char reversed[24];
+    int count = 0;
+    do {
+        reversed[count++] = digits[value % base];
+        value /= base;
+    } while (value != 0);
+    for (int i = 0; i < count; ++i)
+        out[i] = reversed[count - 1 - i];
+    return count;
+}
+
+namespace {
+
+void putSpaces(OutStream& stream, int count, char fill = ' ')
+{
+    for (int i = 0; i < count; ++i)
+        streamPut(stream, fill);
+}
+
+}  // namespace
+
+void putText(OutStream& stream, std::string_view text, int width, bool leftAlign)
+{
+    int pad = width - static_cast<int>(text.size());
+    if (pad > 0 && !leftAlign)
+        putSpaces(stream, pad);
+    streamWrite(stream, text.data(), text.size());
+    if (pad > 0 && leftAlign)
+        putSpaces(stream, pad);
+}
+
+void putSigned(OutStream& stream, int64_t value, int width, bool leftAlign, bool zeroPad)
+{
+    char text[24];
+    int length = 0;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    if (value < 0)
+        text[length++] = '-';
+    length += formatUnsigned(text + length, magnitude, 10);
+    int pad = width - length;
+    if (pad > 0 && zeroPad && !leftAlign) {
+        int signLength = value < 0 ? 1 : 0;
+        streamWrite(stream, text, static_cast<size_t>(signLength));
+        putSpaces(stream, pad, '0');
+        streamWrite(stream, text + signLength, static_cast<size_t>(length - signLength));
+        return;
+    }
+    putText(stream, std::string_view(text, static_cast<size_t>(length)), width, leftAlign);
+}
+
+void putUnsigned(OutStream& stream, uint64_t value, int width, bool leftAlign, unsigned base)
+{
+    char text[24];
+    int length = formatUnsigned(text, value, base);
+    putText(stream, std::string_view(text, static_cast<size_t>(length)), width, leftAlign);
+}
+
+bool openInFile(InStream& stream, const std::string& hostPath)
+{
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    attachInDescriptor(stream, fd);
+    stream.ownsDescriptor = true;
+    return true;
+}
+
+void attachInDescriptor(InStream& stream, int fd)
+{
+    stream.fd = fd;
+    stream.ownsDescriptor = false;
+    stream.atEnd = false;
+    stream.error = false;
+    stream.errorNumber = 0;
+    stream.position = 0;
+    stream.length = 0;
+    if (!stream.buffer)
+        stream.buffer = std::make_unique<char[]>(kStreamBufferSize);
+}
+
+void closeInStream(InStream& stream)
+{
+    if (stream.fd >= 0 && stream.ownsDescriptor)
+        ::close(stream.fd);
+    stream.fd = -1;
+    stream.atEnd = true;
+    stream.position = stream.length = 0;
+}
+
+bool inStreamFill(InStream& stream)
+{
+    stream.position = stream.length = 0;
+    if (stream.atEnd || stream.error || stream.fd < 0)
+        return false;
+    for (;;) {
+        ssize_t got = ::read(stream.fd, stream.buffer.get(), kStreamBufferSize);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            stream.error = true;
+            stream.errorNumber = errno;
+            return false;
+        }
+        if (got == 0) {
+            stream.atEnd = true;
+            return false;
+        }
+        stream.length = static_cast<size_t>(got);
+        return true;
+    }
+}

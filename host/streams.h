@@ -1,0 +1,146 @@
+// Buffered byte streams standing in for the DOS file handles.
+// OutStream writes through a large buffer to a descriptor, a string (tests), a sink
+// callback (the spooler) or nowhere (the null device); text mode writes LF as CR LF.
+// InStream reads a file the DOS text way: CR LF arrives as LF, byte 26 ends the file.
+// The put*/write* helpers format numbers and texts into fields as printf would.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class StreamKind : uint8_t {
+    Closed,      // writes are dropped; nothing is open
+    Descriptor,  // a file or standard stream
+    Memory,      // appends to a string (tests, in-process runs)
+    Sink,        // hands full buffers to a callback (the print spooler)
+    Null,        // the null device: discards everything
+};
+
+// Callback of a Sink stream: takes bytes, returns false when they could not be delivered.
+using StreamSinkFn = bool (*)(void* context, const char* bytes, size_t count);
+
+struct OutStream {
+    StreamKind kind = StreamKind::Closed;
+    bool textMode = false;     // LF is written as CR LF
+    bool ownsDescriptor = false;
+    bool failed = false;       // a write failed; the bytes were lost
+    int errorNumber = 0;       // errno of the first failure
+    int fd = -1;
+    std::string* memory = nullptr;
+    StreamSinkFn sink = nullptr;
+    void* sinkContext = nullptr;
+    std::unique_ptr<char[]> buffer;
+    size_t used = 0;
+    size_t capacity = 0;
+};
+
+constexpr size_t kStreamBufferSize = 1 << 16;
+
+// Attaches to an open descriptor (not closed by streamClose unless owns is true).
+void attachDescriptor(OutStream& stream, int fd, bool textMode, bool owns = false);
+// Creates or empties the host file and attaches to it. Returns false (errno set) on failure.
+bool createFileStream(OutStream& stream, const std::string& hostPath, bool textMode);
+void attachMemory(OutStream& stream, std::string& target, bool textMode);
+void attachSink(OutStream& stream, StreamSinkFn sink, void* context, bool textMode);
+void openNullStream(OutStream& stream);
+
+// Delivers the buffered bytes. Returns false when the stream has failed.
+bool streamFlush(OutStream& stream);
+// Flushes, closes an owned descriptor and leaves the stream Closed.
+// Returns false when any write of the stream failed.
+bool streamClose(OutStream& stream);
+
+// Slow path of streamPut: makes room in the buffer.
+void streamDrain(OutStream& stream);
+
+inline void streamPutRaw(OutStream& stream, char c)
+{
+    if (stream.used == stream.capacity)
+        streamDrain(stream);
+    stream.buffer[stream.used++] = c;
+}
+
+// One byte, with the text-mode translation.
+inline void streamPut(OutStream& stream, char c)
+{
+    if (stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed)
+        return;
+    if (c == '\n' && stream.textMode)
+        streamPutRaw(stream, '\r');
+    streamPutRaw(stream, c);
+}
+
+void streamWrite(OutStream& stream, const char* bytes, size_t count);
+inline void streamWrite(OutStream& stream, std::string_view text)
+{
+    streamWrite(stream, text.data(), text.size());
+}
+
+// printf-style fields. width 0 means no padding; leftAlign pads on the right.
+// "%*s" / "%-*s"
+void putText(OutStream& stream, std::string_view text, int width = 0, bool leftAlign = false);
+// "%*d" / "%-*d" / "%0*d"
+void putSigned(OutStream& stream, int64_t value, int width = 0, bool leftAlign = false,
+               bool zeroPad = false);
+// "%*u" / "%*X" / "%*o" for base 10, 16 and 8
+void putUnsigned(OutStream& stream, uint64_t value, int width = 0, bool leftAlign = false,
+                 unsigned base = 10);
+
+// Formats value in decimal into out (at least 20 bytes); returns the digit count.
+int formatUnsigned(char* out, uint64_t value, unsigned base = 10);
+
+// Input in the DOS text manner.
+struct InStream {
+    int fd = -1;
+    bool ownsDescriptor = false;
+    bool atEnd = false;   // byte 26 or end of file reached
+    bool error = false;   // a read failed
+    int errorNumber = 0;
+    std::unique_ptr<char[]> buffer;
+    size_t position = 0;
+    size_t length = 0;
+};
+
+constexpr int kEndOfInput = -1;
+
+// Opens an existing host file for reading. Returns false (errno set) when it cannot.
+bool openInFile(InStream& stream, const std::string& hostPath);
+// Reads from an open descriptor that stays owned by the caller.
+void attachInDescriptor(InStream& stream, int fd);
+void closeInStream(InStream& stream);
+
+// Refills the buffer; false at end of input or on error.
+bool inStreamFill(InStream& stream);
+
+// Next byte as it arrives through the DOS text translation, or kEndOfInput.
+inline int textGet(InStream& stream)
+{
+    if (stream.position == stream.length && !inStreamFill(stream))
+        return kEndOfInput;
+    unsigned char c = static_cast<unsigned char>(stream.buffer[stream.position++]);
+    if (c == 26) {
+        stream.atEnd = true;
+        stream.position = stream.length = 0;
+        return kEndOfInput;
+    }
+    if (c == '\r') {
+        if (stream.position == stream.length && !inStreamFill(stream))
+            return '\r';
+        if (stream.buffer[stream.position] == '\n') {
+            ++stream.position;
+            return '\n';
+        }
+    }
+    return c;
+}
+
+// Next raw byte (no translation), or kEndOfInput.
+inline int rawGet(InStream& stream)
+{
+    if (stream.position == stream.length && !inStreamFill(stream))
+        return kEndOfInput;
+    return static_cast<unsigned char>(stream.buffer[stream.position++]);
+}

@@ -1,0 +1,34 @@
+// The records of one tarnel run, passed explicitly to every operation so that a test
+// can run a whole job in-process: settings, file entry, page state and the streams.
+#pragma once
+
+#include "host/streams.h"
+#include "listing/driver.h"
+#include "listing/page_layout.h"
+#include "listing/settings.h"
+
+#include <cstdint>
+#include <string>
+
+struct SpoolJob;
+
+struct ListingRun {
+    ListingSettings settings;
+    FileEntry entry;
+    PageState page;
+
+    OutStream printer;              // the printer stream: PRN (the spooler) or OUTPUT=
+    bool printerIsDevice = true;    // still PRN: the spool job opens at the job start
+    std::string outputName;         // OUTPUT= name as typed, for failure messages
+    SpoolJob* spool = nullptr;      // the open spool job while printing to PRN
+    OutStream index;                // the index file while settings.indexOpen
+    OutStream nullSink;             // the null device, opened by startJob
+    OutStream console;              // standard error, LF line ends
+    OutStream standardOutput;       // receives the run's single LF
+    int answerFd = 0;               // where the confirmation is read from
+
+    std::string maskDrive;          // set by splitMask
+    std::string maskDirectory;
+    int64_t fileCount = 0;          // shown counters are wide
+    int64_t byteTotal = 0;
+};

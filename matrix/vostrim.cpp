@@ -1,0 +1,120 @@
+#include "matrix/vostrim.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr int kDrawCount = 32768;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The texts of every value a draw can give for one bound: the coefficient form
+// ("%-4d") and the right-hand side form ("%d\n"), at most 5 digits each.
+struct ValueTexts {
+    char coefficient[kDrawCount][8];
+    uint8_t coefficientLength[kDrawCount];
+    char rightSide[kDrawCount][8];
+    uint8_t rightSideLength[kDrawCount];
+};
+
+void buildTexts(ValueTexts& texts, int bound)
+{
+    for (int drawn = 0; drawn < kDrawCount; ++drawn) {
+        int value = drawn % bound;
+        char digits[8];
+        int length = formatUnsigned(digits, static_cast<uint64_t>(value));
+        char* coefficient = texts.coefficient[drawn];
+        std::memset(coefficient, ' ', 8);
+        std::memcpy(coefficient, digits, static_cast<size_t>(length));
+        texts.coefficientLength[drawn] = static_cast<uint8_t>(length < 4 ? 4 : length);
+        char* right = texts.rightSide[drawn];
+        std::memset(right, ' ', 8);
+        std::memcpy(right, digits, static_cast<size_t>(length));
+        right[length] = '\n';
+        texts.rightSideLength[drawn] = static_cast<uint8_t>(length + 1);
+    }
+}
+
+}  // namespace
+
+uint32_t readArgument(const char* text)
+{
+    while (isBlank(*text))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    uint32_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10u + static_cast<uint32_t>(*text - '0');
+        ++text;
+    }
+    return negative ? 0u - value : value;
+}
+
+void writeMatrix(MatrixRun& run, int16_t n)
+{
+    if (run.seedValue != 0)
+        seed(run.random, run.seedValue);
+    else
+        seed(run.random, static_cast<uint16_t>(run.clock()));
+    if (n <= 0)
+        return;
+
+    static ValueTexts texts;  // 320 KB: kept off the stack
+    buildTexts(texts, 3 * static_cast<int>(n));
+
+    OutStream& out = *run.out;
+    if (!out.buffer)
+        streamDrain(out);
+    RandomSource random = run.random;
+    for (int row = 0; row < n; ++row) {
+        for (int column = 0; column <= n; ++column) {
+            if (out.capacity - out.used < 8) {
+                if (!streamFlush(out))
+                    return;
+            }
+            int drawn = draw(random);
+            char* place = out.buffer.get() + out.used;
+            if (column < n) {
+                std::memcpy(place, texts.coefficient[drawn], 8);
+                out.used += texts.coefficientLength[drawn];
+            } else {
+                std::memcpy(place, texts.rightSide[drawn], 8);
+                out.used += texts.rightSideLength[drawn];
+            }
+        }
+        if (out.failed)
+            break;
+    }
+    run.random = random;
+}
+
+int runVostrim(const std::vector<std::string>& arguments, MatrixRun& run, OutStream& errors)
+{
+    if (arguments.size() < 2) {
+        streamWrite(errors, "\nSyntax: vostrim n [S]\n"
+                            "    Where n is the size of an n(n+1) A|b matrix,\n"
+                            "    S is the seed for the random function (optional)\n");
+        streamFlush(errors);
+        return 1;
+    }
+    int16_t n = static_cast<int16_t>(readArgument(arguments[1].c_str()));
+    if (arguments.size() >= 3)
+        run.seedValue = static_cast<uint16_t>(readArgument(arguments[2].c_str()));
+    writeMatrix(run, n);
+    if (!streamFlush(*run.out)) {
+        streamWrite(errors, "vostrim: cannot write the matrix: ");
+        streamWrite(errors, std::strerror(run.out->errorNumber));
+        streamWrite(errors, "\n");
+        streamFlush(errors);
+        return 2;
+    }
+    return 0;
+}

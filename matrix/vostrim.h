@@ -1,0 +1,30 @@
+// vostrim: writes a random n x (n+1) integer test matrix "A|b" on standard output.
+// readArgument reads a number as the command line gives it (16-bit cut), writeMatrix
+// seeds the RandomSource and writes the rows, runVostrim is the whole program.
+#pragma once
+
+#include "common/random_source.h"
+#include "host/streams.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MatrixRun {
+    uint16_t seedValue = 0;           // S; 0 means "seed from the clock"
+    RandomSource random;
+    OutStream* out = nullptr;         // standard output
+    int64_t (*clock)() = nullptr;     // seconds since 1970 for the clock seed
+};
+
+// Skips leading white space, takes one sign and decimal digits (32-bit wrapping);
+// returns the low 32 bits of the signed result. Callers keep the low 16 bits.
+uint32_t readArgument(const char* text);
+
+// Seeds run.random (S, or the clock when S is 0) and writes n rows; n <= 0 writes nothing.
+// Stops early once the output has failed.
+void writeMatrix(MatrixRun& run, int16_t n);
+
+// The program: arguments[0] is the program's path. Returns the exit status:
+// 1 after the usage text, 0 after the matrix, 2 when the matrix could not be written.
+int runVostrim(const std::vector<std::string>& arguments, MatrixRun& run, OutStream& errors);

@@ -1,0 +1,14 @@
+// vostrim: random integer test matrices for linear-equation solvers.
+#include "host/clock.h"
+#include "matrix/vostrim.h"
+
+int main(int argc, char** argv)
+{
+    OutStream out, errors;
+    attachDescriptor(out, 1, false);
+    attachDescriptor(errors, 2, false);
+    MatrixRun run;
+    run.out = &out;
+    run.clock = hostTime;
+    return runVostrim(std::vector<std::string>(argv, argv + argc), run, errors);
+}
