@@ -1,0 +1,147 @@
+#include "freespace/dravel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// A DOS that answers like the example machine: drive C current, and every drive from
+// A to Z with 4 sectors per cluster of 512 bytes and the free clusters set below.
+int askedDrive = -1;
+uint64_t freeClusters = 1000;
+
+int driveC() { return 2; }
+
+DiskSpace exampleAnswer(uint8_t drvno)
+{
+    askedDrive = drvno;
+    DiskSpace space;
+    if (drvno > 26)
+        return space;  // invalid drive
+    space.availableClusters = freeClusters;
+    space.totalClusters = 5000;
+    space.bytesPerSector = 512;
+    space.sectorsPerCluster = 4;
+    return space;
+}
+
+struct Report {
+    int status;
+    std::string text;
+};
+
+Report runOn(std::vector<std::string> arguments, const FreeSpaceDos& dos)
+{
+    std::string text;
+    OutStream out;
+    attachMemory(out, text, false);
+    arguments.insert(arguments.begin(), "dravel");
+    int status = runDravel(arguments, dos, out);
+    streamFlush(out);
+    return {status, text};
+}
+
+FreeSpaceDos exampleDos()
+{
+    FreeSpaceDos dos;
+    dos.currentDrive = driveC;
+    dos.freeSpace = exampleAnswer;
+    return dos;
+}
+
+}  // namespace
+
+TEST(Dravel, DriveChoiceAndReport)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int drvno;
+        std::string expected;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 0, "Space available on drive C: = 2048000\n", 0},
+        {{""}, 0, "Space available on drive C: = 2048000\n", 0},
+        {{"a"}, 1, "Space available on drive A: = 2048000\n", 0},
+        {{"A"}, 1, "Space available on drive A: = 2048000\n", 0},
+        {{"a:"}, 1, "Space available on drive A: = 2048000\n", 0},
+        {{"c:\\whatever"}, 3, "Space available on drive C: = 2048000\n", 0},
+        {{"d", "e"}, 4, "Space available on drive D: = 2048000\n", 0},
+        {{"@"}, 0, "Space available on drive @: = 2048000\n", 0},
+        {{"1"}, 241, "Can't determine available space", 1},
+        {{"\xE9"}, 0xE9 - 64, "Can't determine available space", 1},  // not upper-cased
+    };
+    for (const Case& c : cases) {
+        askedDrive = -1;
+        Report r = runOn(c.arguments, exampleDos());
+        std::string label = c.arguments.empty() ? "(none)" : c.arguments[0];
+        EXPECT_EQ(askedDrive, c.drvno) << label;
+        EXPECT_EQ(r.text, c.expected) << label;
+        EXPECT_EQ(r.status, c.status) << label;
+    }
+}
+
+TEST(Dravel, ZeroAndHugeFreeSpace)
+{
+    freeClusters = 0;
+    EXPECT_EQ(runOn({"a"}, exampleDos()).text, "Space available on drive A: = 0\n");
+    // 2^32 bytes and more are reported whole, not modulo 2^32.
+    freeClusters = 4194304;  // * 2048 bytes = 8589934592 = 2^33
+    EXPECT_EQ(runOn({}, exampleDos()).text, "Space available on drive C: = 8589934592\n");
+    freeClusters = 1000;
+}
+
+namespace {
+
+uint64_t statvfsFree(const char* path)
+{
+    struct statvfs info;
+    EXPECT_EQ(::statvfs(path, &info), 0);
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+uint64_t reportedBytes(const std::string& text)
+{
+    size_t at = text.find("= ");
+    EXPECT_NE(at, std::string::npos) << text;
+    return std::stoull(text.substr(at + 2));
+}
+
+uint64_t distance(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
+
+}  // namespace
+
+TEST(DravelHost, CurrentDriveIsTheWorkingDirectoryFileSystem)
+{
+    Report r = runOn({}, hostFreeSpaceDos());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text.rfind("Space available on drive C: = ", 0), 0u) << r.text;
+    // Other processes may write meanwhile: allow a small drift.
+    EXPECT_LT(distance(reportedBytes(r.text), statvfsFree(".")), 64u << 20);
+    EXPECT_EQ(runOn({"c:"}, hostFreeSpaceDos()).text.rfind("Space available on drive C: = ", 0), 0u);
+}
+
+TEST(DravelHost, LettersNameDrivesOnlyWithTheirVariable)
+{
+    ::unsetenv("DOS_DRIVE_Q");
+    Report missing = runOn({"q"}, hostFreeSpaceDos());
+    EXPECT_EQ(missing.text, "Can't determine available space");
+    EXPECT_EQ(missing.status, 1);
+
+    ::setenv("DOS_DRIVE_Q", "/tmp", 1);
+    Report present = runOn({"q:"}, hostFreeSpaceDos());
+    EXPECT_EQ(present.status, 0);
+    EXPECT_EQ(present.text.rfind("Space available on drive Q: = ", 0), 0u) << present.text;
+    EXPECT_LT(distance(reportedBytes(present.text), statvfsFree("/tmp")), 64u << 20);
+
+    ::setenv("DOS_DRIVE_Q", "/nonexistent/directory", 1);
+    EXPECT_EQ(runOn({"q"}, hostFreeSpaceDos()).text, "Can't determine available space");
+    ::unsetenv("DOS_DRIVE_Q");
+
+    EXPECT_EQ(runOn({"1"}, hostFreeSpaceDos()).text, "Can't determine available space");
+    EXPECT_EQ(runOn({"@"}, hostFreeSpaceDos()).text.rfind("Space available on drive @: = ", 0), 0u);
+}

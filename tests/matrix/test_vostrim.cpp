@@ -1,0 +1,192 @@
+#include "matrix/vostrim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+int64_t fixedClock() { return 70000; }  // low 16 bits: 4464
+
+struct Result {
+    int status = 0;
+    std::string out;
+    std::string errors;
+};
+
+Result runWith(std::vector<std::string> arguments, int64_t (*clock)() = fixedClock)
+{
+    Result result;
+    OutStream out, errors;
+    attachMemory(out, result.out, false);
+    attachMemory(errors, result.errors, false);
+    MatrixRun run;
+    run.out = &out;
+    run.clock = clock;
+    arguments.insert(arguments.begin(), "vostrim");
+    result.status = runVostrim(arguments, run, errors);
+    streamFlush(out);
+    streamFlush(errors);
+    return result;
+}
+
+}  // namespace
+
+TEST(Vostrim, UsageWithoutArguments)
+{
+    Result r = runWith({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.errors, "\nSyntax: vostrim n [S]\n"
+                        "    Where n is the size of an n(n+1) A|b matrix,\n"
+                        "    S is the seed for the random function (optional)\n");
+}
+
+TEST(Vostrim, ExactRowsForSmallSizes)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // draws after seed 1: 346 130 10982 1090 11656 7117; mod 6 and mod 3
+        {{"2", "1"}, "4   4   2\n4   4   1\n"},
+        {{"1", "1"}, "1   1\n"},
+        {{"65538", "1"}, "4   4   2\n4   4   1\n"},      // n cut to 16 bits
+        {{"2", "65537"}, "4   4   2\n4   4   1\n"},      // S cut to 16 bits
+        {{"2", "1", "ignored"}, "4   4   2\n4   4   1\n"},
+        {{"0"}, ""},
+        {{"-5"}, ""},
+        {{"abc"}, ""},
+        {{""}, ""},
+    };
+    for (const Case& c : cases) {
+        Result r = runWith(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.arguments[0];
+        EXPECT_EQ(r.out, c.expected) << c.arguments[0];
+        EXPECT_EQ(r.errors, "");
+    }
+}
+
+TEST(Vostrim, ArgumentReading)
+{
+    struct Case {
+        const char* text;
+        int16_t asSize;
+        uint16_t asSeed;
+    };
+    const Case cases[] = {
+        {"  +3", 3, 3},       {"3.9", 3, 3},         {"65539", 3, 3},
+        {"12abc", 12, 12},    {"-1", -1, 65535},     {"65537", 1, 1},
+        {"\t\n\v\f\r 7", 7, 7}, {"x", 0, 0},         {"", 0, 0},
+        {"+-3", 0, 0},        {"40000", -25536, 40000},
+        {"99999999999999999999", static_cast<int16_t>(0xFFFF), 0xFFFF},  // wraps mod 2^32
+    };
+    for (const Case& c : cases) {
+        uint32_t value = readArgument(c.text);
+        EXPECT_EQ(static_cast<int16_t>(value), c.asSize) << c.text;
+        EXPECT_EQ(static_cast<uint16_t>(value), c.asSeed) << c.text;
+    }
+}
+
+TEST(Vostrim, SeedsThatMeanTheSameMatrix)
+{
+    EXPECT_EQ(runWith({"5", "-1"}).out, runWith({"5", "65535"}).out);
+    EXPECT_EQ(runWith({"5", "42"}).out, runWith({"5", "42"}).out);
+    EXPECT_NE(runWith({"5", "42"}).out, runWith({"5", "43"}).out);
+    // No seed, 0, 65536 and x all seed from the clock (70000 -> 4464).
+    std::string fromClock = runWith({"5", "4464"}).out;
+    for (const char* none : {"0", "65536", "x"})
+        EXPECT_EQ(runWith({"5", none}).out, fromClock) << none;
+    EXPECT_EQ(runWith({"5"}).out, fromClock);
+}
+
+TEST(Vostrim, RowShapeAndRange)
+{
+    Result r = runWith({"7", "99"});
+    int rows = 0;
+    size_t begin = 0;
+    while (begin < r.out.size()) {
+        size_t end = r.out.find('\n', begin);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = r.out.substr(begin, end - begin);
+        // Seven coefficient fields of four characters, then the right-hand side.
+        ASSERT_GE(line.size(), 29u);
+        for (int field = 0; field < 7; ++field) {
+            int value = std::stoi(line.substr(static_cast<size_t>(field) * 4, 4));
+            EXPECT_GE(value, 0);
+            EXPECT_LT(value, 21);
+        }
+        EXPECT_NE(line.back(), ' ');
+        EXPECT_LT(std::stoi(line.substr(28)), 21);
+        ++rows;
+        begin = end + 1;
+    }
+    EXPECT_EQ(rows, 7);
+}
+
+namespace {
+
+struct FirstBytes {
+    std::string kept;
+};
+
+bool keepFirstBufferThenFail(void* context, const char* bytes, size_t count)
+{
+    auto* first = static_cast<FirstBytes*>(context);
+    if (!first->kept.empty())
+        return false;
+    first->kept.assign(bytes, count);
+    return true;
+}
+
+}  // namespace
+
+TEST(Vostrim, WideValuesTouchTheirNeighbours)
+{
+    // n = 10923: 3n exceeds every draw, so each value is its draw (seed 1:
+    // 346 130 10982 1090 11656 7117); five-digit values fill and overrun the field.
+    FirstBytes first;
+    OutStream out, errors;
+    std::string errorText;
+    attachSink(out, keepFirstBufferThenFail, &first, false);
+    attachMemory(errors, errorText, false);
+    MatrixRun run;
+    run.out = &out;
+    run.clock = fixedClock;
+    int status = runVostrim({"vostrim", "10923", "1"}, run, errors);
+    EXPECT_EQ(first.kept.substr(0, 26), "346 130 109821090116567117");
+    EXPECT_EQ(status, 2);  // the sink refused the rest: the failure is reported
+    EXPECT_NE(errorText.find("cannot write the matrix"), std::string::npos);
+}
+
+TEST(VostrimProgram, FullDiskIsReported)
+{
+    std::string command = std::string(VOSTRIM_BINARY) + " 500 1 2>&1 >/dev/full";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string message;
+    char chunk[256];
+    while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe))
+        message.append(chunk, got);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(WEXITSTATUS(status), 1);
+    EXPECT_EQ(message.rfind("vostrim: cannot write the matrix", 0), 0u) << message;
+}
+
+TEST(VostrimProgram, UsageStatusAndStreams)
+{
+    std::string command = std::string(VOSTRIM_BINARY) + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char chunk[16];
+    EXPECT_EQ(std::fread(chunk, 1, sizeof chunk, pipe), 0u);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
