@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs every test twice: a normal build, then a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer in which any report fails the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+# shellcheck disable=SC2086
+ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
+
+jobs=$(nproc)
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+for variant in normal sanitize; do
+    build="$root/build/$variant"
+    flags=(-DSUITE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    if [ "$variant" = sanitize ]; then
+        flags+=(-DSUITE_SANITIZE=ON)
+    fi
+    echo "== $variant build" >&2
+    cmake -S "$root" -B "$build" -G Ninja "${flags[@]}"
+    cmake --build "$build" -j "$jobs"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+done
+
+# The install puts the four programs and their manual pages in a prefix.
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$root/build/normal" --prefix "$prefix" >/dev/null
+for program in tarnel menudemo vostrim dravel; do
+    test -x "$prefix/bin/$program" || { echo "install lacks bin/$program" >&2; exit 1; }
+    test -s "$prefix/share/man/man1/$program.1" || { echo "install lacks the $program page" >&2; exit 1; }
+done
+echo "all tests passed" >&2
