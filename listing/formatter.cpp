@@ -1,6 +1,211 @@
-// Placeholder: the formatter is not written yet.
+// Listing formatter: reads one file in the DOS text manner and lists it onto the page
+// layout's current stream, then writes the trailer, the console line and the index line.
 #include "listing/formatter.h"
 
+#include "host/drives.h"
 #include "listing/listing_run.h"
 
-int16_t listFile(ListingRun&, const FileEntry&) { return 0; }
+#include <string>
+
+namespace {
+
+// Underlining on and off around a code value.
+constexpr std::string_view kUnderlineOn = "\x1b&dD";
+constexpr std::string_view kUnderlineOff = "\x1b&d@";
+constexpr std::string_view kContinuation = " =>  ";
+
+// Rows a half can hold with the trailer below its last line (fixed, whatever the height).
+constexpr int kTrailerRowLimit = 69;
+
+std::string dosPathOf(const FileEntry& entry)
+{
+    std::string path;
+    path.reserve(entry.drive.size() + entry.directory.size() + entry.name.size() +
+                 entry.extension.size() + 1);
+    path += entry.drive;
+    path += entry.directory;
+    path += entry.name;
+    path += '.';
+    path += entry.extension;
+    return path;
+}
+
+bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in)
+{
+    if (!entry.hostPath.empty())
+        return openInFile(in, entry.hostPath);
+    std::string hostPath;
+    return resolveExisting(dosPath, hostPath) && openInFile(in, hostPath);
+}
+
+// The wrap exemption set: backspace, LF, CR, form feed and NUL never start a
+// continuation line.
+inline bool wrapExempt(int c) { return c == 8 || c == 10 || c == 13 || c == 12 || c == 0; }
+
+void putCodeValue(OutStream& stream, int c, unsigned base, int width)
+{
+    streamWrite(stream, kUnderlineOn);
+    putUnsigned(stream, static_cast<unsigned>(c), width, false, base);
+    streamWrite(stream, kUnderlineOff);
+    streamPutRaw(stream, ' ');
+}
+
+void writeTrailer(ListingRun& run, const FileEntry& entry, int64_t characterCount)
+{
+    OutStream& stream = *run.page.currentStream;
+    streamWrite(stream, "\n EOF:   \x1b&d3D");
+    putText(stream, entry.name, 8);
+    streamPut(stream, '.');
+    putText(stream, entry.extension, 3);
+    streamWrite(stream, "  ");
+    putSigned(stream, run.page.lineNumber, 5);
+    streamWrite(stream, " lines, ");
+    putSigned(stream, characterCount);
+    streamWrite(stream, " characters");
+    switch (run.settings.codesMode) {
+    case 'n': streamWrite(stream, " (codes ignored)"); break;
+    case 'h': streamWrite(stream, " (codes values hexadecimal)"); break;
+    case 'o': streamWrite(stream, " (codes values octal)"); break;
+    default: break;
+    }
+    streamWrite(stream, kUnderlineOff);
+}
+
+// "%8s.%-3s" then the rest of a console or index line.
+void putReportName(OutStream& stream, const FileEntry& entry)
+{
+    putText(stream, entry.name, 8);
+    streamPut(stream, '.');
+    putText(stream, entry.extension, 3, true);
+}
+
+}  // namespace
+
+int16_t listFile(ListingRun& run, const FileEntry& entry)
+{
+    const std::string dosPath = dosPathOf(entry);
+    InStream in;
+    if (!openListed(entry, dosPath, in)) {
+        streamWrite(run.console, "\ncannot open file ");
+        streamWrite(run.console, dosPath);
+        return -1;
+    }
+
+    PageState& page = run.page;
+    const ListingSettings& settings = run.settings;
+    const bool raw = settings.rawPrinter != 0;
+    const int lineWidth = settings.lineWidth;
+    const int tabWidth = settings.tabWidth > 0 ? settings.tabWidth : 1;
+    const int extraNewline = settings.extraNewline;
+    const int charMask = settings.charMask;
+    const char codesMode = settings.codesMode;
+
+    page.fileHalves = 0;
+    page.lineNumber = 0;
+    int64_t characterCount = 0;
+    page.halfLine = settings.pageHeight;
+    newLine(run, entry);
+    const uint16_t startSheet = page.sheetNumber;
+
+    for (;;) {
+        int c = textGet(in);
+        if (in.error) {
+            // A failed read is not the end of the file: the listing stops unfinished.
+            closeInStream(in);
+            return 32;
+        }
+        if (c == kEndOfInput)
+            break;
+        c &= charMask;
+
+        if (page.column > lineWidth && !wrapExempt(c)) {
+            page.halfLine = static_cast<int16_t>(page.halfLine + 1);
+            if (page.halfLine > settings.pageHeight)
+                newPageHalf(run, entry);
+            else
+                streamPut(*page.currentStream, '\n');
+            if (!raw)
+                streamWrite(*page.currentStream, kContinuation);
+            page.column = 1;
+        }
+        ++characterCount;
+
+        OutStream& out = *page.currentStream;
+        switch (c) {
+        case 8:
+            streamPutRaw(out, '\b');
+            page.column = static_cast<int16_t>(page.column - 1);
+            continue;
+        case 9: {
+            int column = page.column;
+            do {
+                streamPutRaw(out, ' ');
+                ++column;
+            } while (column % tabWidth != 1 && column < lineWidth);
+            page.column = static_cast<int16_t>(column);
+            continue;
+        }
+        case 12:
+            page.halfLine = settings.pageHeight;
+            newLine(run, entry);
+            continue;
+        case 10:
+        case 13:
+            newLine(run, entry);
+            continue;
+        default:
+            break;
+        }
+        if (c == extraNewline) {
+            newLine(run, entry);
+        } else if (c >= 32 && c <= 126) {
+            streamPutRaw(out, static_cast<char>(c));
+            page.column = static_cast<int16_t>(page.column + 1);
+        } else if (!raw) {
+            switch (codesMode) {
+            case 'h':
+                putCodeValue(out, c, 16, 2);
+                page.column = static_cast<int16_t>(page.column + 4);
+                break;
+            case 'd':
+                putCodeValue(out, c, 10, 3);
+                page.column = static_cast<int16_t>(page.column + 5);
+                break;
+            case 'o':
+                putCodeValue(out, c, 8, 3);
+                page.column = static_cast<int16_t>(page.column + 5);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    page.halfLine = static_cast<int16_t>(page.halfLine + 1);
+    if (page.halfLine < kTrailerRowLimit && !raw)
+        writeTrailer(run, entry, characterCount);
+    closeInStream(in);
+
+    OutStream& console = run.console;
+    putReportName(console, entry);
+    streamWrite(console, " p ");
+    putUnsigned(console, startSheet, 4);
+    streamWrite(console, "; ");
+    putSigned(console, page.lineNumber, 5);
+    streamWrite(console, " lines (");
+    putSigned(console, page.fileHalves);
+    streamWrite(console, " page halves) \n");
+
+    if (settings.indexOpen) {
+        OutStream& index = run.index;
+        putReportName(index, entry);
+        streamPut(index, ' ');
+        putUnsigned(index, startSheet, 4);
+        streamWrite(index, "; ");
+        putSigned(index, page.lineNumber, 5);
+        streamWrite(index, " (");
+        putSigned(index, page.fileHalves);
+        streamWrite(index, ")\n");
+    }
+    return 0;
+}
