@@ -1,0 +1,149 @@
+// Expected printer bytes of tarnel, composed from the PCL sequences of the page layout
+// and the listing formatter, and a fixture that runs the page layout in memory.
+#pragma once
+
+#include "listing/listing_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pcl {
+
+inline std::string rjust(const std::string& text, size_t width)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+inline std::string ljust(const std::string& text, size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+inline std::string rjust(long long value, size_t width) { return rjust(std::to_string(value), width); }
+
+// What a DOS text stream makes of the bytes: every LF as CR LF.
+inline std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+inline std::string jobSetup(int topMargin = 3)
+{
+    return "\x1b" "E\x1b&l1O\x1b(s17H\x1b&l5.14c" + std::to_string(topMargin) +
+           "e71F\x1b(s-3B\x1b&k7H\r";
+}
+
+inline const std::string kFrame =
+    std::string("\x1b&a174m1L\r\x1b*t300R\x1b*r0A\r") +
+    "\x1b*c15g3132a33B\x1b*p0X\x1b*p0Y\x1b*c2P\r" + "\x1b*p0x2245Y\x1b*c2P\r" +
+    "\x1b*c106a2250B\x1b*p0x0Y\x1b*c2P\r" + "\x1b*p1522x0Y\x1b*c2P\r" + "\x1b*rB\r" +
+    "\x1b&a70R\r";
+inline const std::string kLeftMargins = "\x1b" "9\x1b&a87m1L\r";
+inline const std::string kRightMargins = "\x1b" "9\x1b&a174m88L\r";
+inline const std::string kRowZero = "\x1b&a0R\r";
+
+inline std::string footer(const std::string& label, unsigned sheet)
+{
+    return "      " + ljust(label, 75) + " page " + ljust(std::to_string(sheet), 5) + " " +
+           rjust(std::string("tarnel version C"), 78);
+}
+
+// The start of a left half: the previous sheet's form feed, the frame, the footer and
+// the left margins.
+inline std::string leftHalf(const std::string& label, unsigned sheet, bool formFeed)
+{
+    return (formFeed ? "\f" : "") + kFrame + footer(label, sheet) + kLeftMargins;
+}
+
+struct Stamp {
+    std::string name = "A";
+    std::string extension = "TXT";
+    int hour = 14, minute = 25, month = 7, day = 4, year = 10;
+    long long size = 123;
+};
+
+inline std::string two(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+inline std::string header(const Stamp& s, long long fileHalves)
+{
+    return kRowZero + "      " + rjust(s.name, 8) + "." + ljust(s.extension, 3) +
+           " last modified " + two(s.hour) + ":" + two(s.minute) + " " + two(s.month) + "/" +
+           two(s.day) + "/" + two(s.year + 80) + " " + rjust(s.size, 6) + " bytes " +
+           std::string(10, ' ') + " file page " + std::to_string(fileHalves) + "\n";
+}
+
+inline std::string number(long long line) { return rjust(line, 5) + " "; }
+
+inline std::string trailer(const Stamp& s, long long lines, long long characters,
+                           const std::string& note = "")
+{
+    return "\n EOF:   \x1b&d3D" + rjust(s.name, 8) + "." + rjust(s.extension, 3) + "  " +
+           rjust(lines, 5) + " lines, " + std::to_string(characters) + " characters" + note +
+           "\x1b&d@";
+}
+
+inline std::string consoleLine(const Stamp& s, unsigned sheet, long long lines, long long halves)
+{
+    return rjust(s.name, 8) + "." + ljust(s.extension, 3) + " p " + rjust(sheet, 4) + "; " +
+           rjust(lines, 5) + " lines (" + std::to_string(halves) + " page halves) \n";
+}
+
+inline std::string indexLine(const Stamp& s, unsigned sheet, long long lines, long long halves)
+{
+    return rjust(s.name, 8) + "." + ljust(s.extension, 3) + " " + rjust(sheet, 4) + "; " +
+           rjust(lines, 5) + " (" + std::to_string(halves) + ")\n";
+}
+
+// A run whose printer, console and index are strings.
+class PageFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        attachMemory(run.printer, printed, true);
+        attachMemory(run.console, console, false);
+        attachMemory(run.index, indexed, true);
+        run.page.currentStream = &run.printer;
+        run.settings.label = "*.TXT";
+        run.settings.labelSet = true;
+        stampEntry(stamp);
+    }
+    void stampEntry(const Stamp& s)
+    {
+        stamp = s;
+        run.entry.name = s.name;
+        run.entry.extension = s.extension;
+        run.entry.hour = static_cast<int16_t>(s.hour);
+        run.entry.minute = static_cast<int16_t>(s.minute);
+        run.entry.month = static_cast<int16_t>(s.month);
+        run.entry.day = static_cast<int16_t>(s.day);
+        run.entry.year = static_cast<int16_t>(s.year);
+        run.entry.size = s.size;
+    }
+    // Everything written so far, as the printer got it.
+    const std::string& output()
+    {
+        streamFlush(run.printer);
+        return printed;
+    }
+    const std::string& consoleText()
+    {
+        streamFlush(run.console);
+        return console;
+    }
+    const std::string& indexText()
+    {
+        streamFlush(run.index);
+        return indexed;
+    }
+
+    ListingRun run;
+    Stamp stamp;
+    std::string printed, console, indexed;
+};
+
+}  // namespace pcl

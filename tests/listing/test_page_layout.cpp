@@ -1,0 +1,241 @@
+// Page layout: job set-up and reset, sheet frames, half margins, header lines, line
+// numbers and the routing of sheets to the printer or the null stream.
+#include "listing/page_layout.h"
+
+#include "pcl_expect.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pcl;
+
+class PageLayout : public PageFixture {};
+
+struct SetupCase {
+    int topMargin;
+    int copies;
+    char feedMode;
+    std::string tail;  // what follows the fixed set-up
+};
+
+TEST_F(PageLayout, JobSetupCarriesTopMarginCopiesAndFeed)
+{
+    const std::vector<SetupCase> cases = {
+        {3, 1, 'n', ""},
+        {0, 2, 'n', "\x1b&l2X"},
+        {7, 254, 'm', "\x1b&l254X\x1b&l2H"},
+        {3, -5, 'm', "\x1b&l2H"},  // signed comparison: no copies command
+    };
+    for (const SetupCase& c : cases) {
+        std::string bytes;
+        attachMemory(run.printer, bytes, true);
+        run.page.currentStream = &run.printer;
+        run.settings.topMargin = static_cast<int16_t>(c.topMargin);
+        run.settings.copies = static_cast<int16_t>(c.copies);
+        run.settings.feedMode = c.feedMode;
+        startJob(run);
+        streamFlush(run.printer);
+        EXPECT_EQ(bytes, jobSetup(c.topMargin) + c.tail) << c.topMargin << " " << c.copies;
+        EXPECT_EQ(run.page.printerStream, &run.printer);
+        EXPECT_EQ(run.page.nullStream, &run.nullSink);
+    }
+}
+
+TEST_F(PageLayout, DefaultSetupAndResetAreExactBytes)
+{
+    startJob(run);
+    endJob(run);
+    EXPECT_EQ(output(), std::string("\x1b" "E\x1b&l1O\x1b(s17H\x1b&l5.14c3e71F\x1b(s-3B\x1b&k7H\r"
+                                    "\x1b" "E"));
+}
+
+TEST_F(PageLayout, RawModeSendsOnlyTheInitTextUpToItsNul)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string(1, '\f'), "\f"},
+        {"\x1b" "E", "\x1b" "E"},
+        {"", ""},
+        {std::string("AB\0CD", 5), "AB"},
+    };
+    for (const auto& [init, sent] : cases) {
+        std::string bytes;
+        attachMemory(run.printer, bytes, true);
+        run.page.currentStream = &run.printer;
+        run.settings.rawPrinter = 1;
+        std::fill(std::begin(run.settings.printerInit), std::end(run.settings.printerInit), '\0');
+        std::copy(init.begin(), init.end(), run.settings.printerInit);
+        startJob(run);
+        endJob(run);
+        streamFlush(run.printer);
+        EXPECT_EQ(bytes, sent + sent);
+    }
+}
+
+TEST_F(PageLayout, FirstHalfDrawsFrameFooterMarginsAndHeader)
+{
+    startJob(run);
+    newPageHalf(run, run.entry);
+    const std::string headerLine = "\x1b&a0R\r" + std::string(13, ' ') +
+                                   "A.TXT last modified 14:25 07/04/90    123 bytes" +
+                                   std::string(12, ' ') + "file page 1\r\n";
+    const std::string footerLine = "      *.TXT" + std::string(70, ' ') + " page 1     " +
+                                   std::string(62, ' ') + "tarnel version C";
+    EXPECT_EQ(output(), jobSetup() + kFrame + footerLine + "\x1b" "9\x1b&a87m1L\r" + headerLine);
+    EXPECT_EQ(run.page.column, 1);
+    EXPECT_EQ(run.page.halfLine, 1);
+    EXPECT_EQ(run.page.jobHalves, 1);
+    EXPECT_EQ(run.page.sheetNumber, 1);
+    EXPECT_EQ(run.page.fileHalves, 1);
+}
+
+TEST_F(PageLayout, RightHalfSetsItsMarginsAndNextSheetBeginsWithFormFeed)
+{
+    startJob(run);
+    newPageHalf(run, run.entry);
+    newPageHalf(run, run.entry);
+    newPageHalf(run, run.entry);
+    EXPECT_EQ(output(), jobSetup() + leftHalf("*.TXT", 1, false) + crlf(header(stamp, 1)) +
+                            kRightMargins + crlf(header(stamp, 2)) + leftHalf("*.TXT", 2, true) +
+                            crlf(header(stamp, 3)));
+    EXPECT_EQ(run.page.sheetNumber, 2);
+}
+
+TEST_F(PageLayout, NewLineNumbersLinesAndBeginsAHalfWhenFull)
+{
+    run.settings.pageHeight = 3;
+    startJob(run);
+    run.page.halfLine = run.settings.pageHeight;  // as a file is opened
+    for (int i = 0; i < 4; ++i)
+        newLine(run, run.entry);
+    EXPECT_EQ(output(), jobSetup() + leftHalf("*.TXT", 1, false) +
+                            crlf(header(stamp, 1) + number(1) + "\n" + number(2) + "\n" +
+                                 number(3)) +
+                            kRightMargins + crlf(header(stamp, 2) + number(4)));
+    EXPECT_EQ(run.page.lineNumber, 4);
+    EXPECT_EQ(run.page.halfLine, 1);
+}
+
+TEST_F(PageLayout, LineNumbersAreWide)
+{
+    startJob(run);
+    run.page.halfLine = 1;
+    run.page.lineNumber = 99999;
+    newLine(run, run.entry);
+    EXPECT_EQ(output(), jobSetup() + "\r\n100000 ");
+}
+
+struct RoutingCase {
+    char pagesMode;
+    unsigned startPage, stopPage;
+    std::vector<unsigned> printedSheets;
+};
+
+TEST_F(PageLayout, SheetsGoToThePrinterByParityAndRange)
+{
+    const std::vector<RoutingCase> cases = {
+        {'a', 1, 65535, {1, 2, 3, 4, 5, 6}},
+        {'o', 1, 65535, {1, 3, 5}},
+        {'e', 1, 65535, {2, 4, 6}},
+        {'a', 3, 4, {3, 4}},
+        {'o', 2, 5, {3, 5}},
+        {'e', 1, 4, {2, 4}},
+        {'a', 5, 3, {}},
+    };
+    for (const RoutingCase& c : cases) {
+        std::string bytes;
+        attachMemory(run.printer, bytes, true);
+        run.page = PageState{};
+        run.page.currentStream = &run.printer;
+        run.settings.pagesMode = c.pagesMode;
+        run.settings.startPage = static_cast<uint16_t>(c.startPage);
+        run.settings.stopPage = static_cast<uint16_t>(c.stopPage);
+        startJob(run);
+        for (int half = 0; half < 12; ++half)
+            newPageHalf(run, run.entry);
+        streamFlush(run.printer);
+
+        // Each printed sheet: frame, both halves, and the form feed that the next sheet
+        // writes to the stream of the sheet it ends (none after sheet 6).
+        std::string expected = jobSetup();
+        for (unsigned sheet : c.printedSheets) {
+            expected += leftHalf("*.TXT", sheet, false) + crlf(header(stamp, 2 * sheet - 1)) +
+                        kRightMargins + crlf(header(stamp, 2 * sheet));
+            if (sheet < 6)
+                expected += "\f";
+        }
+        EXPECT_EQ(bytes, expected) << c.pagesMode << " " << c.startPage << "-" << c.stopPage;
+        EXPECT_EQ(run.page.sheetNumber, 6);
+        EXPECT_EQ(run.page.jobHalves, 12);
+        EXPECT_EQ(run.page.fileHalves, 12);
+    }
+}
+
+TEST_F(PageLayout, CountersWrapAsTheirFieldsDo)
+{
+    startJob(run);
+    // jobHalves is signed 16-bit: 32767 + 1 is -32768, an even count, so a right half.
+    run.page.jobHalves = 32767;
+    newPageHalf(run, run.entry);
+    EXPECT_EQ(run.page.jobHalves, -32768);
+    EXPECT_EQ(output(), jobSetup() + kRightMargins + crlf(header(stamp, 1)));
+
+    // sheetNumber is unsigned 16-bit: after 65535 comes 0, which lies below START=1.
+    printed.clear();
+    run.page.jobHalves = 0;
+    run.page.sheetNumber = 65535;
+    newPageHalf(run, run.entry);
+    EXPECT_EQ(run.page.sheetNumber, 0);
+    EXPECT_EQ(run.page.currentStream, run.page.nullStream);
+    EXPECT_EQ(output(), "\f");
+}
+
+TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
+{
+    Stamp wide;
+    wide.name = "LONGFILENAME";
+    wide.extension = "HTML";
+    wide.hour = 9;
+    wide.minute = 5;
+    wide.month = 1;
+    wide.day = 2;
+    wide.year = 20;  // 2000 shows as 100
+    wide.size = 12345678;
+    stampEntry(wide);
+    run.settings.label = std::string(80, 'L');
+    startJob(run);
+    newPageHalf(run, run.entry);
+    EXPECT_EQ(output(), jobSetup() + kFrame + "      " + std::string(80, 'L') + " page 1     " +
+                            std::string(62, ' ') + "tarnel version C" + kLeftMargins + kRowZero +
+                            "      LONGFILENAME.HTML last modified 09:05 01/02/100 12345678 bytes" +
+                            std::string(12, ' ') + "file page 1\r\n");
+}
+
+TEST_F(PageLayout, ZeroSizeShowsOneDigitInSixPositions)
+{
+    Stamp empty;
+    empty.size = 0;
+    stampEntry(empty);
+    startJob(run);
+    run.page.jobHalves = 1;  // next half is a right half: no frame
+    newPageHalf(run, run.entry);
+    EXPECT_NE(output().find("07/04/90      0 bytes "), std::string::npos);
+}
+
+TEST_F(PageLayout, RawModeHalvesArePlainPagesSeparatedByFormFeeds)
+{
+    run.settings.rawPrinter = 1;
+    run.settings.pageHeight = 2;
+    startJob(run);
+    run.page.halfLine = run.settings.pageHeight;
+    for (int i = 0; i < 5; ++i)
+        newLine(run, run.entry);
+    endJob(run);
+    // Init, page 1 (lines 1, 2), page 2 (3, 4), page 3 (5), init again.
+    EXPECT_EQ(output(), "\f" "\r\n" "\f" "\r\n" "\f" "\f");
+    EXPECT_EQ(run.page.sheetNumber, 2);
+    EXPECT_EQ(run.page.lineNumber, 5);
+}
+
+}  // namespace
