@@ -1,0 +1,269 @@
+// Listing formatter: text-mode reading, numbering, wrapping, tabs, form feeds, code
+// values, raw mode, the trailer and its row rule, console and index lines, failures.
+#include "listing/formatter.h"
+
+#include "pcl_expect.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace pcl;
+
+class Formatter : public PageFixture {
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        char pattern[] = "/tmp/formatter_testXXXXXX";
+        folder = ::mkdtemp(pattern);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("DOS_DRIVE_X");
+        fs::remove_all(folder);
+    }
+    fs::path write(const std::string& fileName, const std::string& bytes)
+    {
+        fs::path path = folder / fileName;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Starts the job and lists bytes as the file A.TXT.
+    int16_t list(const std::string& bytes)
+    {
+        startJob(run);
+        run.entry.hostPath = write("a.txt", bytes);
+        return listFile(run, run.entry);
+    }
+    // The job set-up and the first half of sheet 1, then body as the text stream writes it.
+    std::string firstHalfThen(const std::string& body)
+    {
+        return jobSetup() + leftHalf("*.TXT", 1, false) + crlf(header(stamp, 1) + body);
+    }
+
+    fs::path folder;
+};
+
+struct BodyCase {
+    const char* what;
+    std::string content;
+    std::function<void(ListingSettings&)> settings;
+    std::string body;  // after the first header line, LF for each line end written
+    long long lines, characters, halves;
+};
+
+const auto defaults = [](ListingSettings&) {};
+
+std::string code(const std::string& digits) { return "\x1b&dD" + digits + "\x1b&d@ "; }
+
+TEST_F(Formatter, ListsEachCaseByThePageRules)
+{
+    const Stamp s;
+    const std::vector<BodyCase> cases = {
+        {"empty file", "", defaults, number(1) + trailer(s, 1, 0), 1, 0, 1},
+        {"short lines", "ab\ncd\n", defaults,
+         number(1) + "ab\n" + number(2) + "cd\n" + number(3) + trailer(s, 3, 6), 3, 6, 1},
+        {"CR LF is one LF, a lone CR ends a line", "ab\r\ncd\ref", defaults,
+         number(1) + "ab\n" + number(2) + "cd\n" + number(3) + "ef" + trailer(s, 3, 8), 3, 8, 1},
+        {"byte 26 ends the file", std::string("ab\x1a" "cd\n"), defaults,
+         number(1) + "ab" + trailer(s, 1, 2), 1, 2, 1},
+        {"exact width, then one more", "abcde\nabcdef",
+         [](ListingSettings& c) { c.lineWidth = 5; },
+         number(1) + "abcde\n" + number(2) + "abcde\n =>  f" + trailer(s, 2, 12), 2, 12, 1},
+        {"tab stops every 4", "\tx\nab\ty\nabc\tz", [](ListingSettings& c) { c.tabWidth = 4; },
+         number(1) + "    x\n" + number(2) + "ab  y\n" + number(3) + "abc z" + trailer(s, 3, 13),
+         3, 13, 1},
+        {"a tab at the line width writes one space, then the line wraps", "abcdefghi\tx",
+         [](ListingSettings& c) { c.lineWidth = 10; c.tabWidth = 4; },
+         number(1) + "abcdefghi \n =>  x" + trailer(s, 1, 11), 1, 11, 1},
+        {"a tab stops at the line width at the latest", "abcdefgh\tx",
+         [](ListingSettings& c) { c.lineWidth = 10; c.tabWidth = 8; },
+         number(1) + "abcdefgh x" + trailer(s, 1, 10), 1, 10, 1},
+        {"tab width 1 fills up to the line width", "\tx",
+         [](ListingSettings& c) { c.lineWidth = 10; c.tabWidth = 1; },
+         number(1) + "         x" + trailer(s, 1, 2), 1, 2, 1},
+        {"tab after backspaces: truncated remainder", "\b\b\b\b\b\tx",
+         [](ListingSettings& c) { c.tabWidth = 4; },
+         number(1) + "\b\b\b\b\b     x" + trailer(s, 1, 7), 1, 7, 1},
+        {"a tab beyond the width wraps first", "abc\tx",
+         [](ListingSettings& c) { c.lineWidth = 3; c.tabWidth = 2; },
+         number(1) + "abc\n =>    x" + trailer(s, 1, 5), 1, 5, 1},
+        {"form feed begins a new half", "a\fb", defaults,
+         number(1) + "a" + kRightMargins + header(s, 2) + number(2) + "b" + trailer(s, 2, 3), 2,
+         3, 2},
+        {"form feed last: trailer on row 2 of the new half", "a\f", defaults,
+         number(1) + "a" + kRightMargins + header(s, 2) + number(2) + trailer(s, 2, 2), 2, 2, 2},
+        {"decimal codes advance 5", "\x01x\xc8", [](ListingSettings& c) { c.lineWidth = 5; },
+         number(1) + code("  1") + "\n =>  x" + code("200") + trailer(s, 1, 3), 1, 3, 1},
+        {"hexadecimal codes advance 4", "\x01x\xc8",
+         [](ListingSettings& c) { c.lineWidth = 5; c.codesMode = 'h'; },
+         number(1) + code(" 1") + "x\n =>  " + code("C8") +
+             trailer(s, 1, 3, " (codes values hexadecimal)"),
+         1, 3, 1},
+        {"octal codes advance 5", "\x01x\xc8",
+         [](ListingSettings& c) { c.lineWidth = 5; c.codesMode = 'o'; },
+         number(1) + code("  1") + "\n =>  x" + code("310") +
+             trailer(s, 1, 3, " (codes values octal)"),
+         1, 3, 1},
+        {"codes ignored", "\x01x\xc8",
+         [](ListingSettings& c) { c.lineWidth = 5; c.codesMode = 'n'; },
+         number(1) + "x" + trailer(s, 1, 3, " (codes ignored)"), 1, 3, 1},
+        {"NUL beyond the width does not wrap, DEL does", std::string("ab\0\x7f", 4),
+         [](ListingSettings& c) { c.lineWidth = 2; },
+         number(1) + "ab" + code("  0") + "\n =>  " + code("127") + trailer(s, 1, 4), 1, 4, 1},
+        {"a printable extra newline ends the line", "axb",
+         [](ListingSettings& c) { c.extraNewline = 'x'; },
+         number(1) + "a\n" + number(2) + "b" + trailer(s, 2, 3), 2, 3, 1},
+        {"extra newline 9 leaves the tab a tab", "a\tb",
+         [](ListingSettings& c) { c.extraNewline = 9; },
+         number(1) + "a       b" + trailer(s, 1, 3), 1, 3, 1},
+        {"mask 127 makes 138 a line end and 193 an A", "a\x8a\xc1",
+         [](ListingSettings& c) { c.charMask = 127; },
+         number(1) + "a\n" + number(2) + "A" + trailer(s, 2, 3), 2, 3, 1},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        printed.clear();
+        console.clear();
+        run.settings = ListingSettings{};
+        run.settings.label = "*.TXT";
+        run.page = PageState{};
+        run.page.currentStream = &run.printer;
+        c.settings(run.settings);
+        EXPECT_EQ(list(c.content), 0);
+        EXPECT_EQ(output(), firstHalfThen(c.body));
+        EXPECT_EQ(consoleText(), consoleLine(s, 1, c.lines, c.halves));
+        EXPECT_EQ(run.page.lineNumber, c.lines);
+        EXPECT_EQ(run.page.fileHalves, c.halves);
+    }
+}
+
+TEST_F(Formatter, RawModeHasNoNumbersMarkersCodesOrTrailer)
+{
+    run.settings.rawPrinter = 1;
+    run.settings.lineWidth = 3;
+    EXPECT_EQ(list("ab\x01\ncdefg"), 0);
+    EXPECT_EQ(output(), "\f" + crlf("ab\ncde\nfg"));
+    EXPECT_EQ(consoleText(), consoleLine(stamp, 1, 2, 1));
+}
+
+TEST_F(Formatter, TrailerOnlyBelowRow69WhateverTheHeight)
+{
+    struct Case {
+        int pageHeight;
+        int lineEnds;
+        bool trailer;
+    };
+    for (Case c : {Case{69, 66, true}, Case{69, 67, false}, Case{69, 68, false},
+                   Case{40, 39, true}}) {
+        printed.clear();
+        run.page = PageState{};
+        run.page.currentStream = &run.printer;
+        run.settings.pageHeight = static_cast<int16_t>(c.pageHeight);
+        EXPECT_EQ(list(std::string(static_cast<size_t>(c.lineEnds), '\n')), 0);
+        const std::string& out = output();
+        const std::string last = number(c.lineEnds + 1);
+        const std::string tail = crlf(last + trailer(stamp, c.lineEnds + 1, c.lineEnds));
+        if (c.trailer)
+            EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << c.pageHeight << " " << c.lineEnds;
+        else
+            EXPECT_EQ(out.substr(out.size() - last.size()), last) << c.pageHeight << " " << c.lineEnds;
+        EXPECT_EQ(out.find("EOF:") != std::string::npos, c.trailer);
+    }
+}
+
+TEST_F(Formatter, IndexLineGoesToAnOpenIndex)
+{
+    run.settings.indexOpen = true;
+    EXPECT_EQ(list("ab\ncd\n"), 0);
+    EXPECT_EQ(indexText(), "       A.TXT    1;     3 (1)\r\n");
+    EXPECT_EQ(consoleText(), "       A.TXT p    1;     3 lines (1 page halves) \n");
+}
+
+TEST_F(Formatter, EachFileBeginsOnTheNextHalf)
+{
+    startJob(run);
+    run.entry.hostPath = write("a.txt", "x");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(listFile(run, run.entry), 0);
+    const std::string file = number(1) + "x" + trailer(stamp, 1, 1);
+    EXPECT_EQ(output(), firstHalfThen(file) + kRightMargins + crlf(header(stamp, 1) + file) +
+                            leftHalf("*.TXT", 2, true) + crlf(header(stamp, 1) + file));
+    EXPECT_EQ(consoleText(), consoleLine(stamp, 1, 1, 1) + consoleLine(stamp, 1, 1, 1) +
+                                 consoleLine(stamp, 2, 1, 1));
+}
+
+TEST_F(Formatter, OpensTheDosPathIgnoringCaseWithADotForNoExtension)
+{
+    ::setenv("DOS_DRIVE_X", folder.c_str(), 1);
+    fs::create_directory(folder / "Src");
+    write("Src/readme", "hi");
+    Stamp readme;
+    readme.name = "README";
+    readme.extension = "";
+    stampEntry(readme);
+    run.entry.drive = "X:";
+    run.entry.directory = "SRC/";
+    startJob(run);
+    EXPECT_EQ(listFile(run, run.entry), 0);
+    EXPECT_EQ(output(), firstHalfThen(number(1) + "hi\n EOF:   \x1b&d3D  README.     " +
+                                      "    1 lines, 2 characters\x1b&d@"));
+    EXPECT_EQ(consoleText(), "  README.    p    1;     1 lines (1 page halves) \n");
+}
+
+TEST_F(Formatter, AFileThatCannotBeOpenedLeavesEverythingAsItWas)
+{
+    run.entry.drive = "Q:";
+    run.entry.directory = "DIR/";
+    run.entry.name = "NOPE";
+    run.entry.extension = "C";
+    startJob(run);
+    run.page.lineNumber = 7;
+    run.page.halfLine = 5;
+    EXPECT_EQ(listFile(run, run.entry), -1);
+    EXPECT_EQ(consoleText(), "\ncannot open file Q:DIR/NOPE.C");
+    EXPECT_EQ(output(), jobSetup());
+    EXPECT_EQ(run.page.lineNumber, 7);
+    EXPECT_EQ(run.page.halfLine, 5);
+    EXPECT_EQ(run.page.jobHalves, 0);
+}
+
+TEST_F(Formatter, AFailedReadStopsTheListingWithoutReports)
+{
+    // Reading a directory fails: that is no end of file.
+    startJob(run);
+    run.settings.indexOpen = true;
+    run.entry.hostPath = folder;
+    EXPECT_EQ(listFile(run, run.entry), 32);
+    EXPECT_EQ(output(), firstHalfThen(number(1)));
+    EXPECT_EQ(consoleText(), "");
+    EXPECT_EQ(indexText(), "");
+    EXPECT_EQ(run.page.fileHalves, 1);
+}
+
+TEST_F(Formatter, LongNamesAndPathsAreNeverCut)
+{
+    Stamp longName;
+    longName.name = "AVERYLONGNAME";
+    longName.extension = "MARKDOWN";
+    stampEntry(longName);
+    const std::string deep = std::string(150, 'd');
+    fs::create_directories(folder / deep);
+    run.entry.hostPath = write(deep + "/averylongname.markdown", "z");
+    startJob(run);
+    EXPECT_EQ(listFile(run, run.entry), 0);
+    EXPECT_EQ(output(), firstHalfThen(number(1) + "z\n EOF:   \x1b&d3DAVERYLONGNAME.MARKDOWN  " +
+                                      "    1 lines, 1 characters\x1b&d@"));
+    EXPECT_EQ(consoleText(), "AVERYLONGNAME.MARKDOWN p    1;     1 lines (1 page halves) \n");
+}
+
+}  // namespace
