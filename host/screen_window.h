@@ -1,0 +1,95 @@
+// The graphics screen as the program sees it: the frame, the window that shows it
+// (SDL2, scaled up by whole pixels), the text screen on standard output, and the
+// keyboard as DOS key codes from the window, from redirected standard input, or
+// from a script (in-process runs).
+// startGraphics / selectGraphicsMode / leaveGraphics open, clear and close the
+// screen; placeTextCursor / writeText / clearTextScreen put text on whichever screen
+// is active; readKeyCode waits for the next key code; writeFramePng saves the frame.
+#pragma once
+
+#include "host/graphics_frame.h"
+#include "host/streams.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct SDL_Window;
+struct SDL_Surface;
+
+// The terminal on standard output. Control sequences only when it is a terminal.
+struct TextScreen {
+    OutStream* out = nullptr;
+    bool terminal = false;
+};
+
+struct ScreenWindow {
+    bool wanted = true;              // false: the frame alone, no window (in-process runs)
+    bool videoStarted = false;
+    SDL_Window* window = nullptr;
+    SDL_Surface* picture = nullptr;  // the frame in true colour, scaled onto the window
+};
+
+struct GraphicsScreen {
+    GraphicsFrame frame;
+    bool active = false;             // a graphics mode is selected
+    ScreenWindow window;
+    TextScreen text;
+    std::string screenshotPath;      // MENUDEMO_SCREENSHOT; empty: none
+    OutStream* errors = nullptr;     // standard error, for the screen's own messages
+};
+
+// Prepares the window system. Returns false, after a message on errors, when no
+// window can be shown: no video driver works, or only a headless driver was found
+// that SDL_VIDEODRIVER did not ask for.
+bool startGraphics(GraphicsScreen& screen);
+// Selects the 320 x 200 mode: opens the window when there is none, clears the frame
+// to black with white drawing and fill colours. Returns false (message written)
+// when the window cannot be opened.
+bool selectGraphicsMode(GraphicsScreen& screen);
+// Shows the frame as it stands in the window (nothing without a window).
+void showFrame(GraphicsScreen& screen);
+// Writes the screenshot when one is asked for, then closes the window: the text
+// screen is back. Harmless when graphics is not active.
+void leaveGraphics(GraphicsScreen& screen);
+
+// Text at a cell (column, row from 1): into the frame while graphics is active,
+// else to the text screen.
+void placeTextCursor(GraphicsScreen& screen, int column, int row);
+void writeText(GraphicsScreen& screen, std::string_view text);
+void clearTextScreen(GraphicsScreen& screen);
+
+enum class KeyInput : uint8_t {
+    Script,   // the bytes of script, then the end of input
+    Stream,   // redirected standard input, one byte per code
+    Window,   // key presses in the window
+};
+
+struct KeySource {
+    KeyInput kind = KeyInput::Script;
+    std::string script;              // Script: the codes
+    size_t position = 0;
+    InStream* input = nullptr;       // Stream
+    std::string pending;             // codes translated but not yet read
+};
+
+// Waits for the next key code (0..255), showing the frame while it waits; returns
+// kEndOfInput at the end of a script or of redirected input. Closing the window
+// gives Escape (27).
+int readKeyCode(KeySource& keys, GraphicsScreen& screen);
+
+// DOS codes for a key press: a key with a character gives that code, one without
+// gives 0 and its scan code. count is 0 for keys that give nothing here (printable
+// keys arrive as text instead).
+struct DosKey {
+    int count = 0;
+    uint8_t codes[2] = {0, 0};
+};
+DosKey dosKeyForKeyDown(int32_t sdlKeycode, uint16_t sdlModifiers);
+// The codes of typed text: every printable ASCII character, others are dropped.
+std::string dosCodesForText(std::string_view utf8);
+
+// Colour number to 0xRRGGBB in the 16-colour palette (0 black, 15 white).
+uint32_t paletteColour(uint8_t colour);
+// Writes the frame as a 320 x 200 RGB PNG. Returns false when the file cannot be written.
+bool writeFramePng(const GraphicsFrame& frame, const std::string& path);
