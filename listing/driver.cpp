@@ -1,12 +1,361 @@
-// Placeholder: the run driver is not written yet.
+// Run driver of tarnel: options, confirmation, job set-up, announcement, the directory
+// search with one listing per file found, the index listing, the job's end and totals.
 #include "listing/driver.h"
 
+#include "host/clock.h"
+#include "host/dir_search.h"
+#include "host/printer_spool.h"
+#include "listing/formatter.h"
 #include "listing/listing_run.h"
 
-int runListing(ListingRun&, std::vector<std::string>&) { return 255; }
-void splitMask(ListingRun&, std::string&) {}
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void putTwoDigits(OutStream& stream, int value) { putSigned(stream, value, 2, false, true); }
+
+// "Www Mmm dd hh:mm:ss yyyy\n" in English names.
+void putTimeText(OutStream& stream, const CalendarTime& when)
+{
+    streamWrite(stream, kDayNames[(when.weekday % 7 + 7) % 7]);
+    streamPut(stream, ' ');
+    streamWrite(stream, kMonthNames[((when.month - 1) % 12 + 12) % 12]);
+    streamPut(stream, ' ');
+    putTwoDigits(stream, when.day);
+    streamPut(stream, ' ');
+    putTwoDigits(stream, when.hour);
+    streamPut(stream, ':');
+    putTwoDigits(stream, when.minute);
+    streamPut(stream, ':');
+    putTwoDigits(stream, when.second);
+    streamPut(stream, ' ');
+    putSigned(stream, when.year, 4, false, true);
+    streamPut(stream, '\n');
+}
+
+// The first character of the answer line, or kEndOfInput. The rest of the line is
+// consumed so that it does not reach whatever reads the terminal next.
+int readAnswer(int fd)
+{
+    constexpr size_t kMostConsumed = 1 << 16;
+    char chunk[256];
+    int first = kEndOfInput;
+    size_t consumed = 0;
+    while (consumed < kMostConsumed) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (first == kEndOfInput)
+            first = static_cast<unsigned char>(chunk[0]);
+        consumed += static_cast<size_t>(got);
+        if (std::memchr(chunk, '\n', static_cast<size_t>(got)) != nullptr)
+            break;
+    }
+    return first;
+}
+
+void say(ListingRun& run, std::string_view text) { streamWrite(run.console, text); }
+
+// "name" up to the first '.', "extension" all after it; neither is cut.
+void splitFoundName(std::string_view found, FileEntry& entry)
+{
+    size_t dot = found.find('.');
+    entry.name.assign(found.substr(0, dot));
+    if (dot == std::string_view::npos)
+        entry.extension.clear();
+    else
+        entry.extension.assign(found.substr(dot + 1));
+}
+
+void sayWriteFailure(ListingRun& run, std::string_view what, std::string_view name, int error)
+{
+    say(run, what);
+    say(run, name);
+    say(run, ": ");
+    say(run, std::strerror(error != 0 ? error : EIO));
+}
+
+// Closes the printer stream and completes the spool job. False after reporting an
+// output that did not take all of the job.
+bool closePrinter(ListingRun& run)
+{
+    bool written = streamClose(run.printer);
+    int error = run.printer.errorNumber;
+    SpoolJob* job = run.spool;
+    run.spool = nullptr;
+    if (job != nullptr) {
+        if (!written) {
+            cancelSpoolJob(*job);
+            say(run, "\ncannot print: queue ");
+            say(run, job->queue);
+            say(run, " did not take the job (");
+            say(run, job->error.empty() ? std::strerror(error != 0 ? error : EIO) : job->error.c_str());
+            say(run, ")");
+            return false;
+        }
+        if (!finishSpoolJob(*job)) {
+            say(run, "\ncannot print: queue ");
+            say(run, job->queue);
+            say(run, " did not take the job (");
+            say(run, job->error);
+            say(run, ")");
+            return false;
+        }
+        return true;
+    }
+    if (!written && !run.printerIsDevice) {
+        sayWriteFailure(run, "\ncannot write output file ", run.outputName, error);
+        return false;
+    }
+    return true;
+}
+
+bool closeIndex(ListingRun& run)
+{
+    if (!run.settings.indexOpen)
+        return true;
+    run.settings.indexOpen = false;
+    if (streamClose(run.index))
+        return true;
+    sayWriteFailure(run, "\ncannot write index file ", run.settings.indexName, run.index.errorNumber);
+    return false;
+}
+
+bool isRegularFile(const std::string& hostPath)
+{
+    struct stat info;
+    return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
+int endEarly(ListingRun& run, int status)
+{
+    if (run.settings.indexOpen) {
+        streamClose(run.index);
+        run.settings.indexOpen = false;
+    }
+    streamClose(run.printer);
+    streamFlush(run.console);
+    return status;
+}
+
+}  // namespace
+
+int runListing(ListingRun& run, std::vector<std::string>& arguments)
+{
+    ListingSettings& settings = run.settings;
+    FileEntry& entry = run.entry;
+    run.printer.textMode = true;
+    run.page.currentStream = &run.printer;
+
+    int status = parseCommandLine(run, arguments);
+    if (status != 0)
+        return endEarly(run, status);
+    const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
+    if (!settings.maskGiven) {
+        showUsage(run, programPath);
+        return endEarly(run, 255);
+    }
+    if (!settings.labelSet) {
+        settings.label = settings.fileMask;
+        settings.labelSet = true;
+    }
+
+    if (settings.query != 0) {
+        say(run, "\nlist ");
+        say(run, settings.fileMask);
+        say(run, "\nOK to continue (Y or N)?");
+        streamFlush(run.console);
+        int answer = readAnswer(run.answerFd);
+        if (answer != 'Y' && answer != 'y')
+            return endEarly(run, 0);
+    }
+
+    entry.directory = run.maskDirectory;
+    entry.drive = run.maskDrive;
+
+    SpoolJob job;
+    if (run.printerIsDevice) {
+        if (!openSpoolJob(job, settings.label.c_str())) {
+            say(run, "\ncannot print: queue ");
+            say(run, job.queue);
+            say(run, " cannot be reached (");
+            say(run, job.error);
+            say(run, ")");
+            return endEarly(run, 255);
+        }
+        run.spool = &job;
+        attachSink(run.printer, spoolWrite, &job, true);
+    }
+
+    startJob(run);
+
+    CalendarTime now = localCalendar(hostTime());
+    say(run, "\nprint 2 up listings");
+    if (settings.rawPrinter == 0)
+        say(run, " to HPLJ II compatible");
+    say(run, " ");
+    putTimeText(run.console, now);
+    if (settings.indexOpen) {
+        streamWrite(run.index, "\nlisting printed: ");
+        putTimeText(run.index, now);
+        streamWrite(run.index, "\n");
+        streamWrite(run.index, "\n  file      on page lines (pages) listed\n");
+    }
+    streamFlush(run.console);
+
+    DirSearch search;
+    FoundFile found;
+    bool more = findFirst(search, settings.fileMask, settings.searchAttributes, found);
+    run.fileCount = 0;
+    run.byteTotal = 0;
+    streamPut(run.standardOutput, '\n');
+    struct stat output;
+    bool outputKnown = run.printer.kind == StreamKind::Descriptor && ::fstat(run.printer.fd, &output) == 0 &&
+                       S_ISREG(output.st_mode);
+    while (more) {
+        struct stat foundInfo;
+        if (outputKnown && ::stat(found.hostPath.c_str(), &foundInfo) == 0 &&
+            foundInfo.st_dev == output.st_dev && foundInfo.st_ino == output.st_ino) {
+            // Listing the file that receives the listing would feed it without end.
+            say(run, "\noutput file ");
+            say(run, run.outputName);
+            say(run, " is not listed");
+            more = findNext(search, found);
+            continue;
+        }
+        ++run.fileCount;
+        run.byteTotal += found.size;
+        entry.size = found.size;
+        splitFoundName(found.name, entry);
+        entry.hostPath = found.hostPath;
+        entry.hour = static_cast<int16_t>(bitField(found.time, 11, 5));
+        entry.minute = static_cast<int16_t>(bitField(found.time, 5, 6));
+        entry.month = static_cast<int16_t>(bitField(found.date, 5, 4));
+        entry.day = static_cast<int16_t>(bitField(found.date, 0, 5));
+        entry.year = static_cast<int16_t>(bitField(found.date, 9, 7));
+        int16_t result = listFile(run, entry);
+        if (result != 0) {
+            say(run, "\n error ");
+            putSigned(run.console, result);
+            say(run, " reading file ");
+            say(run, entry.drive);
+            say(run, entry.directory);
+            say(run, entry.name);
+            say(run, ".");
+            say(run, entry.extension);
+        }
+        streamFlush(run.console);
+        more = findNext(search, found);
+    }
+
+    bool allWritten = true;
+    if (settings.indexOpen) {
+        // An index that was not written whole is not listed; nor is one that is no
+        // regular file (a device such as /dev/zero would be read without end).
+        allWritten = closeIndex(run);
+        if (allWritten && !isRegularFile(run.indexHostPath)) {
+            say(run, "\nindex file ");
+            say(run, settings.indexName);
+            say(run, " is not a regular file and is not listed");
+        } else if (allWritten) {
+            listIndex(run, settings.indexName, kIndexNameCapacity, entry);
+        }
+        streamFlush(run.console);
+    }
+
+    endJob(run);
+    if (!closePrinter(run))
+        allWritten = false;
+    streamClose(run.nullSink);
+
+    if (run.fileCount == 0) {
+        say(run, "\nno files matching ");
+        say(run, settings.fileMask);
+        say(run, "\nusage: ");
+        say(run, programPath);
+        say(run, " optionlist filemask");
+        say(run, "\nrun with no arguments for assistance\n");
+    } else {
+        say(run, "\n");
+        putSigned(run.console, run.fileCount);
+        say(run, " files occupying ");
+        putSigned(run.console, run.byteTotal);
+        say(run, " bytes\n");
+    }
+    say(run, "\n");
+    say(run, kBannerText);
+    say(run, "\n");
+    streamFlush(run.console);
+    return allWritten ? 0 : 255;
+}
+
+void splitMask(ListingRun& run, std::string& mask)
+{
+    size_t lastColon = std::string::npos;
+    size_t lastSlash = std::string::npos;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        if (mask[i] == '\\')
+            mask[i] = '/';
+        if (mask[i] == ':')
+            lastColon = i;
+        else if (mask[i] == '/')
+            lastSlash = i;
+    }
+    size_t driveEnd = lastColon == std::string::npos ? 0 : lastColon + 1;
+    run.maskDrive.assign(mask, 0, driveEnd);
+    if (lastSlash != std::string::npos && lastSlash >= driveEnd)
+        run.maskDirectory.assign(mask, driveEnd, lastSlash + 1 - driveEnd);
+    else
+        run.maskDirectory.clear();
+}
+
 uint32_t bitField(uint32_t value, int first, int count)
 {
-    return (value >> first) & ((1u << count) - 1u);
+    if (first < 0 || count <= 0 || first >= 32)
+        return 0;
+    uint32_t shifted = value >> first;
+    return count >= 32 ? shifted : shifted & ((uint32_t{1} << count) - 1u);
 }
-int16_t listIndex(ListingRun&, std::string&, size_t, FileEntry&) { return 0; }
+
+int16_t listIndex(ListingRun& run, std::string& indexName, size_t capacity, FileEntry& entry)
+{
+    size_t noted = std::string::npos;
+    for (size_t i = 0; i < indexName.size(); ++i) {
+        if (indexName[i] == '\\') {
+            indexName[i] = '/';
+            noted = i;
+        } else if (indexName[i] == ':') {
+            noted = i;
+        }
+    }
+    size_t nameStart = noted == std::string::npos ? 0 : noted + 1;
+    entry.directory.assign(indexName, 0, nameStart);
+    entry.drive.clear();
+    splitFoundName(std::string_view(indexName).substr(nameStart), entry);
+    entry.size = 0;
+    entry.hostPath = run.indexHostPath;
+
+    ListingSettings& settings = run.settings;
+    if (settings.label.size() + indexName.size() + 5 < capacity) {
+        indexName += " for ";
+        indexName += settings.label;
+        settings.label = indexName;
+    }
+
+    run.page.jobHalves = 0;
+    run.page.sheetNumber = 0;
+    if (run.page.currentStream != nullptr)
+        streamPut(*run.page.currentStream, '\f');
+    return listFile(run, entry);
+}

@@ -22,6 +22,7 @@ struct ListingRun {
     std::string outputName;         // OUTPUT= name as typed, for failure messages
     SpoolJob* spool = nullptr;      // the open spool job while printing to PRN
     OutStream index;                // the index file while settings.indexOpen
+    std::string indexHostPath;      // the host file INDEX= created, listed at the end
     OutStream nullSink;             // the null device, opened by startJob
     OutStream console;              // standard error, LF line ends
     OutStream standardOutput;       // receives the run's single LF
