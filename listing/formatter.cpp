@@ -5,6 +5,8 @@
 #include "host/drives.h"
 #include "listing/listing_run.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -41,6 +43,41 @@ bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in
 // The wrap exemption set: backspace, LF, CR, form feed and NUL never start a
 // continuation line.
 inline bool wrapExempt(int c) { return c == 8 || c == 10 || c == 13 || c == 12 || c == 0; }
+
+// Length of the run of plain printable bytes at the read position, at most limit: bytes
+// that the mask leaves as they are, that arrive unchanged through the text reading and
+// that are not the extra line end. Such a run can be copied to the output in one piece.
+inline size_t printableRun(const InStream& in, size_t limit, int charMask, int extraNewline)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in.buffer.get()) + in.position;
+    size_t available = in.length - in.position;
+    if (limit > available)
+        limit = available;
+    size_t count = 0;
+    while (count < limit) {
+        int b = bytes[count];
+        if (b < 32 || b > 126 || (b & charMask) != b || b == extraNewline)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+// Copies bytes that hold no LF, so the text-mode translation has nothing to do.
+inline void putPlain(OutStream& stream, const char* bytes, size_t count)
+{
+    if (stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed)
+        return;
+    while (count > 0) {
+        if (stream.used == stream.capacity)
+            streamDrain(stream);
+        size_t part = std::min(count, stream.capacity - stream.used);
+        std::memcpy(stream.buffer.get() + stream.used, bytes, part);
+        stream.used += part;
+        bytes += part;
+        count -= part;
+    }
+}
 
 void putCodeValue(OutStream& stream, int c, unsigned base, int width)
 {
@@ -108,6 +145,18 @@ int16_t listFile(ListingRun& run, const FileEntry& entry)
     const uint16_t startSheet = page.sheetNumber;
 
     for (;;) {
+        // Plain text up to the line width goes through in one piece.
+        if (page.column <= lineWidth && in.position < in.length) {
+            size_t room = static_cast<size_t>(lineWidth - page.column + 1);
+            size_t plain = printableRun(in, room, charMask, extraNewline);
+            if (plain > 0) {
+                putPlain(*page.currentStream, in.buffer.get() + in.position, plain);
+                in.position += plain;
+                characterCount += static_cast<int64_t>(plain);
+                page.column = static_cast<int16_t>(page.column + static_cast<int>(plain));
+                continue;
+            }
+        }
         int c = textGet(in);
         if (in.error) {
             // A failed read is not the end of the file: the listing stops unfinished.

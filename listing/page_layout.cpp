@@ -26,6 +26,27 @@ constexpr std::string_view kLeftHalfMargins = "\x1b\x39\x1b&a87m1L\r";
 constexpr std::string_view kRightHalfMargins = "\x1b\x39\x1b&a174m88L\r";
 constexpr std::string_view kRowZero = "\x1b&a0R\r";
 
+// "%5d " for a line number: built in place and copied in one piece (no LF in it).
+void putLineNumber(OutStream& stream, int64_t value)
+{
+    if (value < 0) {
+        putSigned(stream, value, 5);
+        streamPut(stream, ' ');
+        return;
+    }
+    char text[24];
+    size_t start = sizeof text - 1;
+    text[start] = ' ';
+    auto magnitude = static_cast<uint64_t>(value);
+    do {
+        text[--start] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (sizeof text - 1 - start < 5)
+        text[--start] = ' ';
+    streamWrite(stream, text + start, sizeof text - start);
+}
+
 void putPrinterInit(const ListingRun& run, OutStream& stream)
 {
     const char* init = run.settings.printerInit;
@@ -166,8 +187,7 @@ void newLine(ListingRun& run, const FileEntry& entry)
         streamPut(*page.currentStream, '\n');
     page.lineNumber += 1;
     if (!run.settings.rawPrinter) {
-        putSigned(*page.currentStream, page.lineNumber, 5);
-        streamPut(*page.currentStream, ' ');
+        putLineNumber(*page.currentStream, page.lineNumber);
     }
     page.column = 1;
 }

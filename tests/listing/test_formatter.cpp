@@ -147,6 +147,32 @@ TEST_F(Formatter, ListsEachCaseByThePageRules)
     }
 }
 
+TEST_F(Formatter, ALineEndAcrossTheReadBufferCountsOnce)
+{
+    // 6553 lines of 9 characters, 5 more, then a line end whose CR is the last byte of
+    // the first 64 KiB read and whose second byte is the first of the next read.
+    std::string content;
+    for (int i = 0; i < 6553; ++i)
+        content += "yyyyyyyyy\n";
+    content += "yyyyy";
+    ASSERT_EQ(content.size(), 65535u);
+    struct Case {
+        std::string ending;
+        long long lines;
+    };
+    // CR LF is one line end; a lone CR is one line end and the next byte stays text.
+    for (const Case& c : {Case{"\r\nz", 6555}, Case{"\rz", 6555}}) {
+        console.clear();
+        run.page = PageState{};
+        run.page.currentStream = &run.printer;
+        EXPECT_EQ(list(content + c.ending), 0);
+        // 6555 lines fill 95 halves of 69 exactly; the last line is on row 69: no trailer.
+        EXPECT_EQ(consoleText(), consoleLine(stamp, 1, c.lines, 95));
+        const std::string tail = crlf("\n" + number(6555) + "z");
+        EXPECT_EQ(output().substr(output().size() - tail.size()), tail);
+    }
+}
+
 TEST_F(Formatter, RawModeHasNoNumbersMarkersCodesOrTrailer)
 {
     run.settings.rawPrinter = 1;
