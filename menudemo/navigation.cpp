@@ -100,11 +100,13 @@ void moveItem(MenuDemo& demo, int step)
 
 uint8_t* allocateImageBytes(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
 
+void showInitializing(MenuDemo& demo) { textAt(demo, 1, 22, "INITIALIZING..."); }
+
 int prepareImages(MenuDemo& demo)
 {
     MenuModel& model = demo.model;
     GraphicsFrame& frame = frameOf(demo);
-    textAt(demo, 1, 22, "INITIALIZING...");
+    showInitializing(demo);
     model.menus = fillMenus();
     for (model.currentMenu = 1; model.currentMenu <= kMenuCount; ++model.currentMenu) {
         clearScreen(demo);

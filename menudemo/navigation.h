@@ -34,6 +34,8 @@ struct MenuDemo {
     ImageAllocator allocate = allocateImageBytes;
 };
 
+// Writes "INITIALIZING..." at column 1, row 22.
+void showInitializing(MenuDemo& demo);
 // Shows "INITIALIZING...", fills the menus and renders every pull-down and the
 // title block into their images. Returns kDone or kStatusNoMemory.
 int prepareImages(MenuDemo& demo);

@@ -1,0 +1,340 @@
+#include "host/font8x8.h"
+#include "host/graphics_frame.h"
+#include "host/screen_window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int countColour(const GraphicsFrame& frame, uint8_t colour)
+{
+    int n = 0;
+    for (uint8_t p : frame.pixels)
+        n += p == colour;
+    return n;
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    GraphicsFrame frame;
+};
+
+}  // namespace
+
+TEST_F(FrameTest, ResetClearsAndRestoresDefaults)
+{
+    frame.pixels.fill(7);
+    setDrawColour(frame, 0);
+    setSolidFill(frame, 3);
+    placeFrameCursor(frame, 9, 9);
+    resetFrame(frame);
+    EXPECT_EQ(countColour(frame, kColourBlack), kFrameWidth * kFrameHeight);
+    EXPECT_EQ(frame.drawColour, kColourWhite);
+    EXPECT_EQ(frame.fillColour, kColourWhite);
+    EXPECT_EQ(frame.cursorColumn, 1);
+    EXPECT_EQ(frame.cursorRow, 1);
+}
+
+TEST_F(FrameTest, LinesDrawBothEndPoints)
+{
+    struct Case {
+        int x1, y1, x2, y2, pixels;
+    };
+    const Case cases[] = {
+        {5, 5, 5, 5, 1},       // a point
+        {10, 20, 30, 20, 21},  // horizontal
+        {30, 20, 10, 20, 21},  // the same, drawn backwards
+        {7, 3, 7, 13, 11},     // vertical
+        {0, 0, 9, 9, 10},      // diagonal
+        {0, 157, 248, 12, 249},  // steep the other way: one pixel per column
+    };
+    for (const Case& c : cases) {
+        resetFrame(frame);
+        drawLine(frame, c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(pixelAt(frame, c.x1, c.y1), kColourWhite);
+        EXPECT_EQ(pixelAt(frame, c.x2, c.y2), kColourWhite);
+        EXPECT_EQ(countColour(frame, kColourWhite), c.pixels) << c.x1 << "," << c.y1;
+    }
+}
+
+TEST_F(FrameTest, LineUsesDrawingColourAndIsClipped)
+{
+    frame.pixels.fill(kColourWhite);
+    setDrawColour(frame, kColourBlack);
+    drawLine(frame, -10, 0, 400, 0);
+    for (int x = 0; x < kFrameWidth; ++x)
+        EXPECT_EQ(pixelAt(frame, x, 0), kColourBlack);
+    EXPECT_EQ(pixelAt(frame, 0, 1), kColourWhite);
+}
+
+TEST_F(FrameTest, RectangleOutlineIsFourSidesOnly)
+{
+    drawRectangleOutline(frame, 30, 14, 120, 40);
+    int expected = 2 * (120 - 30 + 1) + 2 * (40 - 14 - 1);
+    EXPECT_EQ(countColour(frame, kColourWhite), expected);
+    for (int x = 30; x <= 120; ++x) {
+        EXPECT_EQ(pixelAt(frame, x, 14), kColourWhite);
+        EXPECT_EQ(pixelAt(frame, x, 40), kColourWhite);
+    }
+    for (int y = 14; y <= 40; ++y) {
+        EXPECT_EQ(pixelAt(frame, 30, y), kColourWhite);
+        EXPECT_EQ(pixelAt(frame, 120, y), kColourWhite);
+    }
+}
+
+TEST_F(FrameTest, FloodFillStaysInsideTheBorder)
+{
+    drawRectangleOutline(frame, 100, 100, 150, 120);
+    drawRectangleOutline(frame, 10, 10, 20, 20);  // a second area that must stay black
+    floodFill(frame, 102, 102, kColourWhite);
+    for (int y = 100; y <= 120; ++y)
+        for (int x = 100; x <= 150; ++x)
+            ASSERT_EQ(pixelAt(frame, x, y), kColourWhite) << x << "," << y;
+    EXPECT_EQ(pixelAt(frame, 99, 110), kColourBlack);
+    EXPECT_EQ(pixelAt(frame, 151, 110), kColourBlack);
+    EXPECT_EQ(pixelAt(frame, 15, 15), kColourBlack);
+    EXPECT_EQ(countColour(frame, kColourWhite), 51 * 21 + 2 * 11 + 2 * 9);
+}
+
+TEST_F(FrameTest, FloodFillWithOtherColourAndOnBorderPixel)
+{
+    drawRectangleOutline(frame, 0, 0, 9, 9);
+    setSolidFill(frame, 4);
+    floodFill(frame, 0, 0, kColourWhite);  // on the border: nothing happens
+    EXPECT_EQ(countColour(frame, 4), 0);
+    floodFill(frame, 5, 5, kColourWhite);
+    EXPECT_EQ(countColour(frame, 4), 8 * 8);
+    // Outside the border the fill runs to the frame's edges.
+    floodFill(frame, 200, 100, kColourWhite);
+    EXPECT_EQ(countColour(frame, 4), kFrameWidth * kFrameHeight - 36);
+}
+
+TEST_F(FrameTest, ImageSizeCaptureAndCopy)
+{
+    EXPECT_EQ(imageByteSize(30, 14, 118, 22), 4u + 89u * 9u);
+    EXPECT_EQ(imageByteSize(100, 100, 133, 107), 4u + 34u * 8u);
+    for (int i = 0; i < 50; ++i)
+        plotPixel(frame, 10 + i % 7, 10 + i / 7, static_cast<uint8_t>(i % 16));
+    std::vector<uint8_t> buffer(imageByteSize(10, 10, 16, 17));
+    captureImage(frame, 10, 10, 16, 17, buffer.data());
+    EXPECT_EQ(imageWidth(buffer.data()), 7);
+    EXPECT_EQ(imageHeight(buffer.data()), 8);
+    GraphicsFrame copy;
+    putImage(copy, 100, 50, buffer.data(), PutMode::Copy);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(pixelAt(copy, 100 + x, 50 + y), pixelAt(frame, 10 + x, 10 + y));
+    EXPECT_EQ(pixelAt(copy, 99, 50), kColourBlack);
+    EXPECT_EQ(pixelAt(copy, 107, 50), kColourBlack);
+}
+
+TEST_F(FrameTest, XorPutTwiceRestores)
+{
+    for (size_t i = 0; i < frame.pixels.size(); ++i)
+        frame.pixels[i] = (i * 7 + i / 320) % 3 == 0 ? kColourWhite : kColourBlack;
+    GraphicsFrame before = frame;
+    GraphicsFrame white;
+    white.pixels.fill(kColourWhite);
+    std::vector<uint8_t> block(imageByteSize(0, 0, 33, 7));
+    captureImage(white, 0, 0, 33, 7, block.data());
+    putImage(frame, 31, 0, block.data(), PutMode::Xor);
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+            bool inside = x >= 31 && x <= 64 && y <= 7;
+            uint8_t was = pixelAt(before, x, y);
+            ASSERT_EQ(pixelAt(frame, x, y), inside ? was ^ kColourWhite : was) << x << "," << y;
+        }
+    putImage(frame, 31, 0, block.data(), PutMode::Xor);
+    EXPECT_EQ(frame.pixels, before.pixels);
+}
+
+TEST_F(FrameTest, PutIsClippedAtTheEdges)
+{
+    GraphicsFrame white;
+    white.pixels.fill(kColourWhite);
+    std::vector<uint8_t> block(imageByteSize(0, 0, 9, 9));
+    captureImage(white, 0, 0, 9, 9, block.data());
+    putImage(frame, 315, 195, block.data(), PutMode::Copy);
+    EXPECT_EQ(countColour(frame, kColourWhite), 25);
+    putImage(frame, -5, -5, block.data(), PutMode::Copy);
+    EXPECT_EQ(countColour(frame, kColourWhite), 50);
+}
+
+TEST(Font, EveryPrintableCharacterHasAGlyph)
+{
+    for (int c = 0; c < 256; ++c) {
+        const uint8_t* rows = glyphRows(static_cast<unsigned char>(c));
+        if (c < 32 || c > 126) {
+            EXPECT_EQ(rows, nullptr) << c;
+            continue;
+        }
+        ASSERT_NE(rows, nullptr) << c;
+        int lit = 0;
+        for (int r = 0; r < kGlyphSize; ++r)
+            lit += __builtin_popcount(rows[r]);
+        if (c == ' ')
+            EXPECT_EQ(lit, 0);
+        else
+            EXPECT_GT(lit, 0) << static_cast<char>(c);
+    }
+}
+
+TEST(Font, GlyphsAreDistinct)
+{
+    for (int a = 33; a <= 126; ++a)
+        for (int b = a + 1; b <= 126; ++b)
+            EXPECT_NE(std::memcmp(glyphRows(static_cast<unsigned char>(a)),
+                                  glyphRows(static_cast<unsigned char>(b)), kGlyphSize),
+                      0)
+                << static_cast<char>(a) << " " << static_cast<char>(b);
+}
+
+TEST_F(FrameTest, TextIsDrawnInItsCellAndAdvances)
+{
+    frame.pixels.fill(3);  // a cell is drawn whole: background pixels turn black
+    placeFrameCursor(frame, 5, 3);
+    drawFrameText(frame, "AB");
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t* rows = glyphRows(static_cast<unsigned char>('A' + i));
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 8; ++k) {
+                uint8_t expected = (rows[r] & (0x80 >> k)) ? kColourWhite : kColourBlack;
+                ASSERT_EQ(pixelAt(frame, 32 + 8 * i + k, 16 + r), expected);
+            }
+    }
+    EXPECT_EQ(pixelAt(frame, 31, 16), 3);
+    EXPECT_EQ(pixelAt(frame, 48, 16), 3);
+    EXPECT_EQ(frame.cursorColumn, 7);
+    EXPECT_EQ(frame.cursorRow, 3);
+    placeFrameCursor(frame, 40, 25);
+    drawFrameText(frame, "XY");  // Y would start row 26: off the screen, nothing drawn
+    EXPECT_EQ(frame.cursorRow, 26);
+}
+
+TEST(KeyTranslation, KeysWithoutCharacterGiveZeroAndScanCode)
+{
+    struct Case {
+        SDL_Keycode key;
+        uint16_t modifiers;
+        int count;
+        int first, second;
+    };
+    const Case cases[] = {
+        {SDLK_RETURN, 0, 1, 13, 0},     {SDLK_KP_ENTER, 0, 1, 13, 0},
+        {SDLK_ESCAPE, 0, 1, 27, 0},     {SDLK_UP, 0, 2, 0, 72},
+        {SDLK_DOWN, 0, 2, 0, 80},       {SDLK_LEFT, 0, 2, 0, 75},
+        {SDLK_RIGHT, 0, 2, 0, 77},      {SDLK_HOME, 0, 2, 0, 71},
+        {SDLK_END, 0, 2, 0, 79},        {SDLK_PAGEUP, 0, 2, 0, 73},
+        {SDLK_PAGEDOWN, 0, 2, 0, 81},   {SDLK_INSERT, 0, 2, 0, 82},
+        {SDLK_DELETE, 0, 2, 0, 83},     {SDLK_F1, 0, 2, 0, 59},
+        {SDLK_F10, 0, 2, 0, 68},        {SDLK_KP_8, 0, 2, 0, 72},
+        {SDLK_KP_8, KMOD_NUM, 0, 0, 0}, {SDLK_c, KMOD_LCTRL, 1, 3, 0},
+        {SDLK_n, 0, 0, 0, 0},           {SDLK_LSHIFT, KMOD_LSHIFT, 0, 0, 0},
+        {SDLK_F11, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DosKey key = dosKeyForKeyDown(c.key, c.modifiers);
+        ASSERT_EQ(key.count, c.count) << SDL_GetKeyName(c.key);
+        if (c.count >= 1) {
+            EXPECT_EQ(key.codes[0], c.first) << SDL_GetKeyName(c.key);
+        }
+        if (c.count == 2) {
+            EXPECT_EQ(key.codes[1], c.second) << SDL_GetKeyName(c.key);
+        }
+    }
+}
+
+TEST(KeyTranslation, TypedTextGivesItsAsciiCodes)
+{
+    EXPECT_EQ(dosCodesForText("n"), "n");
+    EXPECT_EQ(dosCodesForText("HPKM"), "HPKM");
+    EXPECT_EQ(dosCodesForText("\xc3\xa9x"), "x");  // non-ASCII letters give nothing
+}
+
+TEST(KeySourceScript, CodesThenEnd)
+{
+    GraphicsScreen screen;
+    screen.window.wanted = false;
+    KeySource keys;
+    keys.script = std::string("\0Hn", 3);
+    EXPECT_EQ(readKeyCode(keys, screen), 0);
+    EXPECT_EQ(readKeyCode(keys, screen), 'H');
+    EXPECT_EQ(readKeyCode(keys, screen), 'n');
+    EXPECT_EQ(readKeyCode(keys, screen), kEndOfInput);
+}
+
+TEST(KeySourceStream, RedirectedBytesAreRawCodes)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const char bytes[] = {0, 72, 13, 10, 26, 'x'};
+    ASSERT_EQ(write(fds[1], bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
+    close(fds[1]);
+    InStream input;
+    attachInDescriptor(input, fds[0]);
+    GraphicsScreen screen;
+    screen.window.wanted = false;
+    KeySource keys;
+    keys.kind = KeyInput::Stream;
+    keys.input = &input;
+    for (char b : bytes)
+        EXPECT_EQ(readKeyCode(keys, screen), static_cast<unsigned char>(b));
+    EXPECT_EQ(readKeyCode(keys, screen), kEndOfInput);
+    closeInStream(input);
+    close(fds[0]);
+}
+
+TEST(TextScreen, ControlSequencesOnlyOnATerminal)
+{
+    for (bool terminal : {false, true}) {
+        std::string written;
+        OutStream out;
+        attachMemory(out, written, false);
+        GraphicsScreen screen;
+        screen.text.out = &out;
+        screen.text.terminal = terminal;
+        clearTextScreen(screen);
+        placeTextCursor(screen, 30, 11);
+        writeText(screen, "HELLO");
+        streamFlush(out);
+        EXPECT_EQ(written, terminal ? "\x1b[H\x1b[2J\x1b[11;30HHELLO" : "HELLO");
+    }
+}
+
+TEST(Screenshot, PngHoldsTheFrame)
+{
+    GraphicsFrame frame;
+    plotPixel(frame, 0, 0, kColourWhite);
+    plotPixel(frame, 319, 199, kColourWhite);
+    plotPixel(frame, 10, 5, 4);
+    std::string path = testing::TempDir() + "frame_test.png";
+    ASSERT_TRUE(writeFramePng(frame, path));
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0);
+    EXPECT_EQ(image.width, 320u);
+    EXPECT_EQ(image.height, 200u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    auto at = [&](int x, int y) {
+        size_t i = (static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 3;
+        return (uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
+    };
+    EXPECT_EQ(at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(at(319, 199), 0xFFFFFFu);
+    EXPECT_EQ(at(1, 0), 0x000000u);
+    EXPECT_EQ(at(10, 5), 0xAA0000u);
+    std::remove(path.c_str());
+    EXPECT_FALSE(writeFramePng(frame, "/nonexistent-directory/x.png"));
+}
