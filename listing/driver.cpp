@@ -94,21 +94,18 @@ bool closePrinter(ListingRun& run)
     SpoolJob* job = run.spool;
     run.spool = nullptr;
     if (job != nullptr) {
-        if (!written) {
+        // A job that lost bytes is withdrawn rather than printed incomplete.
+        bool finished = false;
+        if (written)
+            finished = finishSpoolJob(*job);
+        else
             cancelSpoolJob(*job);
-            say(run, "\ncannot print: queue ");
+        if (!finished) {
+            say(run, "\ncannot print on queue ");
             say(run, job->queue);
-            say(run, " did not take the job (");
-            say(run, job->error.empty() ? std::strerror(error != 0 ? error : EIO) : job->error.c_str());
-            say(run, ")");
-            return false;
-        }
-        if (!finishSpoolJob(*job)) {
-            say(run, "\ncannot print: queue ");
-            say(run, job->queue);
-            say(run, " did not take the job (");
-            say(run, job->error);
-            say(run, ")");
+            say(run, ": ");
+            say(run, !job->error.empty() ? std::string_view(job->error)
+                                         : std::string_view(std::strerror(error != 0 ? error : EIO)));
             return false;
         }
         return true;

@@ -1,0 +1,275 @@
+// Find First / Find Next on the host: wildcards, case, order, what is found and what is
+// not, capital names, sizes, packed times and the host path of the file found.
+#include "host/dir_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PatternCase {
+    const char* name;
+    const char* pattern;
+    bool matches;
+};
+
+TEST(DosPattern, FollowsTheDosFieldRulesIgnoringCase)
+{
+    const PatternCase cases[] = {
+        {"main.c", "*.*", true},
+        {"README", "*.*", true},
+        {"README", "*", true},
+        {"main.c", "*", false},
+        {"main.c", "*.C", true},
+        {"MAIN.C", "*.c", true},
+        {"main.cpp", "*.C", false},
+        {"main.h", "*.C", false},
+        {"A.TXT", "A?.TXT", true},
+        {"AB.TXT", "A?.TXT", true},
+        {"ABC.TXT", "A?.TXT", false},
+        {"B.TXT", "?A.TXT", false},
+        {"A.TXT", "A??.T??", true},
+        {"A.TX", "A.T?T", false},
+        {"main.c", "m*n.c", true},     // after * the rest of the field is ignored
+        {"main.x", "m*n.x", true},
+        {"a.b.c", "*.C", true},        // fields split at the last '.'
+        {"a.b.c", "A.B.C", true},
+        {"a.b.c", "A.*", false},
+        {"README", "README.", true},   // a trailing '.' is an empty extension
+        {"README", "readme", true},
+        {"README", "READ", false},
+        {"x", "", false},
+    };
+    for (const PatternCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " ~ " + c.pattern);
+        EXPECT_EQ(matchesDosPattern(c.name, c.pattern), c.matches);
+    }
+}
+
+struct PackCase {
+    const char* when;  // UTC
+    uint16_t time, date;
+};
+
+int64_t utcSeconds(const char* text)
+{
+    std::tm fields{};
+    strptime(text, "%Y-%m-%d %H:%M:%S", &fields);
+    return static_cast<int64_t>(timegm(&fields));
+}
+
+class UtcZone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tz = std::getenv("TZ");
+        savedZone = tz ? tz : "";
+        hadZone = tz != nullptr;
+        ::setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (hadZone)
+            ::setenv("TZ", savedZone.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        tzset();
+    }
+    std::string savedZone;
+    bool hadZone = false;
+};
+
+TEST_F(UtcZone, PacksTheTimeTheDosWayWithinItsRange)
+{
+    const PackCase cases[] = {
+        {"1990-07-04 14:25:00", 0x7320, 0x14E4},
+        {"1990-07-04 14:25:41", 0x7334, 0x14E4},  // seconds / 2 in bits 0 to 4
+        {"1980-01-01 00:00:00", 0x0000, 0x0021},
+        {"1979-12-31 23:59:59", 0x0000, 0x0021},  // before 1980: held at its start
+        {"1970-01-01 00:00:00", 0x0000, 0x0021},
+        {"2107-12-31 23:59:58", 0xBF7D, 0xFF9F},
+        {"2107-12-31 23:59:59", 0xBF7D, 0xFF9F},
+        {"2200-06-01 12:00:00", 0xBF7D, 0xFF9F},  // after 2107: held at its end
+    };
+    for (const PackCase& c : cases) {
+        SCOPED_TRACE(c.when);
+        uint16_t time = 1, date = 1;
+        packDosTime(utcSeconds(c.when), time, date);
+        EXPECT_EQ(time, c.time);
+        EXPECT_EQ(date, c.date);
+    }
+    uint16_t time = 1, date = 1;
+    packDosTime(INT64_MAX, time, date);
+    EXPECT_EQ(date, 0xFF9F);
+    packDosTime(INT64_MIN, time, date);
+    EXPECT_EQ(date, 0x0021);
+}
+
+TEST(DosTimeZone, PacksLocalTime)
+{
+    const char* tz = std::getenv("TZ");
+    std::string saved = tz ? tz : "";
+    ::setenv("TZ", "EST5", 1);
+    tzset();
+    uint16_t time = 0, date = 0;
+    packDosTime(utcSeconds("1990-07-04 19:25:00"), time, date);  // 14:25 at UTC-5
+    EXPECT_EQ(time, 0x7320);
+    EXPECT_EQ(date, 0x14E4);
+    if (tz)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    tzset();
+}
+
+// A drive C rooted at a fresh folder, working in its "src" folder.
+class Search : public UtcZone {
+protected:
+    void SetUp() override
+    {
+        UtcZone::SetUp();
+        char pattern[] = "/tmp/dir_search_testXXXXXX";
+        root = ::mkdtemp(pattern);
+        fs::create_directories(root / "src");
+        saved = fs::current_path();
+        fs::current_path(root / "src");
+        ::setenv("DOS_DRIVE_C", root.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        fs::current_path(saved);
+        ::unsetenv("DOS_DRIVE_C");
+        ::unsetenv("DOS_DRIVE_D");
+        fs::remove_all(root);
+        UtcZone::TearDown();
+    }
+    void file(const fs::path& relative, const std::string& bytes = "x")
+    {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative, std::ios::binary) << bytes;
+    }
+    // Names found for mask, in the order of the search.
+    std::vector<std::string> names(const std::string& mask)
+    {
+        std::vector<std::string> out;
+        DirSearch search;
+        FoundFile found;
+        for (bool more = findFirst(search, mask, 0x21, found); more; more = findNext(search, found))
+            out.push_back(found.name);
+        return out;
+    }
+    fs::path root, saved;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Search, FindsOrdinaryFilesInByteOrderWithCapitalNames)
+{
+    for (const char* name : {"b.c", "a.c", "Z.C", "_x.c", "A.H", "readme", "long_name_here.text"})
+        file(fs::path("src") / name);
+    file("src/.hidden.c");
+    fs::create_directories(root / "src" / "dir.c");
+    fs::create_symlink("a.c", root / "src" / "link.c");
+    fs::create_symlink("dir.c", root / "src" / "dirlink.c");
+    fs::create_symlink("nothing.c", root / "src" / "dangling.c");
+    ::mkfifo((root / "src" / "pipe.c").c_str(), 0600);
+
+    // Byte order of the names on disk: "Z.C" < "_x.c" < "a.c" < "b.c" < "link.c".
+    EXPECT_EQ(names("*.C"), (Names{"Z.C", "_X.C", "A.C", "B.C", "LINK.C"}));
+    EXPECT_EQ(names("*"), (Names{"README"}));
+    EXPECT_EQ(names("*.*"), (Names{"A.H", "Z.C", "_X.C", "A.C", "B.C", "LINK.C", "LONG_NAME_HERE.TEXT",
+                                   "README"}));
+    EXPECT_EQ(names("?.c"), (Names{"Z.C", "A.C", "B.C"}));
+    EXPECT_EQ(names("long_name_here.*"), (Names{"LONG_NAME_HERE.TEXT"}));
+    EXPECT_EQ(names("*.x"), Names{});
+}
+
+TEST_F(Search, ResolvesTheDirectoryFromDriveRootOrCurrentDirectoryIgnoringCase)
+{
+    file("src/deep/one.c");
+    file("top.c");
+    EXPECT_EQ(names("DEEP/*.C"), (Names{"ONE.C"}));
+    EXPECT_EQ(names("deep\\*.c"), (Names{"ONE.C"}));
+    EXPECT_EQ(names("C:/SRC/DEEP/*.C"), (Names{"ONE.C"}));
+    EXPECT_EQ(names("C:\\*.C"), (Names{"TOP.C"}));
+    EXPECT_EQ(names("..\\*.C"), (Names{"TOP.C"}));
+    EXPECT_EQ(names("C:DEEP/ONE.C"), (Names{"ONE.C"}));
+    EXPECT_EQ(names("NOWHERE/*.C"), Names{});  // a directory that does not exist
+    EXPECT_EQ(names("D:*.C"), Names{});        // a drive that does not exist
+    EXPECT_EQ(names("DEEP/ONE.C/*.*"), Names{});
+    EXPECT_EQ(names("DEEP/"), Names{});
+    EXPECT_EQ(names("ab:*.C"), Names{});       // no DOS path
+    EXPECT_EQ(names("x/y:*.C"), Names{});
+    EXPECT_EQ(names(""), Names{});
+
+    ::setenv("DOS_DRIVE_D", (root / "src" / "deep").c_str(), 1);
+    EXPECT_EQ(names("d:*.*"), (Names{"ONE.C"}));
+}
+
+TEST_F(Search, ReportsSizeTimeAttributesAndTheVeryFileFound)
+{
+    file("src/main.c", "12345");
+    file("src/Main.c", "1");  // differs only in case: both found, each read from itself
+    struct timeval times[2] = {{utcSeconds("1990-07-04 14:25:00"), 0}, {utcSeconds("1990-07-04 14:25:00"), 0}};
+    ::utimes((root / "src" / "main.c").c_str(), times);
+    fs::permissions(root / "src" / "Main.c", fs::perms::owner_read | fs::perms::group_read);
+
+    DirSearch search;
+    FoundFile found;
+    ASSERT_TRUE(findFirst(search, "MAIN.C", 0x21, found));
+    EXPECT_EQ(found.name, "MAIN.C");
+    EXPECT_TRUE(fs::equivalent(found.hostPath, root / "src" / "Main.c"));
+    EXPECT_EQ(found.size, 1);
+    EXPECT_EQ(found.attributes, kAttributeArchive | kAttributeReadOnly);
+    ASSERT_TRUE(findNext(search, found));
+    EXPECT_EQ(found.name, "MAIN.C");
+    EXPECT_TRUE(fs::equivalent(found.hostPath, root / "src" / "main.c"));
+    EXPECT_EQ(found.size, 5);
+    EXPECT_EQ(found.time, 0x7320);
+    EXPECT_EQ(found.date, 0x14E4);
+    EXPECT_EQ(found.attributes, kAttributeArchive);
+    EXPECT_FALSE(findNext(search, found));
+    EXPECT_FALSE(findNext(search, found));  // stays at its end
+}
+
+TEST_F(Search, SizesAreSixtyFourBits)
+{
+    const fs::path big = root / "src" / "big.dat";
+    std::ofstream(big).close();
+    std::error_code error;
+    fs::resize_file(big, (int64_t{5} << 30) + 7, error);  // sparse: no disk space used
+    if (error)
+        GTEST_SKIP() << "no sparse files here";
+    DirSearch search;
+    FoundFile found;
+    ASSERT_TRUE(findFirst(search, "BIG.DAT", 0x21, found));
+    EXPECT_EQ(found.size, (int64_t{5} << 30) + 7);
+}
+
+TEST_F(Search, FilesThatVanishBeforeTheirTurnAreSkipped)
+{
+    file("src/a.c");
+    file("src/b.c");
+    file("src/c.c");
+    DirSearch search;
+    FoundFile found;
+    ASSERT_TRUE(findFirst(search, "*.C", 0x21, found));
+    EXPECT_EQ(found.name, "A.C");
+    fs::remove(root / "src" / "b.c");
+    ASSERT_TRUE(findNext(search, found));
+    EXPECT_EQ(found.name, "C.C");
+}
+
+}  // namespace
