@@ -84,7 +84,7 @@ bool openSpoolJob(SpoolJob& job, const char* title)
     if (!dest) {
         job.error = wanted ? "no such print queue" : "no default print queue";
         if (cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-            job.error += " (" + lastError() + ")";
+            job.error += ": " + lastError();
         disconnect(job);
         return false;
     }
@@ -95,13 +95,13 @@ bool openSpoolJob(SpoolJob& job, const char* title)
     const char* jobTitle = title && *title ? title : "listing";
     job.jobId = cupsCreateJob(http, name.c_str(), jobTitle, 0, nullptr);
     if (job.jobId == 0) {
-        job.error = "the spooler refused the job (" + lastError() + ")";
+        job.error = "the spooler refused the job: " + lastError();
         disconnect(job);
         return false;
     }
     if (cupsStartDocument(http, name.c_str(), job.jobId, jobTitle, CUPS_FORMAT_RAW, 1) !=
         HTTP_STATUS_CONTINUE) {
-        job.error = "the spooler refused the document (" + lastError() + ")";
+        job.error = "the spooler refused the document: " + lastError();
         cancelSpoolJob(job);
         return false;
     }
@@ -116,7 +116,7 @@ bool spoolWrite(void* context, const char* bytes, size_t count)
         return false;
     if (cupsWriteRequestData(static_cast<http_t*>(job->connection), bytes, count) !=
         HTTP_STATUS_CONTINUE) {
-        job->error = "the spooler stopped taking the job (" + lastError() + ")";
+        job->error = "the spooler stopped taking the job: " + lastError();
         return false;
     }
     return true;
@@ -134,7 +134,7 @@ bool finishSpoolJob(SpoolJob& job)
         cupsFinishDocument(static_cast<http_t*>(job.connection), queueName(job.queue).c_str());
     bool ok = status <= IPP_STATUS_OK_CONFLICTING;
     if (!ok)
-        job.error = "the spooler did not accept the job (" + lastError() + ")";
+        job.error = "the spooler did not accept the job: " + lastError();
     disconnect(job);
     return ok;
 }

@@ -124,7 +124,8 @@ fi
 cd "$work/files"
 printf 'int main(void)\n{\n\treturn 0;\n}\n' > MAIN.C
 printf 'one\r\ntwo\fthree\x01\n' > UTIL.C
-touch -d '2023-11-14 22:13:20' MAIN.C UTIL.C
+seq 1 40000 > BIG.C  # a job of several buffers
+touch -d '2023-11-14 22:13:20' MAIN.C UTIL.C BIG.C
 
 jobs_on_server() { "$lpstat" -W all -o tarnelq 2>/dev/null | wc -l; }
 
