@@ -33,6 +33,9 @@ protected:
         folder = ::mkdtemp(pattern);
         saved = fs::current_path();
         fs::current_path(folder);
+        const char* zone = std::getenv("TZ");
+        savedZone = zone ? zone : "";
+        hadZone = zone != nullptr;
         ::setenv("TZ", "UTC", 1);
         ::tzset();
         ::setenv("SOURCE_DATE_EPOCH", std::to_string(kMoment).c_str(), 1);
@@ -47,6 +50,11 @@ protected:
     {
         fs::current_path(saved);
         ::unsetenv("SOURCE_DATE_EPOCH");
+        if (hadZone)
+            ::setenv("TZ", savedZone.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
         fs::remove_all(folder);
     }
     void write(const std::string& name, const std::string& bytes)
@@ -96,6 +104,8 @@ protected:
     }
 
     fs::path folder, saved;
+    std::string savedZone;
+    bool hadZone = false;
     Stamp fileStamp;
     std::string console, standardOutput;
     int status = -1;
