@@ -1,0 +1,533 @@
+// Run driver of tarnel: whole runs in a temporary folder (console messages in order,
+// the index file, the printer bytes), the confirmation, the no-files run, failures,
+// splitMask, bitField and listIndex.
+#include "listing/driver.h"
+
+#include "pcl_expect.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace pcl;
+
+// SOURCE_DATE_EPOCH=1000000000 in UTC.
+const std::string kTime = "Sun Sep 09 01:46:40 2001\n";
+const std::string kIndexHead =
+    "\nlisting printed: " + kTime + "\n" + "\n  file      on page lines (pages) listed\n";
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The listed body of a text: line 1's number, then every LF followed by the next number.
+std::string numbered(const std::string& text, long long& lines)
+{
+    lines = 1;
+    std::string out = number(1);
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out += number(++lines);
+    }
+    return out;
+}
+
+int64_t utcSeconds(const char* text)
+{
+    std::tm fields{};
+    strptime(text, "%Y-%m-%d %H:%M", &fields);
+    return static_cast<int64_t>(timegm(&fields));
+}
+
+// A run in a fresh folder (drive C's current directory) with a fixed clock in UTC;
+// printer, console and standard output are strings.
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/driver_testXXXXXX";
+        folder = ::mkdtemp(pattern);
+        saved = fs::current_path();
+        fs::current_path(folder);
+        ::unsetenv("DOS_DRIVE_C");
+        ::setenv("SOURCE_DATE_EPOCH", "1000000000", 1);
+        ::setenv("TZ", "UTC", 1);
+        tzset();
+        attachMemory(run.printer, printed, true);
+        attachMemory(run.console, console, false);
+        attachMemory(run.standardOutput, standardOutput, false);
+        run.printerIsDevice = false;
+        run.answerFd = noAnswer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    void TearDown() override
+    {
+        ::close(noAnswer);
+        fs::current_path(saved);
+        fs::remove_all(folder);
+        for (const char* name : {"SOURCE_DATE_EPOCH", "DOS_DRIVE_A", "CUPS_SERVER", "LPDEST"})
+            ::unsetenv(name);
+    }
+    void file(const fs::path& relative, const std::string& bytes, const char* modified = "1990-07-04 14:25")
+    {
+        fs::create_directories((folder / relative).parent_path());
+        std::ofstream(folder / relative, std::ios::binary) << bytes;
+        const int64_t when = utcSeconds(modified);
+        struct timeval times[2] = {{when, 0}, {when, 0}};
+        ::utimes((folder / relative).c_str(), times);
+    }
+    int runWith(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "tarnel");
+        int status = runListing(run, arguments);
+        streamFlush(run.console);
+        streamFlush(run.standardOutput);
+        streamFlush(run.printer);
+        return status;
+    }
+    // Runs the program itself; its standard error and output land in strings.
+    int runBinary(const std::vector<std::string>& arguments, std::string& errors, std::string& output)
+    {
+        std::vector<std::string> all = {TARNEL_BINARY};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const fs::path errPath = folder / "stderr.txt", outPath = folder / "stdout.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        errors = readFile(errPath);
+        output = readFile(outPath);
+        fs::remove(errPath);
+        fs::remove(outPath);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path folder, saved;
+    ListingRun run;
+    std::string printed, console, standardOutput;
+    int noAnswer = -1;
+};
+
+// The typical run: two sources in SRC, an index, tabs of 4, output to a file.
+class TypicalRun : public Driver {
+protected:
+    void SetUp() override
+    {
+        Driver::SetUp();
+        file("src/a.c", "\tx\n");
+        file("src/b.c", "y\n", "2001-01-05 08:03");
+        file("src/.hidden.c", "hidden\n");
+        file("src/notes.txt", "not matched\n");
+        fs::create_directories(folder / "src" / "dir.c");
+        a.name = "A", a.extension = "C", a.size = 3;  // 14:25 07/04/90
+        b.name = "B", b.extension = "C", b.size = 2;
+        b.hour = 8, b.minute = 3, b.month = 1, b.day = 5, b.year = 21;
+        index = b;  // the index shows the time of the last file listed
+        index.name = "FILES", index.extension = "IDX", index.size = 0;
+    }
+    std::string indexContent() const
+    {
+        return kIndexHead + indexLine(a, 1, 2, 1) + indexLine(b, 1, 2, 1);
+    }
+    std::string expectedConsole() const
+    {
+        return "\nindex file FILES.IDX ready\ntabs set to 4 spaces\noutput file out.pcl"
+               "\nprint 2 up listings to HPLJ II compatible " + kTime +
+               consoleLine(a, 1, 2, 1) + consoleLine(b, 1, 2, 1) + consoleLine(index, 1, 8, 1) +
+               "\n2 files occupying 5 bytes\n" + "\ntarnel version C\n";
+    }
+    std::string expectedPrinter() const
+    {
+        long long indexLines = 0;
+        std::string indexBody = numbered(indexContent(), indexLines);
+        return crlf(jobSetup() + leftHalf("SRC/*.C", 1, false) + header(a, 1) + number(1) + "    x\n" +
+                    number(2) + trailer(a, 2, 3) + kRightMargins + header(b, 1) + number(1) + "y\n" +
+                    number(2) + trailer(b, 2, 2) + "\f" + leftHalf("FILES.IDX for SRC/*.C", 1, false) +
+                    header(index, 1) + indexBody +
+                    trailer(index, indexLines, static_cast<long long>(indexContent().size())) + "\x1b" "E");
+    }
+    const std::vector<std::string> arguments = {"INDEX=FILES.IDX", "TABS=4", "SRC\\*.C", "OUTPUT=out.pcl"};
+    Stamp a, b, index;
+};
+
+TEST_F(TypicalRun, ListsTheSourcesAndTheIndexWithMessagesInOrder)
+{
+    EXPECT_EQ(runWith(arguments), 0);
+    EXPECT_EQ(console, expectedConsole());
+    EXPECT_EQ(standardOutput, "\n");
+    EXPECT_EQ(readFile("FILES.IDX"), crlf(indexContent()));
+    EXPECT_EQ(readFile("out.pcl"), expectedPrinter());
+    EXPECT_EQ(printed, "");  // the printer stream was re-targeted to out.pcl
+}
+
+TEST_F(TypicalRun, TheProgramItselfDoesTheSame)
+{
+    std::string errors, output;
+    EXPECT_EQ(runBinary(arguments, errors, output), 0);
+    EXPECT_EQ(errors, expectedConsole());
+    EXPECT_EQ(output, "\n");
+    EXPECT_EQ(readFile("FILES.IDX"), crlf(indexContent()));
+    EXPECT_EQ(readFile("out.pcl"), expectedPrinter());
+}
+
+TEST_F(TypicalRun, TheIndexListingCountsItsSheetsFromOneAgain)
+{
+    // Sheet 1 of the sources and sheet 1 of the index both go to the null stream.
+    EXPECT_EQ(runWith({"PAGES=E", "INDEX=FILES.IDX", "TABS=4", "SRC\\*.C"}), 0);
+    EXPECT_EQ(printed, crlf(jobSetup() + "\x1b" "E"));
+    EXPECT_NE(console.find(consoleLine(index, 1, 8, 1)), std::string::npos);
+}
+
+TEST_F(Driver, NoFilesStillOpensTheJobAndListsTheIndex)
+{
+    EXPECT_EQ(runWith({"INDEX=IDX.LST", "*.C"}), 0);
+    Stamp zero;  // no file listed: all zero, year 80
+    zero.name = "IDX", zero.extension = "LST", zero.size = 0;
+    zero.hour = zero.minute = zero.month = zero.day = zero.year = 0;
+    long long lines = 0;
+    const std::string body = numbered(kIndexHead, lines);
+    EXPECT_EQ(lines, 6);
+    EXPECT_EQ(console, "\nindex file IDX.LST ready\nprint 2 up listings to HPLJ II compatible " + kTime +
+                           consoleLine(zero, 1, 6, 1) +
+                           "\nno files matching *.C\nusage: tarnel optionlist filemask"
+                           "\nrun with no arguments for assistance\n\ntarnel version C\n");
+    EXPECT_EQ(readFile("IDX.LST"), crlf(kIndexHead));
+    EXPECT_EQ(printed, crlf(jobSetup() + "\f" + leftHalf("IDX.LST for *.C", 1, false) + header(zero, 1) + body +
+                            trailer(zero, 6, static_cast<long long>(kIndexHead.size())) + "\x1b" "E"));
+    EXPECT_EQ(standardOutput, "\n");
+}
+
+TEST_F(Driver, MaskInADirectoryThatDoesNotExistFindsNothing)
+{
+    EXPECT_EQ(runWith({"C:\\NOWHERE\\*.C"}), 0);
+    EXPECT_EQ(console, "\nprint 2 up listings to HPLJ II compatible " + kTime +
+                           "\nno files matching C:/NOWHERE/*.C\nusage: tarnel optionlist filemask"
+                           "\nrun with no arguments for assistance\n\ntarnel version C\n");
+    EXPECT_EQ(printed, crlf(jobSetup() + "\x1b" "E"));
+}
+
+TEST_F(Driver, RawPrinterModeLeavesOutThePrinterName)
+{
+    EXPECT_EQ(runWith({"PRINTER=\\033E", "*.C"}), 0);
+    EXPECT_EQ(console.substr(0, console.find(kTime) + kTime.size()),
+              "\nNo printer control codes (+60 lines x 78 char)\nprint 2 up listings " + kTime);
+    EXPECT_EQ(printed, "\x1b" "E\x1b" "E");  // printerInit at the start and at the end
+}
+
+TEST_F(Driver, WithoutAMaskTheUsageTextEndsTheRunWith255)
+{
+    EXPECT_EQ(runWith({"INDEX=I.LST", "HEIGHT=5"}), 255);
+    EXPECT_EQ(console.rfind("\nindex file I.LST ready\npage length set to 5 lines\nusage: tarnel options filemask"
+                            "\nvalid options are:",
+                            0),
+              0u);
+    const std::string end = "\n\ntarnel version C\n\n";
+    ASSERT_GE(console.size(), end.size());
+    EXPECT_EQ(console.substr(console.size() - end.size()), end);
+    EXPECT_TRUE(fs::exists("I.LST"));
+    EXPECT_EQ(fs::file_size("I.LST"), 0u);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(standardOutput, "");
+
+    std::string errors, output;
+    EXPECT_EQ(runBinary({}, errors, output), 255);
+    EXPECT_EQ(errors.rfind(std::string("\nusage: ") + TARNEL_BINARY + " options filemask\nvalid options are:", 0), 0u);
+    EXPECT_EQ(output, "");
+}
+
+struct AnswerCase {
+    const char* answer;
+    bool goesOn;
+};
+
+TEST_F(Driver, TheQueryGoesOnOnlyForY)
+{
+    file("a.c", "x");
+    const AnswerCase cases[] = {{"y\n", true}, {"Y\n", true}, {"yes please\n", true},
+                                {"N\n", false}, {"\n", false}, {"", false}, {" y\n", false}};
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
+        ListingRun fresh;
+        std::string out, errors, standard;
+        attachMemory(fresh.printer, out, true);
+        attachMemory(fresh.console, errors, false);
+        attachMemory(fresh.standardOutput, standard, false);
+        fresh.printerIsDevice = false;
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ASSERT_EQ(::write(pipeEnds[1], c.answer, std::strlen(c.answer)), static_cast<ssize_t>(std::strlen(c.answer)));
+        ::close(pipeEnds[1]);
+        fresh.answerFd = pipeEnds[0];
+        std::vector<std::string> arguments = {"tarnel", "INDEX=Q.LST", "S=2", "*.C"};
+        EXPECT_EQ(runListing(fresh, arguments), 0);
+        ::close(pipeEnds[0]);
+        streamFlush(fresh.console);
+        streamFlush(fresh.printer);
+        const std::string asked = "\nindex file Q.LST ready\n unknown option: S = 2\nlist *.C\nOK to continue (Y or N)?";
+        EXPECT_EQ(errors.substr(0, asked.size()), asked);
+        if (c.goesOn) {
+            EXPECT_EQ(errors.substr(asked.size(), 20), "\nprint 2 up listings");
+            EXPECT_EQ(out.substr(0, 2), "\x1b" "E");
+        } else {
+            EXPECT_EQ(errors, asked);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(standard, "");
+            EXPECT_EQ(fs::file_size("Q.LST"), 0u);
+        }
+    }
+}
+
+TEST_F(Driver, FilesThatCannotBeReadAreReportedAndCounted)
+{
+    file("src/a.c", "ab\n");
+    fs::create_symlink("/proc/self/mem", folder / "src" / "mem.c");  // opens, but reading fails
+    EXPECT_EQ(runWith({"src\\*.c"}), 0);
+    Stamp a;
+    a.name = "A", a.extension = "C", a.size = 3;
+    const std::string tail = consoleLine(a, 1, 2, 1) + "\n error 32 reading file src/MEM.C" +
+                             "\n2 files occupying 3 bytes\n\ntarnel version C\n";
+    ASSERT_GE(console.size(), tail.size());
+    EXPECT_EQ(console.substr(console.size() - tail.size()), tail);
+}
+
+TEST_F(Driver, FilesThatCannotBeOpenedAreReportedAndCounted)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "every file can be opened by root";
+    file("b.c", "secret");
+    fs::permissions("b.c", fs::perms::none);
+    EXPECT_EQ(runWith({"*.C"}), 0);
+    EXPECT_NE(console.find("\ncannot open file B.C\n error -1 reading file B.C\n1 files occupying 6 bytes\n"),
+              std::string::npos);
+}
+
+TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    file("a.c", "x\n");
+    const std::string full = std::strerror(ENOSPC);
+
+    EXPECT_EQ(runWith({"*.C", "OUTPUT=/dev/full"}), 255);
+    EXPECT_NE(console.find("\ncannot write output file /dev/full: " + full + "\n1 files occupying 2 bytes\n"),
+              std::string::npos);
+
+    ListingRun second;
+    std::string out, errors;
+    attachMemory(second.printer, out, true);
+    attachMemory(second.console, errors, false);
+    second.printerIsDevice = false;
+    std::vector<std::string> arguments = {"tarnel", "*.C", "INDEX=/dev/full"};
+    EXPECT_EQ(runListing(second, arguments), 255);
+    streamFlush(second.console);
+    EXPECT_NE(errors.find("\ncannot write index file /dev/full: " + full + "\n1 files"), std::string::npos);
+    EXPECT_EQ(errors.find("/dev/full."), std::string::npos);  // an index not written whole is not listed
+}
+
+TEST_F(Driver, AnIndexThatIsNoRegularFileIsNotListed)
+{
+    EXPECT_EQ(runWith({"*.C", "INDEX=/dev/zero"}), 0);
+    EXPECT_NE(console.find("\nindex file /dev/zero is not a regular file and is not listed\nno files matching"),
+              std::string::npos);
+}
+
+TEST_F(Driver, TheOutputFileIsNotListedAsASource)
+{
+    file("a.c", "x\n");
+    EXPECT_EQ(runWith({"*.C", "OUTPUT=z.c"}), 0);
+    EXPECT_NE(console.find("\noutput file z.c is not listed\n1 files occupying 2 bytes\n"), std::string::npos);
+}
+
+TEST_F(Driver, ASpoolerThatCannotBeReachedEndsTheRunBeforeAnyListing)
+{
+    file("a.c", "x\n");
+    ::setenv("CUPS_SERVER", (folder / "no-server.sock").c_str(), 1);
+    ::setenv("LPDEST", "nosuchq", 1);
+    run.printerIsDevice = true;
+    EXPECT_EQ(runWith({"*.C"}), 255);
+    EXPECT_EQ(console.rfind("\ncannot print: queue nosuchq cannot be reached (", 0), 0u);
+    EXPECT_EQ(console.find("print 2 up"), std::string::npos);
+    EXPECT_EQ(standardOutput, "");
+}
+
+struct SplitCase {
+    std::string mask, slashed, drive, directory;
+};
+
+TEST_F(Driver, SplitMaskGivesDriveAndDirectoryTexts)
+{
+    const SplitCase cases[] = {
+        {"C:\\SRC\\*.C", "C:/SRC/*.C", "C:", "/SRC/"},
+        {"*.C", "*.C", "", ""},
+        {"C:*.C", "C:*.C", "C:", ""},
+        {"SRC\\*.C", "SRC/*.C", "", "SRC/"},
+        {"a/b\\c/*.x", "a/b/c/*.x", "", "a/b/c/"},
+        {"\\*.*", "/*.*", "", "/"},
+        {"a/b:c", "a/b:c", "a/b:", ""},  // no DOS path; nothing is found for it
+        {"", "", "", ""},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.mask);
+        run.maskDrive = "old:";
+        run.maskDirectory = "/a/much/longer/directory/";
+        std::string mask = c.mask;
+        splitMask(run, mask);
+        EXPECT_EQ(mask, c.slashed);
+        EXPECT_EQ(run.maskDrive, c.drive);
+        EXPECT_EQ(run.maskDirectory, c.directory);
+    }
+}
+
+TEST(BitField, DecodesThePackedTimeAndDate)
+{
+    struct Case {
+        uint32_t value;
+        int first, count;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0x7320, 11, 5, 14}, {0x7320, 5, 6, 25}, {0x14E4, 9, 7, 10}, {0x14E4, 5, 4, 7},
+        {0x14E4, 0, 5, 4},   {0xBF7D, 11, 5, 23},  // hours 16 to 23 come out positive
+        {0xFFFFFFFF, 0, 32, 0xFFFFFFFF}, {0x80000000, 31, 1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bitField(c.value, c.first, c.count), c.expected) << c.value << " " << c.first;
+}
+
+struct IndexNameCase {
+    std::string indexName;
+    fs::path file;  // where the name leads, under the folder
+    std::string directory, name, extension;
+};
+
+TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
+{
+    fs::create_directories(folder / "a");
+    ::setenv("DOS_DRIVE_A", (folder / "a").c_str(), 1);
+    const IndexNameCase cases[] = {
+        {"IDX.LST", "IDX.LST", "", "IDX", "LST"},
+        {"A:IDX.LST", "a/IDX.LST", "A:", "IDX", "LST"},
+        {"SUB\\DIR\\X.Y", "sub/dir/X.Y", "SUB/DIR/", "X", "Y"},
+        {"out/listing.idx", "out/listing.idx", "", "out/listing", "idx"},
+        {"LONGERNAME.TEXT", "LONGERNAME.TEXT", "", "LONGERNAME", "TEXT"},
+        {"NOEXT", "NOEXT", "", "NOEXT", ""},
+    };
+    for (const IndexNameCase& c : cases) {
+        SCOPED_TRACE(c.indexName);
+        file(c.file, "line\n");
+        run.settings.label = "*.C";
+        run.entry = FileEntry{};
+        run.entry.year = 11;
+        run.page.currentStream = &run.printer;
+        startJob(run);
+        run.page.jobHalves = 7;
+        run.page.sheetNumber = 4;
+        std::string indexName = c.indexName;
+        EXPECT_EQ(listIndex(run, indexName, kIndexNameCapacity, run.entry), 0);
+        EXPECT_EQ(run.entry.directory, c.directory);
+        EXPECT_EQ(run.entry.drive, "");
+        EXPECT_EQ(run.entry.name, c.name);
+        EXPECT_EQ(run.entry.extension, c.extension);
+        EXPECT_EQ(run.entry.size, 0);
+        EXPECT_EQ(run.entry.year, 11);  // the date of the last file listed stays
+        EXPECT_EQ(run.page.sheetNumber, 1u);  // counted from 1 anew
+        std::string slashed = c.indexName;
+        for (char& ch : slashed)
+            if (ch == '\\')
+                ch = '/';
+        EXPECT_EQ(indexName, slashed + " for *.C");
+        EXPECT_EQ(run.settings.label, slashed + " for *.C");
+    }
+}
+
+TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
+{
+    file("IDX.LST", "");
+    struct Case {
+        size_t labelLength;
+        bool extended;
+    };
+    // 7 + label + 5 must stay below 144.
+    for (const Case& c : {Case{131, true}, Case{132, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.labelLength);
+        const std::string label(c.labelLength, 'L');
+        run.settings.label = label;
+        run.page.currentStream = &run.printer;
+        startJob(run);
+        std::string indexName = "IDX.LST";
+        listIndex(run, indexName, kIndexNameCapacity, run.entry);
+        EXPECT_EQ(indexName, c.extended ? "IDX.LST for " + label : "IDX.LST");
+        EXPECT_EQ(run.settings.label, c.extended ? "IDX.LST for " + label : label);
+    }
+}
+
+TEST_F(Driver, ListIndexBeginsWithAFormFeedEvenWhenTheFileIsMissing)
+{
+    run.page.currentStream = &run.printer;
+    run.page.sheetNumber = 3;
+    std::string indexName = "GONE.IDX";
+    EXPECT_EQ(listIndex(run, indexName, kIndexNameCapacity, run.entry), -1);
+    streamFlush(run.printer);
+    streamFlush(run.console);
+    EXPECT_EQ(printed, "\f");
+    EXPECT_EQ(console, "\ncannot open file GONE.IDX");
+    EXPECT_EQ(run.page.sheetNumber, 0u);
+}
+
+TEST_F(Driver, LongArgumentsAndOddMasksDoNotUpsetTheRun)
+{
+    const std::string longName(10000, 'x');
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{longName + "\\*.C"},
+                                               {"LABEL=" + longName, "INDEX=" + longName, "*.C"},
+                                               {"::::"},
+                                               {"C:"},
+                                               {"\\"},
+                                               {"=3"},
+                                               {"?:*.*"},
+                                               {"*.*\\"}}) {
+        ListingRun fresh;
+        std::string out, errors, standard;
+        attachMemory(fresh.printer, out, true);
+        attachMemory(fresh.console, errors, false);
+        attachMemory(fresh.standardOutput, standard, false);
+        fresh.printerIsDevice = false;
+        std::vector<std::string> all = arguments;
+        all.insert(all.begin(), "tarnel");
+        EXPECT_EQ(runListing(fresh, all), 0);
+        streamFlush(fresh.console);
+        EXPECT_NE(errors.find("\nno files matching "), std::string::npos);
+    }
+}
+
+}  // namespace
