@@ -205,6 +205,9 @@ bool startGraphics(GraphicsScreen& screen)
 {
     if (!screen.window.wanted)
         return true;
+    // The frame is scaled in software onto the window's own surface: no GPU renderer
+    // is needed, and none is loaded (an SDL_FRAMEBUFFER_ACCELERATION setting still wins).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         reportProblem(screen, "no window can be opened", SDL_GetError());
         return false;
