@@ -73,7 +73,7 @@ shows() {
 await shows "$work/start.png" || fail "the window does not show the start frame"
 
 xdotool mousemove --window "$wid" 10 10
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
+timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --delay 50 Right Down
 await shows "$work/moved.png" || {
     "$xcheck" window-matches "$work/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT" "$work/moved.png"
