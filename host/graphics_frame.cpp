@@ -96,7 +96,7 @@ void drawRectangleOutline(GraphicsFrame& frame, int left, int top, int right, in
     drawLine(frame, left, bottom, left, top);
 }
 
-void floodFill(GraphicsFrame& frame, int x, int y, int borderColour)
+void fillBoundedArea(GraphicsFrame& frame, int x, int y, int borderColour)
 {
     uint8_t border = colourNumber(borderColour);
     if (!onFrame(x, y) || frame.pixels[pixelIndex(x, y)] == border)
@@ -152,7 +152,7 @@ int imageWidth(const uint8_t* buffer) { return buffer[0] | (buffer[1] << 8); }
 
 int imageHeight(const uint8_t* buffer) { return buffer[2] | (buffer[3] << 8); }
 
-void putImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PutMode mode)
+void placeImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PutMode mode)
 {
     int width = imageWidth(buffer);
     int height = imageHeight(buffer);

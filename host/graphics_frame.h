@@ -43,7 +43,7 @@ void drawLine(GraphicsFrame& frame, int x1, int y1, int x2, int y2);
 void drawRectangleOutline(GraphicsFrame& frame, int left, int top, int right, int bottom);
 // Paints with the fill colour the 4-connected area around (x, y) that is bounded
 // by pixels of borderColour (and the frame's edges). Nothing when (x, y) is a border.
-void floodFill(GraphicsFrame& frame, int x, int y, int borderColour);
+void fillBoundedArea(GraphicsFrame& frame, int x, int y, int borderColour);
 
 // Bytes an image of the rectangle needs: a 4-byte size header and one byte per pixel.
 size_t imageByteSize(int left, int top, int right, int bottom);
@@ -55,7 +55,7 @@ void captureImage(const GraphicsFrame& frame, int left, int top, int right, int 
 int imageWidth(const uint8_t* buffer);
 int imageHeight(const uint8_t* buffer);
 // Draws a captured image with its top-left pixel at (x, y).
-void putImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PutMode mode);
+void placeImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PutMode mode);
 
 // Moves the text cursor to a cell (column 1..40, row 1..25).
 void placeFrameCursor(GraphicsFrame& frame, int column, int row);

@@ -128,7 +128,7 @@ int prepareImages(MenuDemo& demo)
     setSolidFill(frame, kColourWhite);
     setDrawColour(frame, kColourWhite);
     drawRectangleOutline(frame, 100, 100, 150, 120);
-    floodFill(frame, 102, 102, kColourWhite);
+    fillBoundedArea(frame, 102, 102, kColourWhite);
     return captureInto(demo, model.images.titleBlock, 100, 100, 133, 107);
 }
 
@@ -149,7 +149,7 @@ int openPullDown(MenuDemo& demo)
     setSolidFill(frame, kColourWhite);
     drawRectangleOutline(frame, box.left, box.top, box.right, box.bottom);
     drawRectangleOutline(frame, box.left, box.top, box.barRight, box.barBottom);
-    floodFill(frame, box.left + 2, box.top + 2, kColourWhite);
+    fillBoundedArea(frame, box.left + 2, box.top + 2, kColourWhite);
     return captureInto(demo, model.images.barImage, box.left, box.top, box.barRight, box.barBottom);
 }
 
@@ -159,7 +159,7 @@ void drawPullDown(MenuDemo& demo)
     computeBox(model);
     const ImageBuffer& image = model.images.menuImage[static_cast<size_t>(model.currentMenu - 1)];
     if (image)
-        putImage(frameOf(demo), model.box.left, model.box.top, image.get(), PutMode::Copy);
+        placeImage(frameOf(demo), model.box.left, model.box.top, image.get(), PutMode::Copy);
 }
 
 void closePullDown(MenuDemo& demo)
@@ -168,7 +168,7 @@ void closePullDown(MenuDemo& demo)
     computeBox(model);
     ImageBuffer& saved = model.images.savedBackground[static_cast<size_t>(model.currentMenu - 1)];
     if (saved)
-        putImage(frameOf(demo), model.box.left, model.box.top, saved.get(), PutMode::Copy);
+        placeImage(frameOf(demo), model.box.left, model.box.top, saved.get(), PutMode::Copy);
     saved.reset();
 }
 
@@ -178,7 +178,7 @@ void toggleItemHighlight(MenuDemo& demo)
     if (!model.images.barImage)
         return;
     PixelPlace place = itemHighlightPlace(currentMenuRecord(model), model.currentItem);
-    putImage(frameOf(demo), place.x, place.y, model.images.barImage.get(), PutMode::Xor);
+    placeImage(frameOf(demo), place.x, place.y, model.images.barImage.get(), PutMode::Xor);
 }
 
 void toggleTitleHighlight(MenuDemo& demo)
@@ -187,7 +187,7 @@ void toggleTitleHighlight(MenuDemo& demo)
     if (!model.images.titleBlock)
         return;
     PixelPlace place = titleHighlightPlace(currentMenuRecord(model));
-    putImage(frameOf(demo), place.x, place.y, model.images.titleBlock.get(), PutMode::Xor);
+    placeImage(frameOf(demo), place.x, place.y, model.images.titleBlock.get(), PutMode::Xor);
 }
 
 int startDemonstration(MenuDemo& demo)

@@ -91,11 +91,11 @@ TEST_F(FrameTest, RectangleOutlineIsFourSidesOnly)
     }
 }
 
-TEST_F(FrameTest, FloodFillStaysInsideTheBorder)
+TEST_F(FrameTest, BoundedFillStaysInsideTheBorder)
 {
     drawRectangleOutline(frame, 100, 100, 150, 120);
     drawRectangleOutline(frame, 10, 10, 20, 20);  // a second area that must stay black
-    floodFill(frame, 102, 102, kColourWhite);
+    fillBoundedArea(frame, 102, 102, kColourWhite);
     for (int y = 100; y <= 120; ++y)
         for (int x = 100; x <= 150; ++x)
             ASSERT_EQ(pixelAt(frame, x, y), kColourWhite) << x << "," << y;
@@ -105,16 +105,16 @@ TEST_F(FrameTest, FloodFillStaysInsideTheBorder)
     EXPECT_EQ(countColour(frame, kColourWhite), 51 * 21 + 2 * 11 + 2 * 9);
 }
 
-TEST_F(FrameTest, FloodFillWithOtherColourAndOnBorderPixel)
+TEST_F(FrameTest, BoundedFillWithOtherColourAndOnBorderPixel)
 {
     drawRectangleOutline(frame, 0, 0, 9, 9);
     setSolidFill(frame, 4);
-    floodFill(frame, 0, 0, kColourWhite);  // on the border: nothing happens
+    fillBoundedArea(frame, 0, 0, kColourWhite);  // on the border: nothing happens
     EXPECT_EQ(countColour(frame, 4), 0);
-    floodFill(frame, 5, 5, kColourWhite);
+    fillBoundedArea(frame, 5, 5, kColourWhite);
     EXPECT_EQ(countColour(frame, 4), 8 * 8);
     // Outside the border the fill runs to the frame's edges.
-    floodFill(frame, 200, 100, kColourWhite);
+    fillBoundedArea(frame, 200, 100, kColourWhite);
     EXPECT_EQ(countColour(frame, 4), kFrameWidth * kFrameHeight - 36);
 }
 
@@ -129,7 +129,7 @@ TEST_F(FrameTest, ImageSizeCaptureAndCopy)
     EXPECT_EQ(imageWidth(buffer.data()), 7);
     EXPECT_EQ(imageHeight(buffer.data()), 8);
     GraphicsFrame copy;
-    putImage(copy, 100, 50, buffer.data(), PutMode::Copy);
+    placeImage(copy, 100, 50, buffer.data(), PutMode::Copy);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 7; ++x)
             EXPECT_EQ(pixelAt(copy, 100 + x, 50 + y), pixelAt(frame, 10 + x, 10 + y));
@@ -146,14 +146,14 @@ TEST_F(FrameTest, XorPutTwiceRestores)
     white.pixels.fill(kColourWhite);
     std::vector<uint8_t> block(imageByteSize(0, 0, 33, 7));
     captureImage(white, 0, 0, 33, 7, block.data());
-    putImage(frame, 31, 0, block.data(), PutMode::Xor);
+    placeImage(frame, 31, 0, block.data(), PutMode::Xor);
     for (int y = 0; y < kFrameHeight; ++y)
         for (int x = 0; x < kFrameWidth; ++x) {
             bool inside = x >= 31 && x <= 64 && y <= 7;
             uint8_t was = pixelAt(before, x, y);
             ASSERT_EQ(pixelAt(frame, x, y), inside ? was ^ kColourWhite : was) << x << "," << y;
         }
-    putImage(frame, 31, 0, block.data(), PutMode::Xor);
+    placeImage(frame, 31, 0, block.data(), PutMode::Xor);
     EXPECT_EQ(frame.pixels, before.pixels);
 }
 
@@ -163,9 +163,9 @@ TEST_F(FrameTest, PutIsClippedAtTheEdges)
     white.pixels.fill(kColourWhite);
     std::vector<uint8_t> block(imageByteSize(0, 0, 9, 9));
     captureImage(white, 0, 0, 9, 9, block.data());
-    putImage(frame, 315, 195, block.data(), PutMode::Copy);
+    placeImage(frame, 315, 195, block.data(), PutMode::Copy);
     EXPECT_EQ(countColour(frame, kColourWhite), 25);
-    putImage(frame, -5, -5, block.data(), PutMode::Copy);
+    placeImage(frame, -5, -5, block.data(), PutMode::Copy);
     EXPECT_EQ(countColour(frame, kColourWhite), 50);
 }
 
