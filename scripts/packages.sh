@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev"
 # The spooler test runs a private print server; the window test a virtual X server.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool x11-apps valgrind"
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind"
 
 ensure_packages() {
     local missing=()
