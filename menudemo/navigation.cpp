@@ -100,7 +100,12 @@ void moveItem(MenuDemo& demo, int step)
 
 uint8_t* allocateImageBytes(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
 
-void showInitializing(MenuDemo& demo) { textAt(demo, 1, 22, "INITIALIZING..."); }
+void showInitializing(MenuDemo& demo)
+{
+    textAt(demo, 1, 22, "INITIALIZING...");
+    // On view until the first pull-down's mode selection clears the screen.
+    showFrame(*demo.screen);
+}
 
 int prepareImages(MenuDemo& demo)
 {

@@ -34,7 +34,7 @@ struct MenuDemo {
     ImageAllocator allocate = allocateImageBytes;
 };
 
-// Writes "INITIALIZING..." at column 1, row 22.
+// Writes "INITIALIZING..." at column 1, row 22 and shows it in the window.
 void showInitializing(MenuDemo& demo);
 // Shows "INITIALIZING...", fills the menus and renders every pull-down and the
 // title block into their images. Returns kDone or kStatusNoMemory.

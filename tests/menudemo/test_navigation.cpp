@@ -2,8 +2,12 @@
 #include "menudemo/figure.h"
 #include "menudemo/navigation.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -129,6 +133,39 @@ TEST_F(DemoTest, InitializingTextAtColumnOneRowTwentyTwo)
     EXPECT_EQ(prepareImages(demo), kStatusNoMemory);
     for (int x = 0; x < 120; ++x)
         EXPECT_EQ(pixelAt(frame(), x, 170), 0);
+}
+
+// The text is on view in the window, not only in the frame, until the screen is cleared.
+TEST(InitializingInTheWindow, ShownBeforeThePullDownsAreRendered)
+{
+    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "dummy", 1), 0);
+    auto screen = std::make_unique<GraphicsScreen>();
+    MenuDemo demo;
+    demo.screen = screen.get();
+    ASSERT_TRUE(startGraphics(*screen));
+    ASSERT_TRUE(selectGraphicsMode(*screen));
+    showInitializing(demo);
+    SDL_Surface* shown = SDL_GetWindowSurface(screen->window.window);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->format->BytesPerPixel, 4);
+    int scale = std::min(shown->w / kFrameWidth, shown->h / kFrameHeight);
+    int left = (shown->w - kFrameWidth * scale) / 2;
+    int top = (shown->h - kFrameHeight * scale) / 2;
+    // Row 22 holds pixel rows 168..175; the text fills columns 1..15 of it.
+    int lit = 0, differing = 0;
+    for (int y = 168; y <= 175; ++y)
+        for (int x = 0; x < 15 * 8; ++x) {
+            const auto* row = static_cast<const uint8_t*>(shown->pixels) +
+                              static_cast<ptrdiff_t>(top + y * scale) * shown->pitch;
+            uint32_t value = reinterpret_cast<const uint32_t*>(row)[left + x * scale];
+            uint8_t r = 0, g = 0, b = 0;
+            SDL_GetRGB(value, shown->format, &r, &g, &b);
+            lit += r == 255 && g == 255 && b == 255;
+            differing += (r == 255) != (pixelAt(screen->frame, x, y) == kColourWhite);
+        }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(differing, 0);
+    leaveGraphics(*screen);
 }
 
 TEST_F(DemoTest, PreparedImagesHaveTheirSizesAndContents)
