@@ -49,7 +49,7 @@ void resetFrame(GraphicsFrame& frame)
 
 void setDrawColour(GraphicsFrame& frame, int colour) { frame.drawColour = colourNumber(colour); }
 
-void setSolidFill(GraphicsFrame& frame, int colour) { frame.fillColour = colourNumber(colour); }
+void setFillColour(GraphicsFrame& frame, int colour) { frame.fillColour = colourNumber(colour); }
 
 uint8_t pixelAt(const GraphicsFrame& frame, int x, int y)
 {
@@ -125,7 +125,7 @@ void fillBoundedArea(GraphicsFrame& frame, int x, int y, int borderColour)
     }
 }
 
-size_t imageByteSize(int left, int top, int right, int bottom)
+size_t bytesForCapture(int left, int top, int right, int bottom)
 {
     size_t width = static_cast<size_t>(std::abs(right - left) + 1);
     size_t height = static_cast<size_t>(std::abs(bottom - top) + 1);
@@ -152,7 +152,7 @@ int imageWidth(const uint8_t* buffer) { return buffer[0] | (buffer[1] << 8); }
 
 int imageHeight(const uint8_t* buffer) { return buffer[2] | (buffer[3] << 8); }
 
-void placeImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PutMode mode)
+void placeImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PlaceMode mode)
 {
     int width = imageWidth(buffer);
     int height = imageHeight(buffer);
@@ -165,7 +165,7 @@ void placeImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PutMo
             if (!onFrame(px, py))
                 continue;
             uint8_t& pixel = frame.pixels[pixelIndex(px, py)];
-            pixel = mode == PutMode::Copy ? colour : static_cast<uint8_t>((pixel ^ colour) & 0x0F);
+            pixel = mode == PlaceMode::Replace ? colour : static_cast<uint8_t>((pixel ^ colour) & 0x0F);
         }
 }
 

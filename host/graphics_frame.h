@@ -24,13 +24,13 @@ struct GraphicsFrame {
     int cursorRow = 1;
 };
 
-enum class PutMode : uint8_t { Copy, Xor };
+enum class PlaceMode : uint8_t { Replace, ExclusiveOr };
 
 // Clears every pixel to black; drawing and fill colour back to white, cursor home.
 void resetFrame(GraphicsFrame& frame);
 void setDrawColour(GraphicsFrame& frame, int colour);
-// Solid fill style in the given colour.
-void setSolidFill(GraphicsFrame& frame, int colour);
+// Later fills paint solid in this colour.
+void setFillColour(GraphicsFrame& frame, int colour);
 
 // Colour of a pixel; 0 outside the frame.
 uint8_t pixelAt(const GraphicsFrame& frame, int x, int y);
@@ -46,8 +46,8 @@ void drawRectangleOutline(GraphicsFrame& frame, int left, int top, int right, in
 void fillBoundedArea(GraphicsFrame& frame, int x, int y, int borderColour);
 
 // Bytes an image of the rectangle needs: a 4-byte size header and one byte per pixel.
-size_t imageByteSize(int left, int top, int right, int bottom);
-// Copies the rectangle's pixels into buffer, which holds imageByteSize bytes.
+size_t bytesForCapture(int left, int top, int right, int bottom);
+// Copies the rectangle's pixels into buffer, which holds bytesForCapture bytes.
 // Pixels off the frame are captured as black.
 void captureImage(const GraphicsFrame& frame, int left, int top, int right, int bottom,
                   uint8_t* buffer);
@@ -55,7 +55,7 @@ void captureImage(const GraphicsFrame& frame, int left, int top, int right, int 
 int imageWidth(const uint8_t* buffer);
 int imageHeight(const uint8_t* buffer);
 // Draws a captured image with its top-left pixel at (x, y).
-void placeImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PutMode mode);
+void placeImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, PlaceMode mode);
 
 // Moves the text cursor to a cell (column 1..40, row 1..25).
 void placeFrameCursor(GraphicsFrame& frame, int column, int row);

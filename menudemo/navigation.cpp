@@ -33,7 +33,7 @@ void textAt(MenuDemo& demo, int column, int row, std::string_view text)
 // says so and nothing is captured; the caller ends the program.
 int captureInto(MenuDemo& demo, ImageBuffer& target, int left, int top, int right, int bottom)
 {
-    size_t bytes = imageByteSize(left, top, right, bottom);
+    size_t bytes = bytesForCapture(left, top, right, bottom);
     ImageBuffer buffer(demo.allocate(bytes));
     if (!buffer) {
         if (demo.screen->errors) {
@@ -130,7 +130,7 @@ int prepareImages(MenuDemo& demo)
     }
     model.currentMenu = 1;
     clearScreen(demo);
-    setSolidFill(frame, kColourWhite);
+    setFillColour(frame, kColourWhite);
     setDrawColour(frame, kColourWhite);
     drawRectangleOutline(frame, 100, 100, 150, 120);
     fillBoundedArea(frame, 102, 102, kColourWhite);
@@ -151,7 +151,7 @@ int openPullDown(MenuDemo& demo)
         drawLine(frame, box.left, y, box.barRight, y);
     model.images.barImage.reset();
     setDrawColour(frame, kColourWhite);
-    setSolidFill(frame, kColourWhite);
+    setFillColour(frame, kColourWhite);
     drawRectangleOutline(frame, box.left, box.top, box.right, box.bottom);
     drawRectangleOutline(frame, box.left, box.top, box.barRight, box.barBottom);
     fillBoundedArea(frame, box.left + 2, box.top + 2, kColourWhite);
@@ -164,7 +164,7 @@ void drawPullDown(MenuDemo& demo)
     computeBox(model);
     const ImageBuffer& image = model.images.menuImage[static_cast<size_t>(model.currentMenu - 1)];
     if (image)
-        placeImage(frameOf(demo), model.box.left, model.box.top, image.get(), PutMode::Copy);
+        placeImage(frameOf(demo), model.box.left, model.box.top, image.get(), PlaceMode::Replace);
 }
 
 void closePullDown(MenuDemo& demo)
@@ -173,7 +173,7 @@ void closePullDown(MenuDemo& demo)
     computeBox(model);
     ImageBuffer& saved = model.images.savedBackground[static_cast<size_t>(model.currentMenu - 1)];
     if (saved)
-        placeImage(frameOf(demo), model.box.left, model.box.top, saved.get(), PutMode::Copy);
+        placeImage(frameOf(demo), model.box.left, model.box.top, saved.get(), PlaceMode::Replace);
     saved.reset();
 }
 
@@ -183,7 +183,7 @@ void toggleItemHighlight(MenuDemo& demo)
     if (!model.images.barImage)
         return;
     PixelPlace place = itemHighlightPlace(currentMenuRecord(model), model.currentItem);
-    placeImage(frameOf(demo), place.x, place.y, model.images.barImage.get(), PutMode::Xor);
+    placeImage(frameOf(demo), place.x, place.y, model.images.barImage.get(), PlaceMode::ExclusiveOr);
 }
 
 void toggleTitleHighlight(MenuDemo& demo)
@@ -192,7 +192,7 @@ void toggleTitleHighlight(MenuDemo& demo)
     if (!model.images.titleBlock)
         return;
     PixelPlace place = titleHighlightPlace(currentMenuRecord(model));
-    placeImage(frameOf(demo), place.x, place.y, model.images.titleBlock.get(), PutMode::Xor);
+    placeImage(frameOf(demo), place.x, place.y, model.images.titleBlock.get(), PlaceMode::ExclusiveOr);
 }
 
 int startDemonstration(MenuDemo& demo)

@@ -34,7 +34,7 @@ TEST_F(FrameTest, ResetClearsAndRestoresDefaults)
 {
     frame.pixels.fill(7);
     setDrawColour(frame, 0);
-    setSolidFill(frame, 3);
+    setFillColour(frame, 3);
     placeFrameCursor(frame, 9, 9);
     resetFrame(frame);
     EXPECT_EQ(countColour(frame, kColourBlack), kFrameWidth * kFrameHeight);
@@ -108,7 +108,7 @@ TEST_F(FrameTest, BoundedFillStaysInsideTheBorder)
 TEST_F(FrameTest, BoundedFillWithOtherColourAndOnBorderPixel)
 {
     drawRectangleOutline(frame, 0, 0, 9, 9);
-    setSolidFill(frame, 4);
+    setFillColour(frame, 4);
     fillBoundedArea(frame, 0, 0, kColourWhite);  // on the border: nothing happens
     EXPECT_EQ(countColour(frame, 4), 0);
     fillBoundedArea(frame, 5, 5, kColourWhite);
@@ -118,18 +118,18 @@ TEST_F(FrameTest, BoundedFillWithOtherColourAndOnBorderPixel)
     EXPECT_EQ(countColour(frame, 4), kFrameWidth * kFrameHeight - 36);
 }
 
-TEST_F(FrameTest, ImageSizeCaptureAndCopy)
+TEST_F(FrameTest, CaptureSizeCaptureAndReplace)
 {
-    EXPECT_EQ(imageByteSize(30, 14, 118, 22), 4u + 89u * 9u);
-    EXPECT_EQ(imageByteSize(100, 100, 133, 107), 4u + 34u * 8u);
+    EXPECT_EQ(bytesForCapture(30, 14, 118, 22), 4u + 89u * 9u);
+    EXPECT_EQ(bytesForCapture(100, 100, 133, 107), 4u + 34u * 8u);
     for (int i = 0; i < 50; ++i)
         plotPixel(frame, 10 + i % 7, 10 + i / 7, static_cast<uint8_t>(i % 16));
-    std::vector<uint8_t> buffer(imageByteSize(10, 10, 16, 17));
+    std::vector<uint8_t> buffer(bytesForCapture(10, 10, 16, 17));
     captureImage(frame, 10, 10, 16, 17, buffer.data());
     EXPECT_EQ(imageWidth(buffer.data()), 7);
     EXPECT_EQ(imageHeight(buffer.data()), 8);
     GraphicsFrame copy;
-    placeImage(copy, 100, 50, buffer.data(), PutMode::Copy);
+    placeImage(copy, 100, 50, buffer.data(), PlaceMode::Replace);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 7; ++x)
             EXPECT_EQ(pixelAt(copy, 100 + x, 50 + y), pixelAt(frame, 10 + x, 10 + y));
@@ -144,16 +144,16 @@ TEST_F(FrameTest, XorPutTwiceRestores)
     GraphicsFrame before = frame;
     GraphicsFrame white;
     white.pixels.fill(kColourWhite);
-    std::vector<uint8_t> block(imageByteSize(0, 0, 33, 7));
+    std::vector<uint8_t> block(bytesForCapture(0, 0, 33, 7));
     captureImage(white, 0, 0, 33, 7, block.data());
-    placeImage(frame, 31, 0, block.data(), PutMode::Xor);
+    placeImage(frame, 31, 0, block.data(), PlaceMode::ExclusiveOr);
     for (int y = 0; y < kFrameHeight; ++y)
         for (int x = 0; x < kFrameWidth; ++x) {
             bool inside = x >= 31 && x <= 64 && y <= 7;
             uint8_t was = pixelAt(before, x, y);
             ASSERT_EQ(pixelAt(frame, x, y), inside ? was ^ kColourWhite : was) << x << "," << y;
         }
-    placeImage(frame, 31, 0, block.data(), PutMode::Xor);
+    placeImage(frame, 31, 0, block.data(), PlaceMode::ExclusiveOr);
     EXPECT_EQ(frame.pixels, before.pixels);
 }
 
@@ -161,11 +161,11 @@ TEST_F(FrameTest, PutIsClippedAtTheEdges)
 {
     GraphicsFrame white;
     white.pixels.fill(kColourWhite);
-    std::vector<uint8_t> block(imageByteSize(0, 0, 9, 9));
+    std::vector<uint8_t> block(bytesForCapture(0, 0, 9, 9));
     captureImage(white, 0, 0, 9, 9, block.data());
-    placeImage(frame, 315, 195, block.data(), PutMode::Copy);
+    placeImage(frame, 315, 195, block.data(), PlaceMode::Replace);
     EXPECT_EQ(countColour(frame, kColourWhite), 25);
-    placeImage(frame, -5, -5, block.data(), PutMode::Copy);
+    placeImage(frame, -5, -5, block.data(), PlaceMode::Replace);
     EXPECT_EQ(countColour(frame, kColourWhite), 50);
 }
 

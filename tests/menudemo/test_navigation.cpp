@@ -180,7 +180,7 @@ TEST_F(DemoTest, PreparedImagesHaveTheirSizesAndContents)
         EXPECT_EQ(imageHeight(image), sizes[m][1]);
         // Its border is white: put it on a black frame and look at the corners.
         GraphicsFrame probe;
-        placeImage(probe, 0, 0, image, PutMode::Copy);
+        placeImage(probe, 0, 0, image, PlaceMode::Replace);
         int w = sizes[m][0] - 1, h = sizes[m][1] - 1;
         EXPECT_TRUE(columnIs(probe, 0, 0, h, 15));
         EXPECT_TRUE(columnIs(probe, w, 0, h, 15));
