@@ -89,7 +89,8 @@ void putSigned(OutStream& stream, int64_t value, int width = 0, bool leftAlign =
 void putUnsigned(OutStream& stream, uint64_t value, int width = 0, bool leftAlign = false,
                  unsigned base = 10);
 
-// Formats value in decimal into out (at least 20 bytes); returns the digit count.
+// Formats value in base 10, 16 or 8 into out (at least 22 bytes for any base); returns
+// the digit count.
 int formatUnsigned(char* out, uint64_t value, unsigned base = 10);
 
 // Input in the DOS text manner.

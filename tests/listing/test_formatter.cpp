@@ -65,6 +65,14 @@ const auto defaults = [](ListingSettings&) {};
 
 std::string code(const std::string& digits) { return "\x1b&dD" + digits + "\x1b&d@ "; }
 
+std::string repeat(const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
 TEST_F(Formatter, ListsEachCaseByThePageRules)
 {
     const Stamp s;
@@ -129,6 +137,17 @@ TEST_F(Formatter, ListsEachCaseByThePageRules)
         {"mask 127 makes 138 a line end and 193 an A", "a\x8a\xc1",
          [](ListingSettings& c) { c.charMask = 127; },
          number(1) + "a\n" + number(2) + "A" + trailer(s, 2, 3), 2, 3, 1},
+        // column is 16-bit: NULs (exempt from the wrap) advance it by 5 each, so 6553
+        // leave it at 32766 and the x wraps; 6554 take it past 32767 to -32765.
+        {"6553 NULs: the column stays beyond the width", std::string(6553, '\0') + "x", defaults,
+         number(1) + repeat(code("  0"), 6553) + "\n =>  x" + trailer(s, 1, 6554), 1, 6554, 1},
+        {"6554 NULs: the column wraps below the width", std::string(6554, '\0') + "x", defaults,
+         number(1) + repeat(code("  0"), 6554) + "x" + trailer(s, 1, 6555), 1, 6555, 1},
+        // Backspaces take it down to -32768 and then round to 32767.
+        {"32769 backspaces: column -32768", std::string(32769, '\b') + "x", defaults,
+         number(1) + std::string(32769, '\b') + "x" + trailer(s, 1, 32770), 1, 32770, 1},
+        {"32770 backspaces: column 32767 wraps", std::string(32770, '\b') + "x", defaults,
+         number(1) + std::string(32770, '\b') + "\n =>  x" + trailer(s, 1, 32771), 1, 32771, 1},
     };
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.what);
