@@ -10,11 +10,18 @@ namespace {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Removes trailing slashes (but keeps "/"), and makes the text absolute.
+// The directory's canonical path when it exists (so that a root named through a link
+// or relatively still contains the working directory, which getcwd gives canonical);
+// otherwise the text made absolute, without trailing slashes (but keeping "/").
 std::string normalisedDirectory(std::string path)
 {
     if (path.empty())
         return std::string(1, '/');
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string canonical = real;
+        std::free(real);
+        return canonical;
+    }
     if (path[0] != '/') {
         char* cwd = ::getcwd(nullptr, 0);
         std::string base = cwd ? cwd : "/";

@@ -110,6 +110,24 @@ TEST_F(DriveC, WorkingDirectoryOutsideTheRootMeansTheRoot)
     EXPECT_EQ(fs::path(current), root);
 }
 
+TEST_F(DriveC, RootNamedThroughALinkOrRelativelyKeepsTheWorkingDirectory)
+{
+    const fs::path link = root.string() + "-link";
+    fs::create_directory_symlink(root, link);
+    for (const std::string& value : {link.string(), std::string("..")}) {
+        SCOPED_TRACE(value);
+        ::setenv("DOS_DRIVE_C", value.c_str(), 1);
+        std::string rootDir, current, host;
+        ASSERT_TRUE(driveDirectories('C', rootDir, current));
+        EXPECT_TRUE(fs::equivalent(current, root / "src"));
+        ASSERT_TRUE(resolveExisting("MAIN.C", host));
+        EXPECT_TRUE(fs::equivalent(host, root / "src" / "Main.c"));
+        ASSERT_TRUE(resolveExisting("..\\..\\README", host));  // never above the root
+        EXPECT_TRUE(fs::equivalent(host, root / "README"));
+    }
+    fs::remove(link);
+}
+
 TEST(Clock, SourceDateEpochFixesTheTime)
 {
     ::setenv("SOURCE_DATE_EPOCH", "631152000", 1);  // 1990-01-01 00:00:00 UTC
