@@ -76,7 +76,8 @@ int16_t readDecimal(std::string_view text)
 }
 
 // Number in any base (0x hexadecimal, 0 and an octal digit octal, else decimal) as a
-// signed 32-bit value, held at 2147483647 (negated for '-') when beyond that range.
+// signed 32-bit value, held at 2147483647 (negated for '-') when beyond that range
+// (-2147483648 itself lies within it).
 // Returns false when no digit was read; end is set past the number.
 bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 {
@@ -100,13 +101,13 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
     size_t first = at;
     while (at < text.size() && digitValue(text[at]) < base) {
         magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digitValue(text[at]));
-        if (magnitude > kLimit)
-            magnitude = kLimit + 1;  // beyond the range; stays there
+        if (magnitude > kLimit + 1)
+            magnitude = kLimit + 2;  // beyond the range either way; stays there
         ++at;
     }
     if (at == first)
         return false;
-    if (magnitude > kLimit)
+    if (magnitude > kLimit + (negative ? 1u : 0u))
         magnitude = kLimit;
     int64_t value = static_cast<int64_t>(magnitude);
     result = static_cast<int32_t>(negative ? -value : value);

@@ -138,6 +138,9 @@ TEST_F(CommandLine, OptionsPassTheirTestsAndEchoByteForByte)
         {{"MASK=-1"}, "\ncharacter AND mask set to -1", [](S r) { EXPECT_EQ(r.settings.charMask, 0xFFFF); }},
         {{"MASK=99999999999"}, "\ncharacter AND mask set to -1",  // held at 2147483647
          [](S r) { EXPECT_EQ(r.settings.charMask, 0xFFFF); }},
+        {{"MASK=-2147483648"}, "", [](S r) { EXPECT_EQ(r.settings.charMask, 255); }},  // in range: low bits 0
+        {{"MASK=-2147483649"}, "\ncharacter AND mask set to 1",  // held at -2147483647
+         [](S r) { EXPECT_EQ(r.settings.charMask, 1); }},
         // LABEL and FILES
         {{"LABEL=My sources"}, "\nleft footer set to My sources",
          [](S r) { EXPECT_TRUE(r.settings.labelSet); EXPECT_EQ(r.settings.label, "My sources"); }},
