@@ -134,6 +134,17 @@ bool isRegularFile(const std::string& hostPath)
     return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// True when hostPath is the file that OUTPUT= writes the listing to: listing it would
+// feed the file it reads without end.
+bool isOutputFile(const ListingRun& run, const std::string& hostPath)
+{
+    struct stat output;
+    struct stat other;
+    return run.printer.kind == StreamKind::Descriptor && ::fstat(run.printer.fd, &output) == 0 &&
+           S_ISREG(output.st_mode) && ::stat(hostPath.c_str(), &other) == 0 && other.st_dev == output.st_dev &&
+           other.st_ino == output.st_ino;
+}
+
 // Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
 int endEarly(ListingRun& run, int status)
 {
@@ -217,14 +228,8 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     run.fileCount = 0;
     run.byteTotal = 0;
     streamPut(run.standardOutput, '\n');
-    struct stat output;
-    bool outputKnown = run.printer.kind == StreamKind::Descriptor && ::fstat(run.printer.fd, &output) == 0 &&
-                       S_ISREG(output.st_mode);
     while (more) {
-        struct stat foundInfo;
-        if (outputKnown && ::stat(found.hostPath.c_str(), &foundInfo) == 0 &&
-            foundInfo.st_dev == output.st_dev && foundInfo.st_ino == output.st_ino) {
-            // Listing the file that receives the listing would feed it without end.
+        if (isOutputFile(run, found.hostPath)) {
             say(run, "\noutput file ");
             say(run, run.outputName);
             say(run, " is not listed");
@@ -259,12 +264,17 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     bool allWritten = true;
     if (settings.indexOpen) {
         // An index that was not written whole is not listed; nor is one that is no
-        // regular file (a device such as /dev/zero would be read without end).
+        // regular file (a device such as /dev/zero would be read without end), nor
+        // the output file itself.
         allWritten = closeIndex(run);
         if (allWritten && !isRegularFile(run.indexHostPath)) {
             say(run, "\nindex file ");
             say(run, settings.indexName);
             say(run, " is not a regular file and is not listed");
+        } else if (allWritten && isOutputFile(run, run.indexHostPath)) {
+            say(run, "\nindex file ");
+            say(run, settings.indexName);
+            say(run, " is the output file and is not listed");
         } else if (allWritten) {
             listIndex(run, settings.indexName, kIndexNameCapacity, entry);
         }

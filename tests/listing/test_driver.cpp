@@ -368,6 +368,15 @@ TEST_F(Driver, TheOutputFileIsNotListedAsASource)
     EXPECT_NE(console.find("\noutput file z.c is not listed\n1 files occupying 2 bytes\n"), std::string::npos);
 }
 
+TEST_F(Driver, AnIndexThatIsTheOutputFileIsNotListed)
+{
+    // Listing it would feed the file it reads without end.
+    file("a.c", "x\n");
+    EXPECT_EQ(runWith({"INDEX=x.pcl", "*.C", "OUTPUT=x.pcl"}), 0);
+    EXPECT_NE(console.find("\nindex file x.pcl is the output file and is not listed\n1 files occupying 2 bytes\n"),
+              std::string::npos);
+}
+
 TEST_F(Driver, ASpoolerThatCannotBeReachedEndsTheRunBeforeAnyListing)
 {
     file("a.c", "x\n");
