@@ -1,5 +1,6 @@
 #include "host/streams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -141,43 +142,36 @@ bool streamClose(OutStream& stream)
     return ok && !stream.failed;
 }
 
-void streamWrite(OutStream& stream, const char* bytes, size_t count)
+void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
 {
     if (stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed)
         return;
-    if (!stream.buffer)
-        giveBuffer(stream);
+    while (count > 0) {
+        if (stream.used == stream.capacity)
+            streamDrain(stream);
+        size_t part = std::min(count, stream.capacity - stream.used);
+        std::memcpy(stream.buffer.get() + stream.used, bytes, part);
+        stream.used += part;
+        bytes += part;
+        count -= part;
+    }
+}
+
+void streamWrite(OutStream& stream, const char* bytes, size_t count)
+{
     if (!stream.textMode) {
-        while (count > 0) {
-            if (stream.used == stream.capacity)
-                streamFlush(stream);
-            size_t room = stream.capacity - stream.used;
-            size_t part = count < room ? count : room;
-            std::memcpy(stream.buffer.get() + stream.used, bytes, part);
-            stream.used += part;
-            bytes += part;
-            count -= part;
-        }
+        streamWriteUntranslated(stream, bytes, count);
         return;
     }
     // Text mode: copy runs between line feeds, inserting CR before each LF.
     while (count > 0) {
         const void* lf = std::memchr(bytes, '\n', count);
         size_t run = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes) : count;
-        while (run > 0) {
-            if (stream.used == stream.capacity)
-                streamFlush(stream);
-            size_t room = stream.capacity - stream.used;
-            size_t part = run < room ? run : room;
-            std::memcpy(stream.buffer.get() + stream.used, bytes, part);
-            stream.used += part;
-            bytes += part;
-            count -= part;
-            run -= part;
-        }
+        streamWriteUntranslated(stream, bytes, run);
+        bytes += run;
+        count -= run;
         if (lf) {
-            streamPutRaw(stream, '\r');
-            streamPutRaw(stream, '\n');
+            streamPut(stream, '\n');
             ++bytes;
             --count;
         }

@@ -74,6 +74,9 @@ inline void streamPut(OutStream& stream, char c)
 }
 
 void streamWrite(OutStream& stream, const char* bytes, size_t count);
+// Bytes copied as they are, without the text-mode translation: for bytes that are
+// known to hold no LF, and for binary streams.
+void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count);
 inline void streamWrite(OutStream& stream, std::string_view text)
 {
     streamWrite(stream, text.data(), text.size());

@@ -63,22 +63,6 @@ inline size_t printableRun(const InStream& in, size_t limit, int charMask, int e
     return count;
 }
 
-// Copies bytes that hold no LF, so the text-mode translation has nothing to do.
-inline void putPlain(OutStream& stream, const char* bytes, size_t count)
-{
-    if (stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed)
-        return;
-    while (count > 0) {
-        if (stream.used == stream.capacity)
-            streamDrain(stream);
-        size_t part = std::min(count, stream.capacity - stream.used);
-        std::memcpy(stream.buffer.get() + stream.used, bytes, part);
-        stream.used += part;
-        bytes += part;
-        count -= part;
-    }
-}
-
 void putCodeValue(OutStream& stream, int c, unsigned base, int width)
 {
     streamWrite(stream, kUnderlineOn);
@@ -150,7 +134,7 @@ int16_t listFile(ListingRun& run, const FileEntry& entry)
             size_t room = static_cast<size_t>(lineWidth - page.column + 1);
             size_t plain = printableRun(in, room, charMask, extraNewline);
             if (plain > 0) {
-                putPlain(*page.currentStream, in.buffer.get() + in.position, plain);
+                streamWriteUntranslated(*page.currentStream, in.buffer.get() + in.position, plain);
                 in.position += plain;
                 characterCount += static_cast<int64_t>(plain);
                 page.column = static_cast<int16_t>(page.column + static_cast<int>(plain));

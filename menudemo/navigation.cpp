@@ -63,6 +63,18 @@ void farewell(MenuDemo& demo)
     textAt(demo, 30, 11, "THAT'S ALL FOLKS....");
 }
 
+// Inverts the current menu's title, opens its pull-down and highlights item 1.
+int openAtFirstItem(MenuDemo& demo)
+{
+    toggleTitleHighlight(demo);
+    if (openPullDown(demo) != kDone)
+        return kStatusNoMemory;
+    drawPullDown(demo);
+    demo.model.currentItem = 1;
+    toggleItemHighlight(demo);
+    return kDone;
+}
+
 // Closes the open pull-down, steps to the neighbouring menu and opens it at item 1.
 int changeMenu(MenuDemo& demo, int step)
 {
@@ -74,13 +86,7 @@ int changeMenu(MenuDemo& demo, int step)
         model.currentMenu = 1;
     if (model.currentMenu < 1)
         model.currentMenu = kMenuCount;
-    toggleTitleHighlight(demo);
-    if (openPullDown(demo) != kDone)
-        return kStatusNoMemory;
-    drawPullDown(demo);
-    model.currentItem = 1;
-    toggleItemHighlight(demo);
-    return kDone;
+    return openAtFirstItem(demo);
 }
 
 void moveItem(MenuDemo& demo, int step)
@@ -205,13 +211,7 @@ int startDemonstration(MenuDemo& demo)
         textAt(demo, 5 * m, 1, model.menus[static_cast<size_t>(m - 1)].title);
     drawFigure(frameOf(demo), demo.random);
     model.currentMenu = 1;
-    toggleTitleHighlight(demo);
-    if (openPullDown(demo) != kDone)
-        return kStatusNoMemory;
-    drawPullDown(demo);
-    model.currentItem = 1;
-    toggleItemHighlight(demo);
-    return kDone;
+    return openAtFirstItem(demo);
 }
 
 int runKeyLoop(MenuDemo& demo)
