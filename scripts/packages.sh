@@ -4,6 +4,8 @@
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev"
 # The spooler test runs a private print server; the window test a virtual X server.
 TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind"
+# The fuzz build: clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 ensure_packages() {
     local missing=()
