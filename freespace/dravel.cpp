@@ -2,17 +2,24 @@
 
 #include "host/drives.h"
 
+namespace {
+
+int hostCurrentDrive(void*) { return currentDriveNumber(); }
+DiskSpace hostDriveSpace(void*, uint8_t drvno) { return hostFreeSpace(drvno); }
+
+}  // namespace
+
 FreeSpaceDos hostFreeSpaceDos()
 {
     FreeSpaceDos dos;
-    dos.currentDrive = currentDriveNumber;
-    dos.freeSpace = hostFreeSpace;
+    dos.currentDrive = hostCurrentDrive;
+    dos.freeSpace = hostDriveSpace;
     return dos;
 }
 
 int runDravel(const std::vector<std::string>& arguments, const FreeSpaceDos& dos, OutStream& out)
 {
-    unsigned char curdrv = static_cast<unsigned char>('A' + dos.currentDrive());
+    unsigned char curdrv = static_cast<unsigned char>('A' + dos.currentDrive(dos.context));
     std::string drive = arguments.size() >= 2 ? arguments[1] : std::string();
     unsigned char letter = curdrv;
     uint8_t drvno = 0;
@@ -22,7 +29,7 @@ int runDravel(const std::vector<std::string>& arguments, const FreeSpaceDos& dos
             letter = static_cast<unsigned char>(letter - 'a' + 'A');
         drvno = static_cast<uint8_t>(letter - 64);
     }
-    DiskSpace space = dos.freeSpace(drvno);
+    DiskSpace space = dos.freeSpace(dos.context, drvno);
     if (space.sectorsPerCluster == kInvalidDrive) {
         streamWrite(out, "Can't determine available space");
         streamFlush(out);

@@ -1,5 +1,5 @@
-// dravel: reports the free space of a drive. The DOS services are a seam (FreeSpaceDos)
-// so that tests can answer them; runDravel is the whole program.
+// dravel: reports how many bytes are free on a drive. The two DOS services it asks are a
+// seam (FreeSpaceDos), so that a test can answer them as any machine would.
 #pragma once
 
 #include "host/free_space.h"
@@ -10,9 +10,11 @@
 #include <vector>
 
 // The two DOS services dravel asks: get current drive (0 = A) and get free disk space.
+// Both are given context, as it is set here.
 struct FreeSpaceDos {
-    int (*currentDrive)() = nullptr;
-    DiskSpace (*freeSpace)(uint8_t drvno) = nullptr;
+    int (*currentDrive)(void* context) = nullptr;
+    DiskSpace (*freeSpace)(void* context, uint8_t drvno) = nullptr;
+    void* context = nullptr;
 };
 
 // The host's answers: drive C current, statvfs of the drive's current directory.

@@ -1,42 +1,30 @@
-#include "host/clock.h"
 #include "host/drives.h"
+
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A drive C rooted at a fresh temporary folder, with the process working inside it.
+// A drive C rooted at a fresh temporary folder, with the process working in its "src".
 class DriveC : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/drives_testXXXXXX";
-        root = ::mkdtemp(pattern);
         fs::create_directories(root / "src" / "deep");
         touch(root / "src" / "Main.c");
         touch(root / "README");
         touch(root / "src" / "deep" / "x.txt");
-        saved = fs::current_path();
-        fs::current_path(root / "src");
-        ::setenv("DOS_DRIVE_C", root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        fs::current_path(saved);
-        ::unsetenv("DOS_DRIVE_C");
-        ::unsetenv("DOS_DRIVE_D");
-        fs::remove_all(root);
     }
     static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
-    fs::path root, saved;
+    testsupport::WorkingFolder work{"drives_test", "src"};
+    const fs::path root = work.path();
 };
 
 }  // namespace
@@ -91,7 +79,7 @@ TEST_F(DriveC, OtherDrivesComeFromTheirVariables)
 {
     std::string rootDir, current;
     EXPECT_FALSE(driveDirectories('d', rootDir, current));
-    ::setenv("DOS_DRIVE_D", (root / "src" / "deep").c_str(), 1);
+    testsupport::ScopedVariable driveD("DOS_DRIVE_D", (root / "src" / "deep").string());
     ASSERT_TRUE(driveDirectories('d', rootDir, current));
     EXPECT_EQ(fs::path(current), root / "src" / "deep");
     std::string host;
@@ -116,7 +104,7 @@ TEST_F(DriveC, RootNamedThroughALinkOrRelativelyKeepsTheWorkingDirectory)
     fs::create_directory_symlink(root, link);
     for (const std::string& value : {link.string(), std::string("..")}) {
         SCOPED_TRACE(value);
-        ::setenv("DOS_DRIVE_C", value.c_str(), 1);
+        testsupport::ScopedVariable driveC("DOS_DRIVE_C", value);
         std::string rootDir, current, host;
         ASSERT_TRUE(driveDirectories('C', rootDir, current));
         EXPECT_TRUE(fs::equivalent(current, root / "src"));
@@ -126,22 +114,4 @@ TEST_F(DriveC, RootNamedThroughALinkOrRelativelyKeepsTheWorkingDirectory)
         EXPECT_TRUE(fs::equivalent(host, root / "README"));
     }
     fs::remove(link);
-}
-
-TEST(Clock, SourceDateEpochFixesTheTime)
-{
-    ::setenv("SOURCE_DATE_EPOCH", "631152000", 1);  // 1990-01-01 00:00:00 UTC
-    EXPECT_EQ(hostTime(), 631152000);
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    CalendarTime t = localCalendar(hostTime());
-    EXPECT_EQ(t.year, 1990);
-    EXPECT_EQ(t.month, 1);
-    EXPECT_EQ(t.day, 1);
-    EXPECT_EQ(t.weekday, 1);  // a Monday
-    ::setenv("SOURCE_DATE_EPOCH", "not a number", 1);
-    EXPECT_GT(hostTime(), 1700000000);
-    ::unsetenv("SOURCE_DATE_EPOCH");
-    ::unsetenv("TZ");
-    ::tzset();
 }
