@@ -67,7 +67,7 @@ void writeMatrix(MatrixRun& run, int16_t n)
     if (n <= 0)
         return;
 
-    static ValueTexts texts;  // 320 KB: kept off the stack
+    static ValueTexts texts;  // 576 KiB: kept off the stack
     buildTexts(texts, 3 * static_cast<int>(n));
 
     OutStream& out = *run.out;

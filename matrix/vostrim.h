@@ -1,6 +1,5 @@
-// vostrim: writes a random n x (n+1) integer test matrix "A|b" on standard output.
-// readArgument reads a number as the command line gives it (16-bit cut), writeMatrix
-// seeds the RandomSource and writes the rows, runVostrim is the whole program.
+// vostrim: random integer test matrices "A|b" (n rows of n + 1 values below 3n) for
+// programs that solve systems of linear equations, repeatable from a seed.
 #pragma once
 
 #include "common/random_source.h"
