@@ -20,6 +20,8 @@ struct FreeSpaceDos {
 // The host's answers: drive C current, statvfs of the drive's current directory.
 FreeSpaceDos hostFreeSpaceDos();
 
-// Writes the report (or "Can't determine available space") to out.
-// Returns 0 after a report, 1 when the space could not be determined.
-int runDravel(const std::vector<std::string>& arguments, const FreeSpaceDos& dos, OutStream& out);
+// Writes the report (or "Can't determine available space") to out. Returns 0 after a
+// report, 1 when the space could not be determined, 2 after a message on errors when
+// out failed. Exactly --help or --version answers on out instead (status 0 or 2).
+int runDravel(const std::vector<std::string>& arguments, const FreeSpaceDos& dos, OutStream& out,
+              OutStream& errors);

@@ -1,9 +1,15 @@
 #include "matrix/vostrim.h"
 
+#include "host/process.h"
+
 #include <cstring>
 #include <string_view>
 
 namespace {
+
+constexpr std::string_view kUsageText = "\nSyntax: vostrim n [S]\n"
+                                        "    Where n is the size of an n(n+1) A|b matrix,\n"
+                                        "    S is the seed for the random function (optional)\n";
 
 constexpr int kDrawCount = 32768;
 
@@ -98,10 +104,10 @@ void writeMatrix(MatrixRun& run, int16_t n)
 
 int runVostrim(const std::vector<std::string>& arguments, MatrixRun& run, OutStream& errors)
 {
+    if (isHelpOrVersion(arguments))
+        return answerHelpOrVersion(arguments, "vostrim", kUsageText, *run.out, errors);
     if (arguments.size() < 2) {
-        streamWrite(errors, "\nSyntax: vostrim n [S]\n"
-                            "    Where n is the size of an n(n+1) A|b matrix,\n"
-                            "    S is the seed for the random function (optional)\n");
+        streamWrite(errors, kUsageText);
         streamFlush(errors);
         return 1;
     }

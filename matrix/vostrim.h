@@ -26,4 +26,5 @@ void writeMatrix(MatrixRun& run, int16_t n);
 
 // The program: arguments[0] is the program's path. Returns the exit status:
 // 1 after the usage text, 0 after the matrix, 2 when the matrix could not be written.
+// Exactly --help or --version answers on out instead (status 0, or 2 when out failed).
 int runVostrim(const std::vector<std::string>& arguments, MatrixRun& run, OutStream& errors);

@@ -40,12 +40,14 @@ struct Report {
 
 Report runOn(std::vector<std::string> arguments, const FreeSpaceDos& dos)
 {
-    std::string text;
-    OutStream out;
+    std::string text, errorText;
+    OutStream out, errors;
     attachMemory(out, text, false);
+    attachMemory(errors, errorText, false);
     arguments.insert(arguments.begin(), "dravel");
-    int status = runDravel(arguments, dos, out);
+    int status = runDravel(arguments, dos, out, errors);
     streamFlush(out);
+    EXPECT_EQ(errorText, "");  // dravel writes only to standard output
     return {status, text};
 }
 
@@ -154,4 +156,53 @@ TEST(DravelHost, LettersNameDrivesOnlyWithTheirVariable)
     }
     EXPECT_EQ(runOn({"1"}, hostFreeSpaceDos()).text, "Can't determine available space");
     EXPECT_EQ(runOn({"@"}, hostFreeSpaceDos()).text.rfind("Space available on drive @: = ", 0), 0u);
+}
+
+namespace {
+
+bool refuseEverything(void*, const char*, size_t) { return false; }
+
+}  // namespace
+
+TEST(Dravel, AReportThatCannotBeWrittenEndsWithStatus2)
+{
+    for (const char* drive : {"a", "1"}) {  // the report and the invalid-drive message
+        SCOPED_TRACE(drive);
+        ExampleMachine machine;
+        std::string errorText;
+        OutStream out, errors;
+        attachSink(out, refuseEverything, nullptr, false);
+        attachMemory(errors, errorText, false);
+        EXPECT_EQ(runDravel({"dravel", drive}, exampleDos(machine), out, errors), 2);
+        EXPECT_EQ(errorText, "dravel: cannot write the report: Input/output error\n");
+    }
+}
+
+TEST(Dravel, HelpAndVersionAnswerAloneAndOnlyAlone)
+{
+    const std::string usage =
+        "usage: dravel [drive]\n"
+        "reports the bytes free on a drive (C, c or C:), the current drive when none is given\n";
+    ExampleMachine machine;
+    Report help = runOn({"--help"}, exampleDos(machine));
+    EXPECT_EQ(help.text, usage);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(machine.askedDrive, -1);  // no drive was asked about
+    Report version = runOn({"--version"}, exampleDos(machine));
+    EXPECT_EQ(version.text, "dravel " PROJECT_VERSION_TEXT "\n");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(machine.askedDrive, -1);
+    // With anything beside it, "--help" is a drive text like any other: '-' is 237.
+    EXPECT_EQ(runOn({"--help", "c"}, exampleDos(machine)).text, "Can't determine available space");
+    EXPECT_EQ(machine.askedDrive, 237);
+    EXPECT_EQ(runOn({"--HELP"}, exampleDos(machine)).status, 1);
+}
+
+TEST(DravelProgram, AFullDiskIsReported)
+{
+    testsupport::ProgramStreams streams;
+    streams.standardOutputPath = "/dev/full";
+    testsupport::ProgramResult r = testsupport::runProgram({DRAVEL_BINARY}, streams);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "dravel: cannot write the report: No space left on device\n");
 }

@@ -45,6 +45,25 @@ TEST(Vostrim, UsageWithoutArguments)
                         "    S is the seed for the random function (optional)\n");
 }
 
+TEST(Vostrim, HelpAndVersionAnswerOnStandardOutput)
+{
+    Result help = runWith({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, "\nSyntax: vostrim n [S]\n"
+                        "    Where n is the size of an n(n+1) A|b matrix,\n"
+                        "    S is the seed for the random function (optional)\n");
+    EXPECT_EQ(help.errors, "");
+    Result version = runWith({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vostrim " PROJECT_VERSION_TEXT "\n");
+    EXPECT_EQ(version.errors, "");
+    // Only alone: otherwise "--help" is a size like any other text, 0.
+    Result besides = runWith({"--help", "1"});
+    EXPECT_EQ(besides.status, 0);
+    EXPECT_EQ(besides.out, "");
+    EXPECT_EQ(runWith({"--version", "1"}).out, "");
+}
+
 TEST(Vostrim, ExactRowsForSmallSizes)
 {
     struct Case {

@@ -92,13 +92,14 @@ int64_t utcSeconds(const char* text)
     return static_cast<int64_t>(::timegm(&fields));
 }
 
-ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& input,
-                         const std::vector<int>& closed)
+ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramStreams& streams)
 {
     ProgramResult result;
     const fs::path folder = makeTemporaryFolder("program_run");
-    const fs::path inPath = folder / "in", outPath = folder / "out", errPath = folder / "err";
-    std::ofstream(inPath, std::ios::binary) << input;
+    const fs::path inPath = folder / "in", errPath = folder / "err";
+    const fs::path outPath =
+        streams.standardOutputPath.empty() ? folder / "out" : fs::path(streams.standardOutputPath);
+    std::ofstream(inPath, std::ios::binary) << streams.input;
 
     std::vector<std::string> texts = arguments;
     std::vector<char*> argv;
@@ -110,7 +111,7 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
     posix_spawn_file_actions_init(&actions);
     const fs::path* paths[3] = {&inPath, &outPath, &errPath};
     for (int fd = 0; fd < 3; ++fd) {
-        if (inList(closed, fd))
+        if (inList(streams.closed, fd))
             posix_spawn_file_actions_addclose(&actions, fd);
         else
             posix_spawn_file_actions_addopen(&actions, fd, paths[fd]->c_str(),
@@ -123,8 +124,10 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readBytes(outPath);
-        result.errors = readBytes(errPath);
+        if (streams.standardOutputPath.empty() && !inList(streams.closed, 1))
+            result.out = readBytes(outPath);
+        if (!inList(streams.closed, 2))
+            result.errors = readBytes(errPath);
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -64,10 +64,17 @@ struct ProgramResult {
     std::string errors;
 };
 
-// Runs arguments[0] with the arguments, the input bytes on standard input, and the
-// current environment. Standard descriptors listed in closed (0, 1, 2) are closed
-// in the child instead; what a closed stream would have received is then lost.
-ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& input = {},
-                         const std::vector<int>& closed = {});
+// How a child's standard streams are set up.
+struct ProgramStreams {
+    std::string input;                // the bytes on standard input
+    std::vector<int> closed;          // standard descriptors (0, 1, 2) left closed
+    std::string standardOutputPath;   // a file (/dev/full, say) for standard output;
+                                      // empty: captured into ProgramResult::out
+};
+
+// Runs arguments[0] with the arguments and the current environment. What a closed or
+// redirected stream would have received is not in the result.
+ProgramResult runProgram(const std::vector<std::string>& arguments,
+                         const ProgramStreams& streams = {});
 
 }  // namespace testsupport
