@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/statvfs.h>
@@ -205,4 +206,17 @@ TEST(DravelProgram, AFullDiskIsReported)
     testsupport::ProgramResult r = testsupport::runProgram({DRAVEL_BINARY}, streams);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.errors, "dravel: cannot write the report: No space left on device\n");
+}
+
+TEST(DravelHost, ADriveVariableNamingAFileOrADeviceNamesNoDrive)
+{
+    testsupport::WorkingFolder work{"dravel_test"};
+    std::ofstream(work.path() / "plain.txt") << "x";
+    for (const std::string& value : {(work.path() / "plain.txt").string(), std::string("/dev/null")}) {
+        SCOPED_TRACE(value);
+        ScopedVariable driveQ("DOS_DRIVE_Q", value);
+        Report r = runOn({"q"}, hostFreeSpaceDos());
+        EXPECT_EQ(r.text, "Can't determine available space");
+        EXPECT_EQ(r.status, 1);
+    }
 }

@@ -115,3 +115,32 @@ TEST_F(DriveC, RootNamedThroughALinkOrRelativelyKeepsTheWorkingDirectory)
     }
     fs::remove(link);
 }
+
+TEST_F(DriveC, ARootThatIsNoDirectoryNamesNoDrive)
+{
+    const fs::path link = root / "src-link";
+    fs::create_directory_symlink(root / "src", link);
+    struct Case {
+        std::string value;
+        bool drive;
+    };
+    const Case cases[] = {
+        {(root / "README").string(), false},  // a regular file
+        {"/dev/null", false},                 // a device
+        {(root / "missing").string(), false},
+        {link.string(), true},                // a link to a directory is that directory
+        {(root / "src").string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string rootDir, current, host;
+        {
+            testsupport::ScopedVariable driveD("DOS_DRIVE_D", c.value);
+            EXPECT_EQ(driveDirectories('D', rootDir, current), c.drive);
+            EXPECT_EQ(resolveExisting("D:MAIN.C", host), c.drive);
+            EXPECT_EQ(resolveForCreate("D:NEW.TXT", host), c.drive);
+        }
+        testsupport::ScopedVariable driveC("DOS_DRIVE_C", c.value);
+        EXPECT_EQ(driveDirectories('C', rootDir, current), c.drive);
+    }
+}
