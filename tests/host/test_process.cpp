@@ -66,10 +66,10 @@ TEST(HelpAndVersion, OnlyExactlyOneOfTheTwoArguments)
     using Arguments = std::vector<std::string>;
     EXPECT_TRUE(isHelpOrVersion(Arguments{"p", "--help"}));
     EXPECT_TRUE(isHelpOrVersion(Arguments{"p", "--version"}));
-    for (const Arguments& other : {Arguments{"p"}, Arguments{"p", "--help", "x"},
-                                   Arguments{"p", "x", "--help"}, Arguments{"p", "--HELP"},
-                                   Arguments{"p", "-h"}, Arguments{"p", "--help="},
-                                   Arguments{"p", "--versio"}, Arguments{"p", "--version", ""}})
+    for (const Arguments& other :
+         {Arguments{"p"}, Arguments{"p", "--help", "x"}, Arguments{"p", "x", "--help"},
+          Arguments{"p", "--HELP"}, Arguments{"p", "-h"}, Arguments{"p", "--help="},
+          Arguments{"p", "--versio"}, Arguments{"p", "--version", ""}})
         EXPECT_FALSE(isHelpOrVersion(other)) << other.size() << " " << other.back();
 }
 

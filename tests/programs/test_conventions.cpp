@@ -43,7 +43,10 @@ protected:
     ScopedVariable zone{"TZ", "UTC"};
 };
 
-bool folderIsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
+bool folderIsEmpty(const fs::path& folder)
+{
+    return fs::directory_iterator(folder) == fs::directory_iterator();
+}
 
 }  // namespace
 
@@ -84,7 +87,8 @@ TEST_F(Conventions, TarnelAndVostrimHelpIsTheirOwnUsageText)
         EXPECT_EQ(help.out, usage.errors);
     }
     ProgramResult help = runProgram({TARNEL_BINARY, "--help"});
-    EXPECT_EQ(help.out.rfind("\nusage: " TARNEL_BINARY " options filemask\nvalid options are:", 0), 0u);
+    EXPECT_EQ(help.out.rfind("\nusage: " TARNEL_BINARY " options filemask\nvalid options are:", 0),
+              0u);
     const std::string banner = "\n\ntarnel version C\n\n";
     EXPECT_EQ(help.out.substr(help.out.size() - banner.size()), banner);
 }
@@ -108,8 +112,8 @@ TEST_F(Conventions, ClosedStandardDescriptorsKeepTheConsoleOutOfTheJob)
     ASSERT_NE(job.find("one line"), std::string::npos);
     for (const std::vector<int>& closed :
          std::vector<std::vector<int>>{{0}, {1}, {2}, {1, 2}, {0, 1, 2}}) {
-        const std::string name = "closed" + std::to_string(closed.size()) +
-                                 std::to_string(closed.front()) + ".pcl";
+        const std::string name =
+            "closed" + std::to_string(closed.size()) + std::to_string(closed.front()) + ".pcl";
         SCOPED_TRACE(name);
         ProgramStreams streams;
         streams.closed = closed;
@@ -123,9 +127,11 @@ TEST_F(Conventions, ClosedStandardDescriptorsDiscardWhatTheyWouldHaveShown)
 {
     ProgramStreams streams;
     streams.closed = {0, 1, 2};
-    const std::vector<std::vector<std::string>> runs = {
-        {VOSTRIM_BINARY, "3", "1"}, {DRAVEL_BINARY}, {VOSTRIM_BINARY, "--version"},
-        {DRAVEL_BINARY, "--help"}, {MENUDEMO_BINARY, "--version"}};
+    const std::vector<std::vector<std::string>> runs = {{VOSTRIM_BINARY, "3", "1"},
+                                                        {DRAVEL_BINARY},
+                                                        {VOSTRIM_BINARY, "--version"},
+                                                        {DRAVEL_BINARY, "--help"},
+                                                        {MENUDEMO_BINARY, "--version"}};
     for (const std::vector<std::string>& arguments : runs) {
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(runProgram(arguments, streams).status, 0);

@@ -55,8 +55,7 @@ ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string
 
 ScopedVariable::~ScopedVariable() { setVariable(name_, saved_); }
 
-WorkingFolder::WorkingFolder(const std::string& prefix, const fs::path& workIn,
-                             DriveRoot driveRoot)
+WorkingFolder::WorkingFolder(const std::string& prefix, const fs::path& workIn, DriveRoot driveRoot)
     : path_(makeTemporaryFolder(prefix)), saved_(fs::current_path())
 {
     fs::create_directories(path_ / workIn);
@@ -115,7 +114,8 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
             posix_spawn_file_actions_addclose(&actions, fd);
         else
             posix_spawn_file_actions_addopen(&actions, fd, paths[fd]->c_str(),
-                                             fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                             fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
     }
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);

@@ -66,10 +66,10 @@ struct ProgramResult {
 
 // How a child's standard streams are set up.
 struct ProgramStreams {
-    std::string input;                // the bytes on standard input
-    std::vector<int> closed;          // standard descriptors (0, 1, 2) left closed
-    std::string standardOutputPath;   // a file (/dev/full, say) for standard output;
-                                      // empty: captured into ProgramResult::out
+    std::string input;               // the bytes on standard input
+    std::vector<int> closed;         // standard descriptors (0, 1, 2) left closed
+    std::string standardOutputPath;  // a file (/dev/full, say) for standard output;
+                                     // empty: captured into ProgramResult::out
 };
 
 // Runs arguments[0] with the arguments and the current environment. What a closed or
