@@ -56,7 +56,8 @@ int runDravel(const std::vector<std::string>& arguments, const FreeSpaceDos& dos
         streamWrite(out, "Can't determine available space");
     } else {
         // Reported at full width: a modern disk holds more than 2^32 free bytes.
-        uint64_t freeBytes = space.availableClusters * space.bytesPerSector * space.sectorsPerCluster;
+        uint64_t freeBytes =
+            space.availableClusters * space.bytesPerSector * space.sectorsPerCluster;
         streamWrite(out, "Space available on drive ");
         streamPut(out, static_cast<char>(letter));
         streamWrite(out, ": = ");

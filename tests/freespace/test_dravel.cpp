@@ -212,7 +212,8 @@ TEST(DravelHost, ADriveVariableNamingAFileOrADeviceNamesNoDrive)
 {
     testsupport::WorkingFolder work{"dravel_test"};
     std::ofstream(work.path() / "plain.txt") << "x";
-    for (const std::string& value : {(work.path() / "plain.txt").string(), std::string("/dev/null")}) {
+    for (const std::string& value :
+         {(work.path() / "plain.txt").string(), std::string("/dev/null")}) {
         SCOPED_TRACE(value);
         ScopedVariable driveQ("DOS_DRIVE_Q", value);
         Report r = runOn({"q"}, hostFreeSpaceDos());
