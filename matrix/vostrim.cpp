@@ -27,10 +27,10 @@ struct ValueTexts {
     uint8_t rightSideLength[kDrawCount];
 };
 
-void buildTexts(ValueTexts& texts, int bound)
+void buildTexts(ValueTexts& texts, const DrawReduction& reduction)
 {
     for (int drawn = 0; drawn < kDrawCount; ++drawn) {
-        int value = drawn % bound;
+        uint32_t value = reduceDraw(reduction, static_cast<uint32_t>(drawn));
         char digits[8];
         int length = formatUnsigned(digits, static_cast<uint64_t>(value));
         char* coefficient = texts.coefficient[drawn];
@@ -46,6 +46,14 @@ void buildTexts(ValueTexts& texts, int bound)
 }
 
 }  // namespace
+
+DrawReduction makeReduction(uint32_t bound)
+{
+    DrawReduction reduction;
+    reduction.bound = bound;
+    reduction.multiplier = ((uint64_t{1} << 32) + bound - 1) / bound;  // ceil(2^32 / bound)
+    return reduction;
+}
 
 uint32_t readArgument(const char* text)
 {
@@ -74,7 +82,7 @@ void writeMatrix(MatrixRun& run, int16_t n)
         return;
 
     static ValueTexts texts;  // 576 KiB: kept off the stack
-    buildTexts(texts, 3 * static_cast<int>(n));
+    buildTexts(texts, makeReduction(3 * static_cast<uint32_t>(n)));
 
     OutStream& out = *run.out;
     if (!out.buffer)

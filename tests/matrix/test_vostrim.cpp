@@ -123,6 +123,28 @@ TEST(Vostrim, SeedsThatMeanTheSameMatrix)
     EXPECT_EQ(runWith({"5"}).out, fromClock);
 }
 
+TEST(Vostrim, TheReductionIsExactForEveryDrawAndSize)
+{
+    // Every size from 1 to 32767 (bounds 3 to 98301) against every draw; the remainder
+    // is counted up alongside the draw and starts again at 0 when it reaches the bound.
+    int wrong = 0;
+    for (uint32_t n = 1; n <= 32767; ++n) {
+        const DrawReduction reduction = makeReduction(3 * n);
+        uint32_t remainder = 0;
+        for (uint32_t drawn = 0; drawn < 32768; ++drawn) {
+            wrong += reduceDraw(reduction, drawn) != remainder;
+            if (++remainder == 3 * n)
+                remainder = 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // A few by hand: 32767 = 5461 * 6 + 1, 32767 = 1092 * 30 + 7.
+    EXPECT_EQ(reduceDraw(makeReduction(6), 32767), 1u);
+    EXPECT_EQ(reduceDraw(makeReduction(30), 32767), 7u);
+    EXPECT_EQ(reduceDraw(makeReduction(98301), 32767), 32767u);
+    EXPECT_EQ(reduceDraw(makeReduction(32766), 32767), 1u);
+}
+
 TEST(Vostrim, RowShapeAndRange)
 {
     Result r = runWith({"7", "99"});
