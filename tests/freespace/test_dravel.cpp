@@ -1,3 +1,5 @@
+// dravel: the drive choice and the report against a DOS of the test's own, the host's
+// answers, write failures and --help or --version.
 #include "freespace/dravel.h"
 
 #include "tests/support/test_support.h"

@@ -1,3 +1,5 @@
+// vostrim: the usage text, exact matrices for known seeds, argument reading, the
+// reduction by the bound, write failures, and the program run as a process.
 #include "matrix/vostrim.h"
 
 #include <gtest/gtest.h>
