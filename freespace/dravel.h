@@ -10,7 +10,7 @@
 #include <vector>
 
 // The two DOS services dravel asks: get current drive (0 = A) and get free disk space.
-// Both are given context, as it is set here.
+// Both are called with context (a test's own machine, say; the host's needs none).
 struct FreeSpaceDos {
     int (*currentDrive)(void* context) = nullptr;
     DiskSpace (*freeSpace)(void* context, uint8_t drvno) = nullptr;

@@ -22,8 +22,8 @@ struct MatrixRun {
 // every draw (x < 2^15) and bound (d <= 98301 < 2^17): the fraction stays below 1, so
 // the quotient, and with it the remainder, is exact.
 struct DrawReduction {
-    uint64_t multiplier = 1;  // m = ceil(2^32 / bound)
-    uint32_t bound = 1;       // d, from 1 to 98301
+    uint64_t multiplier = uint64_t{1} << 32;  // m = ceil(2^32 / bound)
+    uint32_t bound = 1;                       // d, from 1 to 98301
 };
 
 DrawReduction makeReduction(uint32_t bound);
