@@ -2,11 +2,11 @@
 // reduction by the bound, write failures, and the program run as a process.
 #include "matrix/vostrim.h"
 
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -208,28 +208,19 @@ TEST(Vostrim, WideValuesTouchTheirNeighbours)
 
 TEST(VostrimProgram, FullDiskIsReported)
 {
-    std::string command = std::string(VOSTRIM_BINARY) + " 500 1 2>&1 >/dev/full";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string message;
-    char chunk[256];
-    while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe))
-        message.append(chunk, got);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    EXPECT_NE(WEXITSTATUS(status), 1);
-    EXPECT_EQ(message.rfind("vostrim: cannot write the matrix", 0), 0u) << message;
+    testsupport::ProgramStreams streams;
+    streams.standardOutputPath = "/dev/full";
+    testsupport::ProgramResult r = testsupport::runProgram({VOSTRIM_BINARY, "500", "1"}, streams);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "vostrim: cannot write the matrix: No space left on device\n");
 }
 
 TEST(VostrimProgram, UsageStatusAndStreams)
 {
-    std::string command = std::string(VOSTRIM_BINARY) + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char chunk[16];
-    EXPECT_EQ(std::fread(chunk, 1, sizeof chunk, pipe), 0u);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    testsupport::ProgramResult r = testsupport::runProgram({VOSTRIM_BINARY});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.errors, "\nSyntax: vostrim n [S]\n"
+                        "    Where n is the size of an n(n+1) A|b matrix,\n"
+                        "    S is the seed for the random function (optional)\n");
 }
