@@ -24,19 +24,34 @@ void removeFolders()
         fs::remove_all(folder, ignored);
 }
 
+// A new folder under base, or an empty path when none can be made there.
+fs::path newFolderUnder(const fs::path& base, const char* prefix)
+{
+    std::string pattern = (base / prefix).string() + "_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
 }  // namespace
 
 fs::path makeScratchFolder(const char* prefix)
 {
-    std::string pattern = (fs::temp_directory_path() / prefix).string() + "_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    // Runs create and remove files all the time: a memory file system, unless TMPDIR
+    // asks for another place, spares the disk.
+    fs::path folder;
+    if (std::getenv("TMPDIR") == nullptr)
+        folder = newFolderUnder("/dev/shm", prefix);
+    if (folder.empty())
+        folder = newFolderUnder(fs::temp_directory_path(), prefix);
+    if (folder.empty()) {
         std::perror("cannot make a scratch folder");
         std::abort();
     }
     if (foldersToRemove().empty())
         std::atexit(removeFolders);
-    foldersToRemove().emplace_back(pattern);
-    return pattern;
+    foldersToRemove().push_back(folder);
+    return folder;
 }
 
 void writeWholeFile(const fs::path& path, std::string_view bytes)

@@ -1,7 +1,7 @@
 // The whole tarnel run on a command line made of the input, split into arguments at
 // NUL bytes (the program's path comes first). Drives C and D are private folders with
-// a few files, rebuilt for every input, so OUTPUT= and INDEX= files land there and
-// leave nothing behind. The printer is the null sink, so no spool job can be opened,
+// a few files, made again before any input that finds them changed, so OUTPUT= and
+// INDEX= files land there and no run sees what an earlier one left. The printer is the null sink, so no spool job can be opened,
 // and a confirmation is answered "Y" from a file, never from standard input.
 #include "fuzz/common/scratch.h"
 #include "listing/listing_run.h"
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,8 @@ const DriveFile kDriveD[] = {
 fs::path gFolder;   // c/ and d/ (the drives) and the answer file, nothing else
 std::string gAnswerPath;
 
+constexpr const char* kDriveFolders[] = {"c/SRC", "c/SRC/Deep", "c/DIR.TXT", "d/SUB"};
+
 void rebuildDrives()
 {
     fs::remove_all(gFolder / "c");
@@ -55,6 +59,34 @@ void rebuildDrives()
     for (const DriveFile& file : kDriveD)
         writeWholeFile(gFolder / "d" / file.path, file.bytes);
     fs::create_directory(gFolder / "c" / "DIR.TXT");  // a folder is never listed
+}
+
+bool holdsExactly(const fs::path& path, std::string_view bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return in.good() || in.eof() ? content == bytes : false;
+}
+
+// True when the drives hold their files and folders as made, and nothing else: most
+// runs write no file, and the drives need not be made again for them.
+bool drivesAsMade()
+{
+    size_t entries = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(gFolder))
+        entries += entry.path().filename() != "answer" ? 1 : 0;
+    if (entries != std::size(kDriveC) + std::size(kDriveD) + std::size(kDriveFolders) + 2)
+        return false;
+    for (const char* folder : kDriveFolders)
+        if (!fs::is_directory(fs::symlink_status(gFolder / folder)))
+            return false;
+    for (const DriveFile& file : kDriveC)
+        if (!holdsExactly(gFolder / "c" / file.path, file.bytes))
+            return false;
+    for (const DriveFile& file : kDriveD)
+        if (!holdsExactly(gFolder / "d" / file.path, file.bytes))
+            return false;
+    return true;
 }
 
 std::vector<std::string> argumentsOf(const uint8_t* data, size_t size)
@@ -90,6 +122,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         ::unsetenv((std::string("DOS_DRIVE_") + letter).c_str());
     ::setenv("DOS_DRIVE_C", (gFolder / "c").c_str(), 1);
     ::setenv("DOS_DRIVE_D", (gFolder / "d").c_str(), 1);
+    // Should a spool job be tried all the same, it meets no print server.
+    ::setenv("CUPS_SERVER", (gFolder / "no-print-server").c_str(), 1);
     ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
@@ -100,7 +134,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    rebuildDrives();
+    if (!drivesAsMade())
+        rebuildDrives();
     std::vector<std::string> arguments = argumentsOf(data, size);
     const size_t descriptorsBefore = openDescriptorCount();
 
