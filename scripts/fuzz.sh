@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
         --runs) runs=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
         --) shift; extra=("$@"); break ;;
-        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
         *) targets+=("$1"); shift ;;
     esac
 done

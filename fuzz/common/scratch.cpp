@@ -65,7 +65,8 @@ void writeWholeFile(const fs::path& path, std::string_view bytes)
 size_t openDescriptorCount()
 {
     size_t count = 0;
-    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd"))
+    for ([[maybe_unused]] const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
 }

@@ -21,13 +21,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string gRootC;   // canonical roots of the private drives
+std::string gRootC;  // canonical roots of the private drives
 std::string gRootD;
 
 const char* const kFilesC[] = {
-    "A.TXT", "a.txt", "AB.TXT", "ABC.TXT", "README", "readme.md", "x.tar.gz", "trailing.",
-    "name.with.dots.txt", "LONGFILENAME.TEXT", "sp ace.txt", ".hidden", "SRC/MAIN.C",
-    "SRC/Util.H", "src/lower.c", "Src2/Inner/deep.txt",
+    "A.TXT",
+    "a.txt",
+    "AB.TXT",
+    "ABC.TXT",
+    "README",
+    "readme.md",
+    "x.tar.gz",
+    "trailing.",
+    "name.with.dots.txt",
+    "LONGFILENAME.TEXT",
+    "sp ace.txt",
+    ".hidden",
+    "SRC/MAIN.C",
+    "SRC/Util.H",
+    "src/lower.c",
+    "Src2/Inner/deep.txt",
 };
 const char* const kFilesD[] = {"D.TXT", "SUB/E.TXT"};
 
@@ -37,9 +50,9 @@ void makeDrives(const fs::path& folder)
         writeWholeFile(folder / "c" / name, name);
     for (const char* name : kFilesD)
         writeWholeFile(folder / "d" / name, name);
-    fs::create_directory(folder / "c" / "DIR.TXT");               // folders are never found
-    fs::create_symlink("A.TXT", folder / "c" / "LINK.TXT");         // a link to a file is
-    fs::create_symlink("missing", folder / "c" / "DANGLING.TXT");   // one to nothing is not
+    fs::create_directory(folder / "c" / "DIR.TXT");                // folders are never found
+    fs::create_symlink("A.TXT", folder / "c" / "LINK.TXT");        // a link to a file is
+    fs::create_symlink("missing", folder / "c" / "DANGLING.TXT");  // one to nothing is not
     fs::create_directory_symlink("SRC", folder / "c" / "LINKDIR");
     gRootC = fs::canonical(folder / "c").string();
     gRootD = fs::canonical(folder / "d").string();
@@ -73,7 +86,8 @@ bool liesInside(const std::string& path, const std::string& root)
 {
     if (path == root)
         return true;
-    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 || path[root.size()] != '/')
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 ||
+        path[root.size()] != '/')
         return false;
     std::string_view below = std::string_view(path).substr(root.size() + 1);
     if (below.find('\0') != std::string_view::npos)
@@ -102,7 +116,8 @@ void checkResolution(std::string_view dosPath)
     if (resolveExisting(dosPath, existing)) {
         requireThat(!root.empty(), "only a drive's paths resolve");
         requireThat(liesInside(existing, root), "an existing path lies inside its drive");
-        requireThat(canonicallyInside(existing, root), "an existing path is there, inside its drive");
+        requireThat(canonicallyInside(existing, root),
+                    "an existing path is there, inside its drive");
     }
     std::string directory;
     if (resolveDirectory(dosPath, directory))
@@ -110,9 +125,11 @@ void checkResolution(std::string_view dosPath)
     std::string created;
     if (resolveForCreate(dosPath, created)) {
         requireThat(!root.empty(), "only a drive's paths resolve for creating");
-        requireThat(liesInside(created, root) && created != root, "a file to create lies inside its drive");
+        requireThat(liesInside(created, root) && created != root,
+                    "a file to create lies inside its drive");
         fs::path place(created);
-        requireThat(canonicallyInside(place.parent_path(), root), "a file is created in a folder of its drive");
+        requireThat(canonicallyInside(place.parent_path(), root),
+                    "a file is created in a folder of its drive");
     }
 }
 
@@ -125,7 +142,8 @@ std::vector<std::string> expectedFinds(std::string_view mask)
         return {};
     size_t separator = mask.find_last_of("/\\");
     size_t patternStart = separator != std::string_view::npos ? separator + 1
-                          : colon != std::string_view::npos ? 2 : 0;
+                          : colon != std::string_view::npos   ? 2
+                                                              : 0;
     std::string_view pattern = mask.substr(patternStart);
     std::string folder;
     if (pattern.empty() || !resolveDirectory(mask.substr(0, patternStart), folder))
@@ -157,9 +175,12 @@ void checkSearch(std::string_view mask)
     size_t count = 0;
     for (bool more = findFirst(search, mask, 0x21, found); more; more = findNext(search, found)) {
         requireThat(count < expected.size(), "the search finds no file the reference leaves out");
-        requireThat(found.name == inCapitals(expected[count]), "the search finds in byte order, in capitals");
-        requireThat(fs::path(found.hostPath).filename() == expected[count], "the file found is the one named");
-        requireThat(found.size == static_cast<int64_t>(fs::file_size(found.hostPath)), "the size is the file's");
+        requireThat(found.name == inCapitals(expected[count]),
+                    "the search finds in byte order, in capitals");
+        requireThat(fs::path(found.hostPath).filename() == expected[count],
+                    "the file found is the one named");
+        requireThat(found.size == static_cast<int64_t>(fs::file_size(found.hostPath)),
+                    "the size is the file's");
         ++count;
     }
     requireThat(count == expected.size(), "the search finds every file the reference picks");

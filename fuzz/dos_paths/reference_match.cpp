@@ -11,12 +11,14 @@ enum Outcome : int { kMatch, kNoMatch, kSameLetter };
 
 // What a template place does against a name place that holds a character, or that
 // lies past the end of the name's field.
+// clang-format off
 constexpr Outcome kRules[3][2] = {
     //                       character    past the end
     /* a letter */          {kSameLetter, kNoMatch},
     /* '?' */               {kMatch,      kMatch},
     /* past the pattern */  {kNoMatch,    kMatch},
 };
+// clang-format on
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -61,12 +63,15 @@ struct Example {
 
 // The examples that the host rules give, and their plain consequences.
 constexpr Example kExamples[] = {
-    {"A.TXT", "*.*", true},      {"README", "*.*", true},    {"x.tar.gz", "*.*", true},
-    {"README", "*", true},       {"A.TXT", "*", false},      {"main.c", "*.C", true},
-    {"MAIN.C", "*.C", true},     {"main.cc", "*.C", false},  {"A.TXT", "A?.TXT", true},
-    {"AB.TXT", "A?.TXT", true},  {"ABC.TXT", "A?.TXT", false}, {"B.TXT", "A?.TXT", false},
-    {"AB.TXT", "A*Z.TXT", true}, {"x.tar.gz", "*.GZ", true}, {"x.tar.gz", "X.TAR", false},
-    {"ab", "?B", true},          {"b", "?B", false},         {"LONGNAME.TEXT", "LONG*.TEX?", true},
+    {"A.TXT", "*.*", true},       {"README", "*.*", true},
+    {"x.tar.gz", "*.*", true},    {"README", "*", true},
+    {"A.TXT", "*", false},        {"main.c", "*.C", true},
+    {"MAIN.C", "*.C", true},      {"main.cc", "*.C", false},
+    {"A.TXT", "A?.TXT", true},    {"AB.TXT", "A?.TXT", true},
+    {"ABC.TXT", "A?.TXT", false}, {"B.TXT", "A?.TXT", false},
+    {"AB.TXT", "A*Z.TXT", true},  {"x.tar.gz", "*.GZ", true},
+    {"x.tar.gz", "X.TAR", false}, {"ab", "?B", true},
+    {"b", "?B", false},           {"LONGNAME.TEXT", "LONG*.TEX?", true},
 };
 
 }  // namespace

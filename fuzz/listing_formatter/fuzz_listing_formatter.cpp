@@ -38,7 +38,7 @@ void chooseSettings(ListingSettings& settings, const uint8_t* b)
     settings.charMask = mask != 0 ? mask : 255;
     settings.startPage = static_cast<uint16_t>(1 + b[8] % 4);
     settings.stopPage = static_cast<uint16_t>(b[9] == 255 ? 65535 : 1 + b[9] % 8);
-    settings.printerInit[0] = '\0';   // a raw job then holds form feeds only between halves
+    settings.printerInit[0] = '\0';  // a raw job then holds form feeds only between halves
     settings.label = kLabel;
     settings.labelSet = true;
 }
@@ -80,7 +80,8 @@ size_t occurrences(std::string_view text, std::string_view piece)
 std::vector<int64_t> headerNumbers(std::string_view text)
 {
     std::vector<int64_t> numbers;
-    for (size_t at = text.find(kRowZero); at != std::string_view::npos; at = text.find(kRowZero, at + 1)) {
+    for (size_t at = text.find(kRowZero); at != std::string_view::npos;
+         at = text.find(kRowZero, at + 1)) {
         size_t end = text.find("\r\n", at);
         size_t start = text.rfind(' ', end) + 1;
         numbers.push_back(std::stoll(std::string(text.substr(start, end - start))));
@@ -92,7 +93,9 @@ bool sheetIsPrinted(const ListingSettings& settings, unsigned sheet)
 {
     if (sheet < settings.startPage || sheet > settings.stopPage)
         return false;
-    return settings.pagesMode == 'o' ? sheet % 2 == 1 : settings.pagesMode == 'e' ? sheet % 2 == 0 : true;
+    return settings.pagesMode == 'o'   ? sheet % 2 == 1
+           : settings.pagesMode == 'e' ? sheet % 2 == 0
+                                       : true;
 }
 
 // The footers of text, each checked against where its sheet should have gone.
@@ -105,7 +108,8 @@ size_t checkFooters(std::string_view text, const ListingSettings& settings, bool
         unsigned sheet = 0;
         requireThat(std::sscanf(std::string(text.substr(number, 8)).c_str(), "%u", &sheet) == 1,
                     "a footer shows its sheet number");
-        requireThat(sheetIsPrinted(settings, sheet) == printed, "a sheet goes where its number says");
+        requireThat(sheetIsPrinted(settings, sheet) == printed,
+                    "a sheet goes where its number says");
         ++count;
     }
     return count;
@@ -120,7 +124,8 @@ void checkTrailer(std::string_view text, const ListingSettings& settings, const 
     long long lines = -1;
     long long characters = -1;
     std::string rest(text.substr(at + kTrailerStart.size(), 80));
-    requireThat(std::sscanf(rest.c_str(), "    FUZZ.TXT %lld lines, %lld characters", &lines, &characters) == 2,
+    requireThat(std::sscanf(rest.c_str(), "    FUZZ.TXT %lld lines, %lld characters", &lines,
+                            &characters) == 2,
                 "the trailer shows the counts");
     requireThat(lines == counts.lines, "the trailer's line count is right");
     requireThat(characters == counts.characters, "the trailer's character count is right");
@@ -140,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::copy_n(data, std::min(size, kSettingBytes), choice);
     std::string_view bytes;
     if (size > kSettingBytes)
-        bytes = std::string_view(reinterpret_cast<const char*>(data) + kSettingBytes, size - kSettingBytes);
+        bytes = std::string_view(reinterpret_cast<const char*>(data) + kSettingBytes,
+                                 size - kSettingBytes);
     writeWholeFile(gFilePath, bytes);
 
     std::string printed, suppressed, console;
@@ -151,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     attachMemory(run.console, console, false);
     run.page.currentStream = &run.printer;
     startJob(run);
-    attachMemory(run.nullSink, suppressed, true);   // see the sheets that are not printed
+    attachMemory(run.nullSink, suppressed, true);  // see the sheets that are not printed
 
     run.entry.name = "FUZZ";
     run.entry.extension = "TXT";
@@ -166,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unsigned startSheet = 0;
     long long lines = -1;
     long long halves = -1;
-    requireThat(std::sscanf(console.c_str(), "    FUZZ.TXT p %u; %lld lines (%lld page halves) ", &startSheet,
-                            &lines, &halves) == 3,
+    requireThat(std::sscanf(console.c_str(), "    FUZZ.TXT p %u; %lld lines (%lld page halves) ",
+                            &startSheet, &lines, &halves) == 3,
                 "the console line shows the counts");
     requireThat(startSheet == 1, "a job's first file starts on sheet 1");
     requireThat(lines == counts.lines, "the console's line count is right");
@@ -178,19 +184,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (settings.rawPrinter != 0) {
         size_t feeds = occurrences(printed, "\f") + occurrences(suppressed, "\f");
-        requireThat(static_cast<long long>(feeds) == halves - 1, "a form feed begins every later half");
+        requireThat(static_cast<long long>(feeds) == halves - 1,
+                    "a form feed begins every later half");
         return 0;
     }
     std::vector<int64_t> numbers = headerNumbers(printed);
     std::vector<int64_t> more = headerNumbers(suppressed);
-    requireThat(std::is_sorted(numbers.begin(), numbers.end()) && std::is_sorted(more.begin(), more.end()),
+    requireThat(std::is_sorted(numbers.begin(), numbers.end()) &&
+                    std::is_sorted(more.begin(), more.end()),
                 "headers count the halves up");
     numbers.insert(numbers.end(), more.begin(), more.end());
     std::sort(numbers.begin(), numbers.end());
     requireThat(static_cast<long long>(numbers.size()) == halves, "one header for each page half");
     for (size_t i = 0; i < numbers.size(); ++i)
-        requireThat(numbers[i] == static_cast<int64_t>(i + 1), "the headers number the halves from 1");
-    size_t sheets = checkFooters(printed, settings, true) + checkFooters(suppressed, settings, false);
+        requireThat(numbers[i] == static_cast<int64_t>(i + 1),
+                    "the headers number the halves from 1");
+    size_t sheets =
+        checkFooters(printed, settings, true) + checkFooters(suppressed, settings, false);
     requireThat(static_cast<long long>(sheets) == (halves + 1) / 2, "one footer for each sheet");
     return 0;
 }

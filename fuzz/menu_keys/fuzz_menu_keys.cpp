@@ -21,20 +21,32 @@ constexpr size_t kMostKeys = 128;
 
 struct MenuShape {
     std::string_view title;
-    int column;   // text column of the title and the items; the items begin on row 3
-    int width;    // characters of the longest item
+    int column;  // text column of the title and the items; the items begin on row 3
+    int width;   // characters of the longest item
     std::array<std::string_view, 10> items;
     int count;
 };
 
 const MenuShape kMenus[5] = {
     {"ITEM", 5, 11, {"ORDER ENTRY", "INVENTORY", "PAYROLL"}, 3},
-    {"CASH", 10, 19, {"ACCOUNTS PAYABLE", "ACCOUNTS RECEIVABLE", "GENERAL LEDGER", "SYSTEM SECURITY"}, 4},
-    {"PROG", 15, 10, {" PROGRAM 1", "*PROGRAM 2", " PROGRAM 3", " PROGRAM 4", "*PROGRAM 5",
-                      "*PROGRAM 6", " PROGRAM 7", " PROGRAM 8", " PROGRAM 9", " PROGRAM A"}, 10},
+    {"CASH",
+     10,
+     19,
+     {"ACCOUNTS PAYABLE", "ACCOUNTS RECEIVABLE", "GENERAL LEDGER", "SYSTEM SECURITY"},
+     4},
+    {"PROG",
+     15,
+     10,
+     {" PROGRAM 1", "*PROGRAM 2", " PROGRAM 3", " PROGRAM 4", "*PROGRAM 5", "*PROGRAM 6",
+      " PROGRAM 7", " PROGRAM 8", " PROGRAM 9", " PROGRAM A"},
+     10},
     {"EXIT", 20, 4, {"REDO", "EXIT"}, 2},
-    {"PAGE", 25, 10, {"SET UP", "OPEN PAGE", "CLOSE PAGE", "PRINT PAGE", "SAVE PAGE", "MOVE PAGE",
-                      "EDIT PAGE", "PURGE PAGE"}, 8},
+    {"PAGE",
+     25,
+     10,
+     {"SET UP", "OPEN PAGE", "CLOSE PAGE", "PRINT PAGE", "SAVE PAGE", "MOVE PAGE", "EDIT PAGE",
+      "PURGE PAGE"},
+     8},
 };
 
 // The clock and the image memory of one input; reset before every input.
@@ -59,8 +71,8 @@ uint8_t* limitedAllocator(size_t bytes)
 struct Model {
     int menu = 1;
     int item = 1;
-    int64_t demonstration = 0;   // the clock value that seeded the current one
-    GraphicsFrame background;    // menu bar and figure
+    int64_t demonstration = 0;  // the clock value that seeded the current one
+    GraphicsFrame background;   // menu bar and figure
 };
 
 void drawBackground(Model& model)
@@ -121,12 +133,13 @@ void requireFrameAsModelled(const MenuDemo& demo, const Model& model)
 {
     const MenuShape& menu = kMenus[model.menu - 1];
     const Box box = boxOf(menu);
-    static GraphicsFrame expectedFrame;   // only to keep it off the stack; set in full here
+    static GraphicsFrame expectedFrame;  // only to keep it off the stack; set in full here
     GraphicsFrame* expected = &expectedFrame;
     *expected = model.background;
     GraphicsFrame& pullDown = *gPullDowns[static_cast<size_t>(model.menu - 1)];
     for (int y = box.top; y <= box.bottom; ++y)
-        std::copy_n(pixelsAt(pullDown, box.left, y), box.right - box.left + 1, pixelsAt(*expected, box.left, y));
+        std::copy_n(pixelsAt(pullDown, box.left, y), box.right - box.left + 1,
+                    pixelsAt(*expected, box.left, y));
     const int barTop = box.top + 1 + 8 * (model.item - 1);
     invert(*expected, box.left + 1, barTop, box.right - 1, barTop + 8);
     invert(*expected, 8 * menu.column - 9, 0, 8 * menu.column + 24, 7);
@@ -196,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     demo->clock = fuzzClock;
     demo->allocate = limitedAllocator;
 
-    requireThat(startGraphics(*screen) && selectGraphicsMode(*screen), "the in-memory screen opens");
+    requireThat(startGraphics(*screen) && selectGraphicsMode(*screen),
+                "the in-memory screen opens");
     if (prepareImages(*demo) != kDone || startDemonstration(*demo) != kDone) {
         requireThat(gMemoryRanOut, "the start fails only without memory");
         return 0;
@@ -216,7 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int expected = modelKey(*model, data[i]);
         requireThat(status == expected, "the key ends the program as the model says, or not");
         if (status != kKeepReading) {
-            requireThat(farewell == (status == kStatusFinished && !exitItem), "the farewell comes when due");
+            requireThat(farewell == (status == kStatusFinished && !exitItem),
+                        "the farewell comes when due");
             return 0;
         }
         requireFrameAsModelled(*demo, *model);

@@ -1,8 +1,9 @@
 // The whole tarnel run on a command line made of the input, split into arguments at
 // NUL bytes (the program's path comes first). Drives C and D are private folders with
 // a few files, made again before any input that finds them changed, so OUTPUT= and
-// INDEX= files land there and no run sees what an earlier one left. The printer is the null sink, so no spool job can be opened,
-// and a confirmation is answered "Y" from a file, never from standard input.
+// INDEX= files land there and no run sees what an earlier one left. The printer is the
+// null sink, so no spool job can be opened, and a confirmation is answered "Y" from a
+// file, never from standard input.
 #include "fuzz/common/scratch.h"
 #include "listing/listing_run.h"
 
@@ -30,10 +31,12 @@ const DriveFile kDriveC[] = {
     {"A.TXT", "first line\twith a tab\r\nsecond line\n"sv},
     {"b.txt", "lower-case name\fafter a form feed\x01\x7f\x80\xff\bback\n"sv},
     {"EMPTY", ""sv},
-    {"STOPPED.DAT", "before the end\x1a" "after the end\n"sv},
-    {"LONG.TXT", "a line of ninety characters, wrapped at the line width: ........................ end\n"
-                 "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n"
-                 "\f\f\f\t\t\t\t\t\t\t\t\t\t\t\t\t.\n"sv},
+    {"STOPPED.DAT", "before the end\x1a"
+                    "after the end\n"sv},
+    {"LONG.TXT",
+     "a line of ninety characters, wrapped at the line width: ........................ end\n"
+     "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n"
+     "\f\f\f\t\t\t\t\t\t\t\t\t\t\t\t\t.\n"sv},
     {"name.with.dots.txt", "dots\n"sv},
     {".hidden", "never found\n"sv},
     {"SRC/MAIN.C", "int main(void)\n{\n\treturn 0;\n}\n"sv},
@@ -45,7 +48,7 @@ const DriveFile kDriveD[] = {
     {"SUB/E.TXT", "in a folder of D\n"sv},
 };
 
-fs::path gFolder;   // c/ and d/ (the drives) and the answer file, nothing else
+fs::path gFolder;  // c/ and d/ (the drives) and the answer file, nothing else
 std::string gAnswerPath;
 
 constexpr const char* kDriveFolders[] = {"c/SRC", "c/SRC/Deep", "c/DIR.TXT", "d/SUB"};
@@ -146,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ListingRun run;
         openNullStream(run.printer);
-        run.printerIsDevice = false;   // without OUTPUT= the listing goes nowhere
+        run.printerIsDevice = false;  // without OUTPUT= the listing goes nowhere
         run.answerFd = answer.fd;
         attachMemory(run.console, console, false);
         attachMemory(run.standardOutput, standardOutput, false);
@@ -161,8 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     "standard output gets at most one LF");
     }
     closeInStream(answer);
-    requireThat(openDescriptorCount() == descriptorsBefore,
-                "the run closes every file it opened");
+    requireThat(openDescriptorCount() == descriptorsBefore, "the run closes every file it opened");
     requireThat(onlyDrivesAndAnswer(), "nothing is made outside the drives");
     return 0;
 }

@@ -85,7 +85,8 @@ TEST_F(DriveC, DanglingLinksAreNotFoundIgnoringCase)
     fs::create_symlink("missing", root / "Dangling.txt");
     fs::create_symlink("nowhere", root / "SRC");
     fs::create_symlink("nowhere", root / "Src");
-    const char* const gone[] = {"\\Dangling.txt", "\\DANGLING.TXT", "\\dangling.txt.", "\\Dangling.txt\\x"};
+    const char* const gone[] = {"\\Dangling.txt", "\\DANGLING.TXT", "\\dangling.txt.",
+                                "\\Dangling.txt\\x"};
     for (const char* dosPath : gone) {
         std::string host = "unchanged";
         EXPECT_FALSE(resolveExisting(dosPath, host)) << dosPath << " gave " << host;
