@@ -157,138 +157,146 @@ int endEarly(ListingRun& run, int status)
     return status;
 }
 
-}  // namespace
-
-int runListing(ListingRun& run, std::vector<std::string>& arguments)
+// The confirmation asked for by QUERY= or an unknown option. True to go on.
+bool confirm(ListingRun& run)
 {
-    ListingSettings& settings = run.settings;
-    FileEntry& entry = run.entry;
-    run.printer.textMode = true;
-    run.page.currentStream = &run.printer;
+    if (run.settings.query == 0)
+        return true;
+    say(run, "\nlist ");
+    say(run, run.settings.fileMask);
+    say(run, "\nOK to continue (Y or N)?");
+    streamFlush(run.console);
+    int answer = readAnswer(run.answerFd);
+    return answer == 'Y' || answer == 'y';
+}
 
-    int status = parseCommandLine(run, arguments);
-    if (status != 0)
-        return endEarly(run, status);
-    const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
-    if (!settings.maskGiven) {
-        showUsage(run, programPath);
-        return endEarly(run, 255);
+// Opens the spool job when the printer stream is still the printer device. False after
+// reporting a queue that cannot be reached.
+bool openPrinterJob(ListingRun& run, SpoolJob& job)
+{
+    if (!run.printerIsDevice)
+        return true;
+    if (!openSpoolJob(job, run.settings.label.c_str())) {
+        say(run, "\ncannot print: queue ");
+        say(run, job.queue);
+        say(run, " cannot be reached (");
+        say(run, job.error);
+        say(run, ")");
+        return false;
     }
-    if (!settings.labelSet) {
-        settings.label = settings.fileMask;
-        settings.labelSet = true;
-    }
+    run.spool = &job;
+    attachSink(run.printer, spoolWrite, &job, true);
+    return true;
+}
 
-    if (settings.query != 0) {
-        say(run, "\nlist ");
-        say(run, settings.fileMask);
-        say(run, "\nOK to continue (Y or N)?");
-        streamFlush(run.console);
-        int answer = readAnswer(run.answerFd);
-        if (answer != 'Y' && answer != 'y')
-            return endEarly(run, 0);
-    }
-
-    entry.directory = run.maskDirectory;
-    entry.drive = run.maskDrive;
-
-    SpoolJob job;
-    if (run.printerIsDevice) {
-        if (!openSpoolJob(job, settings.label.c_str())) {
-            say(run, "\ncannot print: queue ");
-            say(run, job.queue);
-            say(run, " cannot be reached (");
-            say(run, job.error);
-            say(run, ")");
-            return endEarly(run, 255);
-        }
-        run.spool = &job;
-        attachSink(run.printer, spoolWrite, &job, true);
-    }
-
-    startJob(run);
-
+// The job's announcement on the console and the index file's header lines.
+void announce(ListingRun& run)
+{
     CalendarTime now = localCalendar(hostTime());
     say(run, "\nprint 2 up listings");
-    if (settings.rawPrinter == 0)
+    if (run.settings.rawPrinter == 0)
         say(run, " to HPLJ II compatible");
     say(run, " ");
     putTimeText(run.console, now);
-    if (settings.indexOpen) {
+    if (run.settings.indexOpen) {
         streamWrite(run.index, "\nlisting printed: ");
         putTimeText(run.index, now);
         streamWrite(run.index, "\n");
         streamWrite(run.index, "\n  file      on page lines (pages) listed\n");
     }
     streamFlush(run.console);
+}
 
+void fillEntry(FileEntry& entry, const FoundFile& found)
+{
+    entry.size = found.size;
+    splitFoundName(found.name, entry);
+    entry.hostPath = found.hostPath;
+    entry.hour = static_cast<int16_t>(bitField(found.time, 11, 5));
+    entry.minute = static_cast<int16_t>(bitField(found.time, 5, 6));
+    entry.month = static_cast<int16_t>(bitField(found.date, 5, 4));
+    entry.day = static_cast<int16_t>(bitField(found.date, 0, 5));
+    entry.year = static_cast<int16_t>(bitField(found.date, 9, 7));
+}
+
+void sayListingError(ListingRun& run, const FileEntry& entry, int16_t result)
+{
+    say(run, "\n error ");
+    putSigned(run.console, result);
+    say(run, " reading file ");
+    say(run, entry.drive);
+    say(run, entry.directory);
+    say(run, entry.name);
+    say(run, ".");
+    say(run, entry.extension);
+}
+
+// Lists one file found by the search, counting it.
+void listFound(ListingRun& run, const FoundFile& found)
+{
+    if (isOutputFile(run, found.hostPath)) {
+        say(run, "\noutput file ");
+        say(run, run.outputName);
+        say(run, " is not listed");
+        return;
+    }
+    ++run.fileCount;
+    run.byteTotal += found.size;
+    fillEntry(run.entry, found);
+    int16_t result = listFile(run, run.entry);
+    if (result != kListed)
+        sayListingError(run, run.entry, result);
+    streamFlush(run.console);
+}
+
+// Every file the mask matches, in the order the search returns them.
+void listMatchingFiles(ListingRun& run)
+{
+    run.entry.directory = run.maskDirectory;
+    run.entry.drive = run.maskDrive;
     DirSearch search;
     FoundFile found;
-    bool more = findFirst(search, settings.fileMask, settings.searchAttributes, found);
+    bool more = findFirst(search, run.settings.fileMask, run.settings.searchAttributes, found);
     run.fileCount = 0;
     run.byteTotal = 0;
     streamPut(run.standardOutput, '\n');
     while (more) {
-        if (isOutputFile(run, found.hostPath)) {
-            say(run, "\noutput file ");
-            say(run, run.outputName);
-            say(run, " is not listed");
-            more = findNext(search, found);
-            continue;
-        }
-        ++run.fileCount;
-        run.byteTotal += found.size;
-        entry.size = found.size;
-        splitFoundName(found.name, entry);
-        entry.hostPath = found.hostPath;
-        entry.hour = static_cast<int16_t>(bitField(found.time, 11, 5));
-        entry.minute = static_cast<int16_t>(bitField(found.time, 5, 6));
-        entry.month = static_cast<int16_t>(bitField(found.date, 5, 4));
-        entry.day = static_cast<int16_t>(bitField(found.date, 0, 5));
-        entry.year = static_cast<int16_t>(bitField(found.date, 9, 7));
-        int16_t result = listFile(run, entry);
-        if (result != 0) {
-            say(run, "\n error ");
-            putSigned(run.console, result);
-            say(run, " reading file ");
-            say(run, entry.drive);
-            say(run, entry.directory);
-            say(run, entry.name);
-            say(run, ".");
-            say(run, entry.extension);
-        }
-        streamFlush(run.console);
+        listFound(run, found);
         more = findNext(search, found);
     }
+}
 
-    bool allWritten = true;
-    if (settings.indexOpen) {
-        // An index that was not written whole is not listed; nor is one that is no
-        // regular file (a device such as /dev/zero would be read without end), nor
-        // the output file itself.
-        allWritten = closeIndex(run);
-        if (allWritten && !isRegularFile(run.indexHostPath)) {
-            say(run, "\nindex file ");
-            say(run, settings.indexName);
-            say(run, " is not a regular file and is not listed");
-        } else if (allWritten && isOutputFile(run, run.indexHostPath)) {
-            say(run, "\nindex file ");
-            say(run, settings.indexName);
-            say(run, " is the output file and is not listed");
-        } else if (allWritten) {
-            listIndex(run, settings.indexName, kIndexNameCapacity, entry);
-        }
-        streamFlush(run.console);
+// Closes the index and lists it as the job's last listing. False when it was not
+// written whole. An index that is no regular file (a device such as /dev/zero would be
+// read without end) or that is the output file itself is not listed.
+bool listIndexLast(ListingRun& run)
+{
+    if (!run.settings.indexOpen)
+        return true;
+    if (!closeIndex(run))
+        return false;
+    const std::string& indexName = run.settings.indexName;
+    if (!isRegularFile(run.indexHostPath)) {
+        say(run, "\nindex file ");
+        say(run, indexName);
+        say(run, " is not a regular file and is not listed");
+    } else if (isOutputFile(run, run.indexHostPath)) {
+        say(run, "\nindex file ");
+        say(run, indexName);
+        say(run, " is the output file and is not listed");
+    } else {
+        listIndex(run, run.settings.indexName, kIndexNameCapacity, run.entry);
     }
+    streamFlush(run.console);
+    return true;
+}
 
-    endJob(run);
-    if (!closePrinter(run))
-        allWritten = false;
-    streamClose(run.nullSink);
-
+// The totals line, or the no-files lines, then the banner.
+void reportTotals(ListingRun& run, const std::string& programPath)
+{
     if (run.fileCount == 0) {
         say(run, "\nno files matching ");
-        say(run, settings.fileMask);
+        say(run, run.settings.fileMask);
         say(run, "\nusage: ");
         say(run, programPath);
         say(run, " optionlist filemask");
@@ -304,6 +312,43 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     say(run, kBannerText);
     say(run, "\n");
     streamFlush(run.console);
+}
+
+}  // namespace
+
+int runListing(ListingRun& run, std::vector<std::string>& arguments)
+{
+    ListingSettings& settings = run.settings;
+    run.printer.textMode = true;
+    run.page.currentStream = &run.printer;
+
+    int status = parseCommandLine(run, arguments);
+    if (status != 0)
+        return endEarly(run, status);
+    const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
+    if (!settings.maskGiven) {
+        showUsage(run, programPath);
+        return endEarly(run, 255);
+    }
+    if (!settings.labelSet) {
+        settings.label = settings.fileMask;
+        settings.labelSet = true;
+    }
+    if (!confirm(run))
+        return endEarly(run, 0);
+    SpoolJob job;
+    if (!openPrinterJob(run, job))
+        return endEarly(run, 255);
+
+    startJob(run);
+    announce(run);
+    listMatchingFiles(run);
+    bool allWritten = listIndexLast(run);
+    endJob(run);
+    if (!closePrinter(run))
+        allWritten = false;
+    streamClose(run.nullSink);
+    reportTotals(run, programPath);
     return allWritten ? 0 : 255;
 }
 

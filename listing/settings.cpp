@@ -190,147 +190,144 @@ void setPrinter(ListingRun& run, const std::string& value)
     }
 }
 
+// Numeric options that read a decimal value, test its range, set a field and echo.
+struct NumberOption {
+    char code;
+    int16_t ListingSettings::* field;
+    int16_t lowest;
+    int16_t highest;
+    const char* echoBefore;
+    const char* echoAfter;
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {'h', &ListingSettings::pageHeight, 1, 69, "\npage length set to ", " lines"},
+    {'w', &ListingSettings::lineWidth, 1, 80, "\nline length set to ", " chars"},
+    {'#', &ListingSettings::copies, 2, 254, "\n", " copies specified"},
+    {'n', &ListingSettings::extraNewline, 0, 255, "\nadditional newline char is ", ""},
+    {'u', &ListingSettings::topMargin, 0, 7, "\n topmargin set to ", " lines"},
+};
+
+// Options that look at the first letter of their value: each accepted letter sets a
+// field to a mode and echoes (or not).
+struct LetterChoice {
+    char code;
+    char letter;
+    char ListingSettings::* field;
+    char mode;
+    const char* echo;
+};
+
+constexpr LetterChoice kLetterChoices[] = {
+    {'c', 'N', &ListingSettings::codesMode, 'n', "\nnon printing codes being ignored"},
+    {'c', 'H', &ListingSettings::codesMode, 'h', "\nnon printing codes printed as hex values"},
+    {'c', 'O', &ListingSettings::codesMode, 'o', "\nnon printing codes printed as octal values"},
+    {'p', 'O', &ListingSettings::pagesMode, 'o', "\nprint odd pages only"},
+    {'p', 'E', &ListingSettings::pagesMode, 'e', "\nprint even pages only"},
+    {'f', 'M', &ListingSettings::feedMode, 'm', "\nmanual feed specified"},
+};
+
+// True when code is a table option (acted on, whatever the value did).
+bool applyNumberOption(ListingRun& run, char code, const std::string& value)
+{
+    for (const NumberOption& option : kNumberOptions) {
+        if (option.code != code)
+            continue;
+        int16_t number = readDecimal(value);
+        if (number >= option.lowest && number <= option.highest) {
+            run.settings.*option.field = number;
+            sayNumber(run, option.echoBefore, number, option.echoAfter);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool applyLetterChoice(ListingRun& run, char code, const std::string& value)
+{
+    bool known = false;
+    char letter = firstCapital(value);
+    for (const LetterChoice& choice : kLetterChoices) {
+        if (choice.code != code)
+            continue;
+        known = true;
+        if (choice.letter == letter) {
+            run.settings.*choice.field = choice.mode;
+            say(run, choice.echo);
+            break;
+        }
+    }
+    return known;
+}
+
+void setTabs(ListingRun& run, const std::string& value)
+{
+    int16_t tabs = readDecimal(value);
+    if (tabs >= 1 && tabs < run.settings.lineWidth / 2) {
+        run.settings.tabWidth = tabs;
+        sayNumber(run, "\ntabs set to ", tabs, " spaces");
+    }
+}
+
+void setStart(ListingRun& run, const std::string& value)
+{
+    int16_t start = readDecimal(value);
+    if (start >= 1 && static_cast<uint16_t>(start) < run.settings.stopPage) {
+        run.settings.startPage = static_cast<uint16_t>(start);
+        sayNumber(run, "\nstart print at page ", start, "");
+    }
+}
+
+void setStop(ListingRun& run, const std::string& value)
+{
+    int16_t stop = readDecimal(value);
+    if (stop >= 1) {
+        run.settings.stopPage = static_cast<uint16_t>(stop);
+        sayNumber(run, "\nstop print at page ", stop, "");
+    }
+}
+
+void setCharMask(ListingRun& run, const std::string& value)
+{
+    int32_t mask = 0;
+    size_t end = 0;
+    if (!readAnyBase(value, mask, end))
+        mask = 0;
+    uint16_t low = static_cast<uint16_t>(static_cast<uint32_t>(mask));
+    if (low != 0) {
+        run.settings.charMask = low;
+        sayNumber(run, "\ncharacter AND mask set to ", static_cast<int16_t>(low), "");
+    }
+}
+
+void setLabel(ListingRun& run, const std::string& value)
+{
+    run.settings.label = value;
+    run.settings.labelSet = true;
+    sayText(run, "\nleft footer set to ", value);
+}
+
 // Acts on one option; false when the program must end (OUTPUT= could not be opened).
 bool applyOption(ListingRun& run, char code, const std::string& name, const std::string& value)
 {
-    ListingSettings& settings = run.settings;
+    if (applyNumberOption(run, code, value) || applyLetterChoice(run, code, value))
+        return true;
     switch (code) {
-    case 'i':
-        openIndex(run, value);
-        break;
-    case 't': {
-        int16_t tabs = readDecimal(value);
-        if (tabs >= 1 && tabs < settings.lineWidth / 2) {
-            settings.tabWidth = tabs;
-            sayNumber(run, "\ntabs set to ", tabs, " spaces");
-        }
-        break;
-    }
-    case 'h': {
-        int16_t height = readDecimal(value);
-        if (height >= 1 && height <= 69) {
-            settings.pageHeight = height;
-            sayNumber(run, "\npage length set to ", height, " lines");
-        }
-        break;
-    }
-    case 'w': {
-        int16_t width = readDecimal(value);
-        if (width >= 1 && width <= 80) {
-            settings.lineWidth = width;
-            sayNumber(run, "\nline length set to ", width, " chars");
-        }
-        break;
-    }
-    case 'c':
-        switch (firstCapital(value)) {
-        case 'N':
-            settings.codesMode = 'n';
-            say(run, "\nnon printing codes being ignored");
-            break;
-        case 'H':
-            settings.codesMode = 'h';
-            say(run, "\nnon printing codes printed as hex values");
-            break;
-        case 'O':
-            settings.codesMode = 'o';
-            say(run, "\nnon printing codes printed as octal values");
-            break;
-        default:
-            break;
-        }
-        break;
-    case 'l':
-        settings.label = value;
-        settings.labelSet = true;
-        sayText(run, "\nleft footer set to ", value);
-        break;
-    case 'p':
-        switch (firstCapital(value)) {
-        case 'O':
-            settings.pagesMode = 'o';
-            say(run, "\nprint odd pages only");
-            break;
-        case 'E':
-            settings.pagesMode = 'e';
-            say(run, "\nprint even pages only");
-            break;
-        default:
-            break;
-        }
-        break;
-    case 'f':
-        if (firstCapital(value) == 'M') {
-            settings.feedMode = 'm';
-            say(run, "\nmanual feed specified");
-        }
-        break;
-    case 'a': {
-        int16_t start = readDecimal(value);
-        if (start >= 1 && static_cast<uint16_t>(start) < settings.stopPage) {
-            settings.startPage = static_cast<uint16_t>(start);
-            sayNumber(run, "\nstart print at page ", start, "");
-        }
-        break;
-    }
-    case 'b': {
-        int16_t stop = readDecimal(value);
-        if (stop >= 1) {
-            settings.stopPage = static_cast<uint16_t>(stop);
-            sayNumber(run, "\nstop print at page ", stop, "");
-        }
-        break;
-    }
-    case 'o':
-        return openOutput(run, value);
-    case '#': {
-        int16_t copies = readDecimal(value);
-        if (copies >= 2 && copies <= 254) {
-            settings.copies = copies;
-            sayNumber(run, "\n", copies, " copies specified");
-        }
-        break;
-    }
+    case 'i': openIndex(run, value); break;
+    case 't': setTabs(run, value); break;
+    case 'l': setLabel(run, value); break;
+    case 'a': setStart(run, value); break;
+    case 'b': setStop(run, value); break;
+    case 'o': return openOutput(run, value);
     case 'q':
         if (firstCapital(value) == 'Y')
-            settings.query = 1;
+            run.settings.query = 1;
         break;
-    case 'd':
-        setPrinter(run, value);
-        break;
-    case 's':
-        takeMask(run, value);
-        break;
-    case 'n': {
-        int16_t extra = readDecimal(value);
-        if (extra >= 0 && extra <= 255) {
-            settings.extraNewline = extra;
-            sayNumber(run, "\nadditional newline char is ", extra, "");
-        }
-        break;
-    }
-    case 'm': {
-        int32_t mask = 0;
-        size_t end = 0;
-        if (!readAnyBase(value, mask, end))
-            mask = 0;
-        uint16_t low = static_cast<uint16_t>(static_cast<uint32_t>(mask));
-        if (low != 0) {
-            settings.charMask = low;
-            sayNumber(run, "\ncharacter AND mask set to ", static_cast<int16_t>(low), "");
-        }
-        break;
-    }
-    case 'u': {
-        int16_t margin = readDecimal(value);
-        if (margin >= 0 && margin <= 7) {
-            settings.topMargin = margin;
-            sayNumber(run, "\n topmargin set to ", margin, " lines");
-        }
-        break;
-    }
+    case 'd': setPrinter(run, value); break;
+    case 's': takeMask(run, value); break;
+    case 'm': setCharMask(run, value); break;
     default:
-        settings.query = 1;
+        run.settings.query = 1;
         sayText(run, "\n unknown option: ", name, " = ");
         say(run, value);
         break;
