@@ -63,6 +63,8 @@ bool reportNext(DirSearch& search, FoundFile& found)
         found.name.resize(name.size());
         std::transform(name.begin(), name.end(), found.name.begin(), upperAscii);
         found.hostPath = std::move(hostPath);
+        found.identity.device = static_cast<uint64_t>(info.st_dev);
+        found.identity.inode = static_cast<uint64_t>(info.st_ino);
         return true;
     }
     search.candidates.clear();
@@ -71,6 +73,16 @@ bool reportNext(DirSearch& search, FoundFile& found)
 }
 
 }  // namespace
+
+bool regularFileIdentity(const std::string& hostPath, FileIdentity& identity)
+{
+    struct stat info;
+    if (::stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    identity.device = static_cast<uint64_t>(info.st_dev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
 
 bool matchesDosPattern(std::string_view name, std::string_view pattern)
 {

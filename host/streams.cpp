@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +141,16 @@ bool streamClose(OutStream& stream)
     stream.fd = -1;
     stream.ownsDescriptor = false;
     return ok && !stream.failed;
+}
+
+bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
+{
+    struct stat info;
+    if (stream.kind != StreamKind::Descriptor || ::fstat(stream.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    identity.device = static_cast<uint64_t>(info.st_dev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    return true;
 }
 
 void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
@@ -291,4 +302,25 @@ bool inStreamFill(InStream& stream)
         stream.length = static_cast<size_t>(got);
         return true;
     }
+}
+
+int readAnswerLine(int fd)
+{
+    constexpr size_t kMostConsumed = 1 << 16;
+    char chunk[256];
+    int first = kEndOfInput;
+    size_t consumed = 0;
+    while (consumed < kMostConsumed) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (first == kEndOfInput)
+            first = static_cast<unsigned char>(chunk[0]);
+        consumed += static_cast<size_t>(got);
+        if (std::memchr(chunk, '\n', static_cast<size_t>(got)) != nullptr)
+            break;
+    }
+    return first;
 }

@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,29 +37,6 @@ void putTimeText(OutStream& stream, const CalendarTime& when)
     streamPut(stream, ' ');
     putSigned(stream, when.year, 4, false, true);
     streamPut(stream, '\n');
-}
-
-// The first character of the answer line, or kEndOfInput. The rest of the line is
-// consumed so that it does not reach whatever reads the terminal next.
-int readAnswer(int fd)
-{
-    constexpr size_t kMostConsumed = 1 << 16;
-    char chunk[256];
-    int first = kEndOfInput;
-    size_t consumed = 0;
-    while (consumed < kMostConsumed) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        if (first == kEndOfInput)
-            first = static_cast<unsigned char>(chunk[0]);
-        consumed += static_cast<size_t>(got);
-        if (std::memchr(chunk, '\n', static_cast<size_t>(got)) != nullptr)
-            break;
-    }
-    return first;
 }
 
 void say(ListingRun& run, std::string_view text) { streamWrite(run.console, text); }
@@ -130,19 +105,22 @@ bool closeIndex(ListingRun& run)
 
 bool isRegularFile(const std::string& hostPath)
 {
-    struct stat info;
-    return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    FileIdentity identity;
+    return regularFileIdentity(hostPath, identity);
 }
 
-// True when hostPath is the file that OUTPUT= writes the listing to: listing it would
+// True when the file is the one that OUTPUT= writes the listing to: listing it would
 // feed the file it reads without end.
+bool isOutputFile(const ListingRun& run, const FileIdentity& file)
+{
+    FileIdentity output;
+    return streamFileIdentity(run.printer, output) && output == file;
+}
+
 bool isOutputFile(const ListingRun& run, const std::string& hostPath)
 {
-    struct stat output;
-    struct stat other;
-    return run.printer.kind == StreamKind::Descriptor && ::fstat(run.printer.fd, &output) == 0 &&
-           S_ISREG(output.st_mode) && ::stat(hostPath.c_str(), &other) == 0 && other.st_dev == output.st_dev &&
-           other.st_ino == output.st_ino;
+    FileIdentity file;
+    return regularFileIdentity(hostPath, file) && isOutputFile(run, file);
 }
 
 // Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
@@ -166,7 +144,7 @@ bool confirm(ListingRun& run)
     say(run, run.settings.fileMask);
     say(run, "\nOK to continue (Y or N)?");
     streamFlush(run.console);
-    int answer = readAnswer(run.answerFd);
+    int answer = readAnswerLine(run.answerFd);
     return answer == 'Y' || answer == 'y';
 }
 
@@ -234,7 +212,7 @@ void sayListingError(ListingRun& run, const FileEntry& entry, int16_t result)
 // Lists one file found by the search, counting it.
 void listFound(ListingRun& run, const FoundFile& found)
 {
-    if (isOutputFile(run, found.hostPath)) {
+    if (isOutputFile(run, found.identity)) {
         say(run, "\noutput file ");
         say(run, run.outputName);
         say(run, " is not listed");

@@ -44,18 +44,16 @@ bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in
 // continuation line.
 inline bool wrapExempt(int c) { return c == 8 || c == 10 || c == 13 || c == 12 || c == 0; }
 
-// Length of the run of plain printable bytes at the read position, at most limit: bytes
-// that the mask leaves as they are, that arrive unchanged through the text reading and
-// that are not the extra line end. Such a run can be copied to the output in one piece.
-inline size_t printableRun(const InStream& in, size_t limit, int charMask, int extraNewline)
+// Length of the run of plain printable bytes at the start of bytes, at most limit:
+// bytes that the mask leaves as they are, that arrive unchanged through the text reading
+// and that are not the extra line end. Such a run can be copied to the output in one piece.
+inline size_t printableRun(std::string_view bytes, size_t limit, int charMask, int extraNewline)
 {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in.buffer.get()) + in.position;
-    size_t available = in.length - in.position;
-    if (limit > available)
-        limit = available;
+    if (limit > bytes.size())
+        limit = bytes.size();
     size_t count = 0;
     while (count < limit) {
-        int b = bytes[count];
+        int b = static_cast<unsigned char>(bytes[count]);
         if (b < 32 || b > 126 || (b & charMask) != b || b == extraNewline)
             break;
         ++count;
@@ -79,14 +77,15 @@ inline bool copyPrintableRun(ListingRun& run, InStream& in, int64_t& characterCo
 {
     PageState& page = run.page;
     const ListingSettings& settings = run.settings;
-    if (page.column > settings.lineWidth || in.position >= in.length)
+    if (page.column > settings.lineWidth)
         return false;
+    std::string_view waiting = streamPeek(in);
     size_t room = static_cast<size_t>(settings.lineWidth - page.column + 1);
-    size_t plain = printableRun(in, room, settings.charMask, settings.extraNewline);
+    size_t plain = printableRun(waiting, room, settings.charMask, settings.extraNewline);
     if (plain == 0)
         return false;
-    streamWriteUntranslated(*page.currentStream, in.buffer.get() + in.position, plain);
-    in.position += plain;
+    streamWriteUntranslated(*page.currentStream, waiting.data(), plain);
+    streamSkip(in, plain);
     characterCount += static_cast<int64_t>(plain);
     advanceColumn(page, static_cast<int>(plain));
     return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -100,6 +101,115 @@ TEST(OutStream, WriteFailureIsKept)
     EXPECT_TRUE(full.failed);
     EXPECT_NE(full.errorNumber, 0);
     EXPECT_FALSE(streamClose(full));
+}
+
+TEST(OutStream, ReservedPiecesArriveWholeAndInOrderAcrossFlushes)
+{
+    for (bool textMode : {false, true}) {
+        std::string out;
+        OutStream stream;  // no buffer yet: the first reservation gives one
+        attachMemory(stream, out, textMode);
+        std::string expected;
+        for (int i = 0; i < 30000; ++i) {
+            char* place = streamReserve(stream, 8);
+            std::memcpy(place, "1234567\n", 8);
+            size_t length = static_cast<size_t>(1 + i % 8);  // pieces that straddle the buffer end
+            streamCommit(stream, length);
+            expected.append("1234567\n", length);
+        }
+        streamFlush(stream);
+        EXPECT_EQ(out, expected);  // committed bytes are never translated
+    }
+}
+
+TEST(OutStream, ReservingOnAFailedStreamReportsTheFailure)
+{
+    OutStream full;
+    ASSERT_TRUE(createFileStream(full, "/dev/full", false));
+    bool failed = false;
+    for (size_t i = 0; i <= kStreamBufferSize / 8 && !failed; ++i) {
+        streamReserve(full, 8);
+        failed = streamFailed(full);
+        streamCommit(full, 8);
+    }
+    EXPECT_TRUE(failed);
+    streamClose(full);
+}
+
+TEST(OutStream, OnlyARegularFileHasAFileIdentity)
+{
+    char path[] = "/tmp/streams_identityXXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    OutStream file, memory, device;
+    ASSERT_TRUE(createFileStream(file, path, true));
+    FileIdentity first, second;
+    EXPECT_TRUE(streamFileIdentity(file, first));
+    OutStream again;
+    ASSERT_TRUE(createFileStream(again, path, true));
+    EXPECT_TRUE(streamFileIdentity(again, second));
+    EXPECT_EQ(first, second);
+    std::string target;
+    attachMemory(memory, target, false);
+    EXPECT_FALSE(streamFileIdentity(memory, second));
+    ASSERT_TRUE(createFileStream(device, "/dev/null", false));
+    EXPECT_FALSE(streamFileIdentity(device, second));
+    streamClose(file);
+    streamClose(again);
+    streamClose(device);
+    EXPECT_FALSE(streamFileIdentity(file, second));  // closed
+    ::unlink(path);
+}
+
+TEST(InStream, PeekShowsTheWaitingBytesUntranslatedAndSkipPassesThem)
+{
+    char path[] = "/tmp/streams_peekXXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "ab\r\ncd", 6), 6);
+    ::close(fd);
+    InStream in;
+    ASSERT_TRUE(openInFile(in, path));
+    EXPECT_EQ(streamPeek(in), "");  // nothing read yet
+    EXPECT_EQ(textGet(in), 'a');
+    EXPECT_EQ(streamPeek(in), "b\r\ncd");
+    streamSkip(in, 1);
+    EXPECT_EQ(textGet(in), '\n');  // CR LF after the skipped b
+    EXPECT_EQ(streamPeek(in), "cd");
+    streamSkip(in, 2);
+    EXPECT_EQ(textGet(in), kEndOfInput);
+    closeInStream(in);
+    ::unlink(path);
+}
+
+// The first byte of a line typed as the answer; the reading stops at its line end, so
+// the test would hang if it waited for more.
+TEST(AnswerLine, TakesTheFirstByteAndStopsAtTheLineEnd)
+{
+    struct Case {
+        std::string typed;
+        bool closeAfter;
+        int expected;
+    };
+    const Case cases[] = {
+        {"yes\n", false, 'y'},
+        {"\n", false, '\n'},
+        {std::string(1000, 'N') + "\n", false, 'N'},  // longer than one read
+        {"", true, kEndOfInput},
+        {"Y", true, 'Y'},  // no line end, then the end of input
+    };
+    for (const Case& c : cases) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ASSERT_EQ(::write(pipeEnds[1], c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+        if (c.closeAfter)
+            ::close(pipeEnds[1]);
+        EXPECT_EQ(readAnswerLine(pipeEnds[0]), c.expected) << c.typed.substr(0, 8);
+        ::close(pipeEnds[0]);
+        if (!c.closeAfter)
+            ::close(pipeEnds[1]);
+    }
 }
 
 TEST(InStream, DosTextReading)
