@@ -1,5 +1,6 @@
 #include "host/dir_search.h"
 
+#include "common/ascii.h"
 #include "host/clock.h"
 #include "host/drives.h"
 
@@ -8,8 +9,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // One field (name or extension): ? matches any one character or nothing at the end
 // of the field, * matches the rest of the field and ends the pattern field.

@@ -7,6 +7,7 @@
 #include "host/printer_spool.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
+#include "listing/listing_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,8 +19,6 @@ constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-void putTwoDigits(OutStream& stream, int value) { putSigned(stream, value, 2, false, true); }
-
 // "Www Mmm dd hh:mm:ss yyyy\n" in English names.
 void putTimeText(OutStream& stream, const CalendarTime& when)
 {
@@ -27,19 +26,11 @@ void putTimeText(OutStream& stream, const CalendarTime& when)
     streamPut(stream, ' ');
     streamWrite(stream, kMonthNames[((when.month - 1) % 12 + 12) % 12]);
     streamPut(stream, ' ');
-    putTwoDigits(stream, when.day);
-    streamPut(stream, ' ');
-    putTwoDigits(stream, when.hour);
-    streamPut(stream, ':');
-    putTwoDigits(stream, when.minute);
-    streamPut(stream, ':');
-    putTwoDigits(stream, when.second);
+    putTwoDigitFields(stream, {when.day, when.hour, when.minute, when.second}, " ::");
     streamPut(stream, ' ');
     putSigned(stream, when.year, 4, false, true);
     streamPut(stream, '\n');
 }
-
-void say(ListingRun& run, std::string_view text) { streamWrite(run.console, text); }
 
 // "name" up to the first '.', "extension" all after it; neither is cut.
 void splitFoundName(std::string_view found, FileEntry& entry)

@@ -206,38 +206,38 @@ void writeTrailer(ListingRun& run, const FileEntry& entry, int64_t characterCoun
     streamWrite(stream, kUnderlineOff);
 }
 
-// "%8s.%-3s" then the rest of a console or index line.
-void putReportName(OutStream& stream, const FileEntry& entry)
+// The texts between the fields of a report line: the console's
+// "%8s.%-3s p %4d; %5d lines (%d page halves) \n" and the index's "%8s.%-3s %4d; %5d (%d)\n".
+struct ReportTexts {
+    std::string_view beforeSheet;
+    std::string_view beforeHalves;
+    std::string_view end;
+};
+
+constexpr ReportTexts kConsoleReport = {" p ", " lines (", " page halves) \n"};
+constexpr ReportTexts kIndexReport = {" ", " (", ")\n"};
+
+void putReportLine(OutStream& stream, const ReportTexts& texts, const ListingRun& run,
+                   const FileEntry& entry, uint16_t startSheet)
 {
     putText(stream, entry.name, 8);
     streamPut(stream, '.');
     putText(stream, entry.extension, 3, true);
+    streamWrite(stream, texts.beforeSheet);
+    putUnsigned(stream, startSheet, 4);
+    streamWrite(stream, "; ");
+    putSigned(stream, run.page.lineNumber, 5);
+    streamWrite(stream, texts.beforeHalves);
+    putSigned(stream, run.page.fileHalves);
+    streamWrite(stream, texts.end);
 }
 
 // The file's line on the console and, while the index is open, in the index.
 void writeReportLines(ListingRun& run, const FileEntry& entry, uint16_t startSheet)
 {
-    const PageState& page = run.page;
-    OutStream& console = run.console;
-    putReportName(console, entry);
-    streamWrite(console, " p ");
-    putUnsigned(console, startSheet, 4);
-    streamWrite(console, "; ");
-    putSigned(console, page.lineNumber, 5);
-    streamWrite(console, " lines (");
-    putSigned(console, page.fileHalves);
-    streamWrite(console, " page halves) \n");
-    if (!run.settings.indexOpen)
-        return;
-    OutStream& index = run.index;
-    putReportName(index, entry);
-    streamPut(index, ' ');
-    putUnsigned(index, startSheet, 4);
-    streamWrite(index, "; ");
-    putSigned(index, page.lineNumber, 5);
-    streamWrite(index, " (");
-    putSigned(index, page.fileHalves);
-    streamWrite(index, ")\n");
+    putReportLine(run.console, kConsoleReport, run, entry, startSheet);
+    if (run.settings.indexOpen)
+        putReportLine(run.index, kIndexReport, run, entry, startSheet);
 }
 
 }  // namespace

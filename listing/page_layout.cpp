@@ -4,6 +4,7 @@
 #include "listing/page_layout.h"
 
 #include "listing/listing_run.h"
+#include "listing/listing_text.h"
 
 #include <cstring>
 
@@ -53,8 +54,6 @@ void putPrinterInit(const ListingRun& run, OutStream& stream)
     streamWrite(stream, init, strnlen(init, sizeof run.settings.printerInit));
 }
 
-void putTwoDigits(OutStream& stream, int value) { putSigned(stream, value, 2, false, true); }
-
 void writeFooter(ListingRun& run, OutStream& stream)
 {
     streamWrite(stream, "      ");
@@ -72,15 +71,7 @@ void writeHeader(OutStream& stream, const FileEntry& entry, int64_t fileHalves)
     streamPut(stream, '.');
     putText(stream, entry.extension, 3, true);
     streamWrite(stream, " last modified ");
-    putTwoDigits(stream, entry.hour);
-    streamPut(stream, ':');
-    putTwoDigits(stream, entry.minute);
-    streamPut(stream, ' ');
-    putTwoDigits(stream, entry.month);
-    streamPut(stream, '/');
-    putTwoDigits(stream, entry.day);
-    streamPut(stream, '/');
-    putTwoDigits(stream, entry.year + 80);
+    putTwoDigitFields(stream, {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80}, ": //");
     streamPut(stream, ' ');
     putSigned(stream, entry.size, 6);
     streamWrite(stream, " bytes ");

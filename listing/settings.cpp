@@ -2,9 +2,11 @@
 // their tests and console echoes, INDEX= and OUTPUT= files, PRINTER= escapes, usage.
 #include "listing/settings.h"
 
+#include "common/ascii.h"
 #include "host/drives.h"
 #include "listing/driver.h"
 #include "listing/listing_run.h"
+#include "listing/listing_text.h"
 
 #include <cstring>
 #include <string_view>
@@ -42,8 +44,6 @@ constexpr const char* kHelpLines[] = {
 
 constexpr size_t kPrinterInitLength = 23;
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 int digitValue(char c)
@@ -57,16 +57,23 @@ int digitValue(char c)
     return 99;
 }
 
-// Decimal value: blanks skipped, one sign, digits accumulated at 32 bits (wrapping),
-// the low 16 bits taken as signed. No digits read as 0.
-int16_t readDecimal(std::string_view text)
+// Skips the blanks and one sign in front of a number; true for '-'.
+bool skipBlanksAndSign(std::string_view text, size_t& at)
 {
-    size_t at = 0;
     while (at < text.size() && isBlank(text[at]))
         ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         negative = text[at++] == '-';
+    return negative;
+}
+
+// Decimal value: blanks skipped, one sign, digits accumulated at 32 bits (wrapping),
+// the low 16 bits taken as signed. No digits read as 0.
+int16_t readDecimal(std::string_view text)
+{
+    size_t at = 0;
+    bool negative = skipBlanksAndSign(text, at);
     uint32_t value = 0;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9')
         value = value * 10u + static_cast<uint32_t>(text[at++] - '0');
@@ -82,11 +89,7 @@ int16_t readDecimal(std::string_view text)
 bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 {
     size_t at = 0;
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
+    bool negative = skipBlanksAndSign(text, at);
     int base = 10;
     if (at + 2 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
         digitValue(text[at + 2]) < 16) {
@@ -117,22 +120,6 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
-
-void say(ListingRun& run, std::string_view text) { streamWrite(run.console, text); }
-
-void sayNumber(ListingRun& run, std::string_view before, int64_t value, std::string_view after)
-{
-    streamWrite(run.console, before);
-    putSigned(run.console, value);
-    streamWrite(run.console, after);
-}
-
-void sayText(ListingRun& run, std::string_view before, std::string_view text, std::string_view after = {})
-{
-    streamWrite(run.console, before);
-    streamWrite(run.console, text);
-    streamWrite(run.console, after);
-}
 
 void takeMask(ListingRun& run, std::string_view mask)
 {
