@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,15 +27,37 @@ void markFailed(OutStream& stream, int error)
     }
 }
 
+// Waits until fd takes bytes again. False (error set) when it cannot be waited on.
+bool waitWritable(int fd, int& error)
+{
+    for (;;) {
+        pollfd ready{fd, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0)
+            return true;  // ready, or an error condition that the next write reports
+        if (errno != EINTR) {
+            error = errno;
+            return false;
+        }
+    }
+}
+
+// Writes all bytes. A descriptor that is non-blocking (EAGAIN) is waited on and an
+// interrupted write (EINTR) is repeated: neither is a failure.
 bool writeAll(int fd, const char* bytes, size_t count, int& error)
 {
     while (count > 0) {
         ssize_t done = ::write(fd, bytes, count);
         if (done < 0) {
-            if (errno == EINTR)
+            int cause = errno;
+            if (cause == EINTR)
                 continue;
-            error = errno;
-            return false;
+            if (cause != EAGAIN && cause != EWOULDBLOCK) {
+                error = cause;
+                return false;
+            }
+            if (!waitWritable(fd, error))
+                return false;
+            continue;
         }
         bytes += done;
         count -= static_cast<size_t>(done);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -245,4 +249,58 @@ TEST(InStream, MissingFileCannotBeOpened)
 {
     InStream in;
     EXPECT_FALSE(openInFile(in, "/nonexistent/file"));
+}
+
+namespace {
+
+void countAlarm(int) {}
+
+}  // namespace
+
+// A non-blocking pipe that fills up (EAGAIN) is waited on, also while signals interrupt
+// the wait (EINTR): every byte arrives and the stream reports no failure.
+TEST(OutStream, ANonBlockingPipeIsWaitedOnAndTakesEveryByte)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+
+    struct sigaction alarm = {};
+    alarm.sa_handler = countAlarm;  // no SA_RESTART: waits return EINTR
+    struct sigaction saved;
+    ASSERT_EQ(::sigaction(SIGALRM, &alarm, &saved), 0);
+
+    std::string received;
+    std::thread reader([&] {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);  // the signals go to the writer
+        char chunk[4096];
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the pipe fill
+        for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) != 0;) {
+            if (got > 0)
+                received.append(chunk, static_cast<size_t>(got));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    itimerval every{{0, 500}, {0, 500}};
+    ::setitimer(ITIMER_REAL, &every, nullptr);
+
+    std::string sent;
+    for (int i = 0; sent.size() < 4 * kStreamBufferSize; ++i)
+        sent += "line " + std::to_string(i) + "\n";
+    OutStream stream;
+    attachDescriptor(stream, ends[1], false, true);
+    streamWrite(stream, sent);
+    bool written = streamClose(stream);
+
+    itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    reader.join();
+    ::sigaction(SIGALRM, &saved, nullptr);
+    ::close(ends[0]);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(stream.errorNumber, 0);
+    EXPECT_EQ(received, sent);
 }
