@@ -7,5 +7,5 @@
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
 };

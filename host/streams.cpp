@@ -115,6 +115,17 @@ void openNullStream(OutStream& stream)
     resetTarget(stream, StreamKind::Null, true);
 }
 
+void attachAlongside(OutStream& stream, const OutStream& other, bool textMode)
+{
+    switch (other.kind) {
+    case StreamKind::Descriptor: attachDescriptor(stream, other.fd, textMode, false); break;
+    case StreamKind::Memory: attachMemory(stream, *other.memory, textMode); break;
+    case StreamKind::Sink: attachSink(stream, other.sink, other.sinkContext, textMode); break;
+    case StreamKind::Null: openNullStream(stream); break;
+    case StreamKind::Closed: resetTarget(stream, StreamKind::Closed, textMode); break;
+    }
+}
+
 bool streamFlush(OutStream& stream)
 {
     size_t count = stream.used;

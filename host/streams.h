@@ -48,6 +48,9 @@ bool createFileStream(OutStream& stream, const std::string& hostPath, bool textM
 void attachMemory(OutStream& stream, std::string& target, bool textMode);
 void attachSink(OutStream& stream, StreamSinkFn sink, void* context, bool textMode);
 void openNullStream(OutStream& stream);
+// Attaches to where other writes (its descriptor, string or sink), owning nothing; the
+// two streams keep buffers of their own.
+void attachAlongside(OutStream& stream, const OutStream& other, bool textMode);
 
 // Delivers the buffered bytes. Returns false when the stream has failed.
 bool streamFlush(OutStream& stream);

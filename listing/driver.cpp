@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 namespace {
@@ -150,7 +151,7 @@ bool openPrinterJob(ListingRun& run, SpoolJob& job)
         say(run, job.queue);
         say(run, " cannot be reached (");
         say(run, job.error);
-        say(run, ")");
+        say(run, ")\n");
         return false;
     }
     run.spool = &job;
@@ -206,7 +207,7 @@ void listFound(ListingRun& run, const FoundFile& found)
     if (isOutputFile(run, found.identity)) {
         say(run, "\noutput file ");
         say(run, run.outputName);
-        say(run, " is not listed");
+        say(run, " is not listed\n");
         return;
     }
     ++run.fileCount;
@@ -218,21 +219,47 @@ void listFound(ListingRun& run, const FoundFile& found)
     streamFlush(run.console);
 }
 
-// Every file the mask matches, in the order the search returns them.
-void listMatchingFiles(ListingRun& run)
+// The files found by the masks so far, each with the number of the mask that found it
+// first: a file that an earlier mask found is not listed again.
+using FilesFound = std::map<FileIdentity, size_t>;
+
+bool foundByEarlierMask(FilesFound& files, const FileIdentity& identity, size_t mask)
 {
+    auto [place, added] = files.try_emplace(identity, mask);
+    return !added && place->second != mask;
+}
+
+// Every file that one mask matches, in the order the search returns them.
+void listMask(ListingRun& run, size_t mask, FilesFound* files)
+{
+    std::string& text = run.settings.fileMasks[mask];
+    splitMask(run, text);
     run.entry.directory = run.maskDirectory;
     run.entry.drive = run.maskDrive;
+    if (run.labelFromMask)
+        run.settings.label = text;
     DirSearch search;
     FoundFile found;
-    bool more = findFirst(search, run.settings.fileMask, run.settings.searchAttributes, found);
+    for (bool more = findFirst(search, text, run.settings.searchAttributes, found); more;
+         more = findNext(search, found)) {
+        if (files == nullptr || !foundByEarlierMask(*files, found.identity, mask))
+            listFound(run, found);
+    }
+}
+
+// The files of every mask in turn, in the order the masks were given.
+void listMatchingFiles(ListingRun& run)
+{
     run.fileCount = 0;
     run.byteTotal = 0;
-    streamPut(run.standardOutput, '\n');
-    while (more) {
-        listFound(run, found);
-        more = findNext(search, found);
-    }
+    if (!run.printerIsStandardOutput)
+        streamPut(run.standardOutput, '\n');  // it would land inside the job
+    const size_t masks = run.settings.fileMasks.size();
+    FilesFound files;  // needed only where masks can overlap
+    for (size_t mask = 0; mask < masks; ++mask)
+        listMask(run, mask, masks > 1 ? &files : nullptr);
+    if (run.labelFromMask)
+        run.settings.label = run.settings.fileMask;
 }
 
 // Closes the index and lists it as the job's last listing. False when it was not
@@ -302,6 +329,7 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     if (!settings.labelSet) {
         settings.label = settings.fileMask;
         settings.labelSet = true;
+        run.labelFromMask = true;
     }
     if (!confirm(run))
         return endEarly(run, 0);

@@ -64,6 +64,27 @@ void writeFooter(ListingRun& run, OutStream& stream)
     putText(stream, kBannerText, 78);
 }
 
+// How far a text of length runs over a field of width.
+size_t overrun(size_t length, size_t width) { return length > width ? length - width : 0; }
+
+size_t decimalLength(int64_t value)
+{
+    size_t length = value < 0 ? 2 : 1;
+    for (int64_t rest = value / 10; rest != 0; rest /= 10)
+        ++length;
+    return length;
+}
+
+// The blanks between "bytes" and "file page": twelve, less what the name, extension and
+// size run over their fields, at least one, so that the page-half number stays on the row.
+size_t blanksBeforeFilePage(const FileEntry& entry)
+{
+    constexpr size_t kBlanks = 12;
+    size_t over = overrun(entry.name.size(), 8) + overrun(entry.extension.size(), 3) +
+                  overrun(decimalLength(entry.size), 6);
+    return over < kBlanks ? kBlanks - over : 1;
+}
+
 void writeHeader(OutStream& stream, const FileEntry& entry, int64_t fileHalves)
 {
     streamWrite(stream, "      ");
@@ -74,9 +95,8 @@ void writeHeader(OutStream& stream, const FileEntry& entry, int64_t fileHalves)
     putTwoDigitFields(stream, {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80}, ": //");
     streamPut(stream, ' ');
     putSigned(stream, entry.size, 6);
-    streamWrite(stream, " bytes ");
-    putText(stream, " file page", 20);
-    streamPut(stream, ' ');
+    streamWrite(stream, " bytes");
+    putText(stream, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
     putSigned(stream, fileHalves);
     streamPut(stream, '\n');
 }

@@ -124,9 +124,12 @@ char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperA
 void takeMask(ListingRun& run, std::string_view mask)
 {
     ListingSettings& settings = run.settings;
-    settings.fileMask.assign(mask);
+    std::string& added = settings.fileMasks.emplace_back(mask);
     settings.maskGiven = true;
-    splitMask(run, settings.fileMask);
+    splitMask(run, added);
+    if (settings.fileMasks.size() > 1)
+        settings.fileMask += ' ';
+    settings.fileMask += added;
 }
 
 void openIndex(ListingRun& run, const std::string& value)
@@ -149,13 +152,17 @@ void openIndex(ListingRun& run, const std::string& value)
     sayText(run, "\nindex file ", settings.indexName, " ready");
 }
 
+// OUTPUT=- names standard output.
 bool openOutput(ListingRun& run, const std::string& value)
 {
     streamClose(run.printer);
     run.printerIsDevice = false;
+    run.printerIsStandardOutput = value == "-";
     run.outputName = value;
     std::string hostPath;
-    if (!resolveForCreate(value, hostPath) || !createFileStream(run.printer, hostPath, true)) {
+    if (run.printerIsStandardOutput) {
+        attachAlongside(run.printer, run.standardOutput, true);
+    } else if (!resolveForCreate(value, hostPath) || !createFileStream(run.printer, hostPath, true)) {
         sayText(run, "\ncannot open output file ", value);
         return false;
     }

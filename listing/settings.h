@@ -30,7 +30,8 @@ struct ListingSettings {
     uint16_t searchAttributes = 0x21;
     bool indexOpen = false;        // indexFile (the stream lives in ListingRun::index)
     bool maskGiven = false;
-    std::string fileMask;          // last mask argument, backslashes made slashes
+    std::vector<std::string> fileMasks;  // every mask in order, backslashes made slashes
+    std::string fileMask;          // the masks joined by one blank: names them once per job
     std::string indexName;         // INDEX= name as typed; never cut
 };
 

@@ -209,7 +209,43 @@ TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
     EXPECT_EQ(output(), jobSetup() + kFrame + "      " + std::string(80, 'L') + " page 1     " +
                             std::string(62, ' ') + "tarnel version C" + kLeftMargins + kRowZero +
                             "      LONGFILENAME.HTML last modified 09:05 01/02/100 12345678 bytes" +
-                            std::string(12, ' ') + "file page 1\r\n");
+                            std::string(5, ' ') + "file page 1\r\n");  // 12 blanks less 4 + 1 + 2
+}
+
+// Fields that run over their widths take their room from the twelve blanks before
+// "file page", down to one, so that the page-half number stays on the row.
+TEST_F(PageLayout, LongNamesShrinkTheBlanksBeforeTheHalfNumber)
+{
+    struct Case {
+        std::string name, extension;
+        long long size;
+        size_t blanks;
+    };
+    const Case cases[] = {
+        {"ABCDEFGH", "TXT", 123456, 12},             // every field fits
+        {"A", "", 0, 12},
+        {"VERY_LONG_FILENAME", "C", 123, 2},         // 10 over
+        {"ABCDEFGHIJKLMNOP", "TXT", 5, 4},           // a 20-character name: 8 over
+        {"ABCDEFGHIJKLMNOPQRST", "", 5, 1},          // 12 over: one blank stays
+        {std::string(40, 'N'), "LONGEXT", 1, 1},
+        {"A", "JAVA", 1234567, 10},                  // 1 + 1 over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + "." + c.extension);
+        Stamp s;
+        s.name = c.name;
+        s.extension = c.extension;
+        s.size = c.size;
+        stampEntry(s);
+        printed.clear();
+        startJob(run);
+        run.page.jobHalves = 1;  // a right half: margins and header only
+        run.page.fileHalves = 2;
+        newPageHalf(run, run.entry);
+        EXPECT_EQ(output(), jobSetup() + kRightMargins + kRowZero + "      " + rjust(c.name, 8) + "." +
+                                ljust(c.extension, 3) + " last modified 14:25 07/04/90 " + rjust(c.size, 6) +
+                                " bytes" + std::string(c.blanks, ' ') + "file page 3\r\n");
+    }
 }
 
 TEST_F(PageLayout, ZeroSizeShowsOneDigitInSixPositions)
