@@ -33,6 +33,17 @@ void putTimeText(OutStream& stream, const CalendarTime& when)
     streamPut(stream, '\n');
 }
 
+// A found name as it is shown: control bytes (0 to 31 and 127) as '?', so that a name
+// cannot steer the printer or the terminal. Other bytes stay.
+std::string shownName(std::string_view found)
+{
+    std::string shown(found);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '?';
+    return shown;
+}
+
 // "name" up to the first '.', "extension" all after it; neither is cut.
 void splitFoundName(std::string_view found, FileEntry& entry)
 {
@@ -109,12 +120,6 @@ bool isOutputFile(const ListingRun& run, const FileIdentity& file)
     return streamFileIdentity(run.printer, output) && output == file;
 }
 
-bool isOutputFile(const ListingRun& run, const std::string& hostPath)
-{
-    FileIdentity file;
-    return regularFileIdentity(hostPath, file) && isOutputFile(run, file);
-}
-
 // Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
 int endEarly(ListingRun& run, int status)
 {
@@ -180,7 +185,7 @@ void announce(ListingRun& run)
 void fillEntry(FileEntry& entry, const FoundFile& found)
 {
     entry.size = found.size;
-    splitFoundName(found.name, entry);
+    splitFoundName(shownName(found.name), entry);
     entry.hostPath = found.hostPath;
     entry.hour = static_cast<int16_t>(bitField(found.time, 11, 5));
     entry.minute = static_cast<int16_t>(bitField(found.time, 5, 6));
@@ -237,7 +242,7 @@ void listMask(ListingRun& run, size_t mask, FilesFound* files)
     run.entry.directory = run.maskDirectory;
     run.entry.drive = run.maskDrive;
     if (run.labelFromMask)
-        run.settings.label = text;
+        run.settings.label = shownName(text);
     DirSearch search;
     FoundFile found;
     for (bool more = findFirst(search, text, run.settings.searchAttributes, found); more;
@@ -259,12 +264,12 @@ void listMatchingFiles(ListingRun& run)
     for (size_t mask = 0; mask < masks; ++mask)
         listMask(run, mask, masks > 1 ? &files : nullptr);
     if (run.labelFromMask)
-        run.settings.label = run.settings.fileMask;
+        run.settings.label = shownName(run.settings.fileMask);
 }
 
 // Closes the index and lists it as the job's last listing. False when it was not
 // written whole. An index that is no regular file (a device such as /dev/zero would be
-// read without end) or that is the output file itself is not listed.
+// read without end) is not listed; one that is the output file was refused with the options.
 bool listIndexLast(ListingRun& run)
 {
     if (!run.settings.indexOpen)
@@ -276,10 +281,6 @@ bool listIndexLast(ListingRun& run)
         say(run, "\nindex file ");
         say(run, indexName);
         say(run, " is not a regular file and is not listed");
-    } else if (isOutputFile(run, run.indexHostPath)) {
-        say(run, "\nindex file ");
-        say(run, indexName);
-        say(run, " is the output file and is not listed");
     } else {
         listIndex(run, run.settings.indexName, kIndexNameCapacity, run.entry);
     }
@@ -327,7 +328,7 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
         return endEarly(run, 255);
     }
     if (!settings.labelSet) {
-        settings.label = settings.fileMask;
+        settings.label = shownName(settings.fileMask);
         settings.labelSet = true;
         run.labelFromMask = true;
     }

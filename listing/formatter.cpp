@@ -218,13 +218,13 @@ constexpr ReportTexts kConsoleReport = {" p ", " lines (", " page halves) \n"};
 constexpr ReportTexts kIndexReport = {" ", " (", ")\n"};
 
 void putReportLine(OutStream& stream, const ReportTexts& texts, const ListingRun& run,
-                   const FileEntry& entry, uint16_t startSheet)
+                   const FileEntry& entry, int64_t startSheet)
 {
     putText(stream, entry.name, 8);
     streamPut(stream, '.');
     putText(stream, entry.extension, 3, true);
     streamWrite(stream, texts.beforeSheet);
-    putUnsigned(stream, startSheet, 4);
+    putSigned(stream, startSheet, 4);
     streamWrite(stream, "; ");
     putSigned(stream, run.page.lineNumber, 5);
     streamWrite(stream, texts.beforeHalves);
@@ -233,7 +233,7 @@ void putReportLine(OutStream& stream, const ReportTexts& texts, const ListingRun
 }
 
 // The file's line on the console and, while the index is open, in the index.
-void writeReportLines(ListingRun& run, const FileEntry& entry, uint16_t startSheet)
+void writeReportLines(ListingRun& run, const FileEntry& entry, int64_t startSheet)
 {
     putReportLine(run.console, kConsoleReport, run, entry, startSheet);
     if (run.settings.indexOpen)
@@ -256,7 +256,7 @@ int16_t listFile(ListingRun& run, const FileEntry& entry)
     page.lineNumber = 0;
     page.halfLine = run.settings.pageHeight;
     newLine(run, entry);
-    const uint16_t startSheet = page.sheetNumber;
+    const int64_t startSheet = page.sheetNumber;
 
     int64_t characterCount = 0;
     bool readToEnd = listLines(run, entry, in, characterCount);

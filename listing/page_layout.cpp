@@ -59,9 +59,15 @@ void writeFooter(ListingRun& run, OutStream& stream)
     streamWrite(stream, "      ");
     putText(stream, run.settings.label, 75, true);
     streamWrite(stream, " page ");
-    putUnsigned(stream, run.page.sheetNumber, 5, true);
+    putSigned(stream, run.page.sheetNumber, 5, true);
     streamPut(stream, ' ');
     putText(stream, kBannerText, 78);
+}
+
+// START= to STOP=; without a STOP= every sheet from START= on.
+bool inPrintRange(const ListingSettings& settings, int64_t sheet)
+{
+    return sheet >= settings.startPage && (settings.stopPage == kNoStopPage || sheet <= settings.stopPage);
 }
 
 // How far a text of length runs over a field of width.
@@ -169,10 +175,10 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
         // Left half of a new sheet: end the previous sheet on its own stream first.
         if (page.sheetNumber != 0)
             streamPut(*page.currentStream, '\f');
-        page.sheetNumber = static_cast<uint16_t>(page.sheetNumber + 1);
-        if (page.sheetNumber < settings.startPage || page.sheetNumber > settings.stopPage)
+        page.sheetNumber += 1;
+        if (!inPrintRange(settings, page.sheetNumber))
             page.currentStream = page.nullStream;
-        else if ((page.sheetNumber & 1u) == 0)
+        else if ((page.sheetNumber & 1) == 0)
             page.currentStream = page.evenSheetStream;
         else
             page.currentStream = page.oddSheetStream;

@@ -132,7 +132,17 @@ void takeMask(ListingRun& run, std::string_view mask)
     settings.fileMask += added;
 }
 
-void openIndex(ListingRun& run, const std::string& value)
+// True when the index and the printer stream write to the same file: the one would
+// overwrite the other.
+bool indexIsOutput(const ListingRun& run)
+{
+    FileIdentity index, output;
+    return run.settings.indexOpen && streamFileIdentity(run.index, index) &&
+           streamFileIdentity(run.printer, output) && index == output;
+}
+
+// False when the index is the output file: the run must end.
+bool openIndex(ListingRun& run, const std::string& value)
 {
     ListingSettings& settings = run.settings;
     if (settings.indexOpen) {
@@ -144,12 +154,17 @@ void openIndex(ListingRun& run, const std::string& value)
     std::string hostPath;
     if (!resolveForCreate(value, hostPath) || !createFileStream(run.index, hostPath, true)) {
         sayText(run, "\ncannot open index file ", value);
-        return;
+        return true;
     }
     settings.indexOpen = true;
+    if (indexIsOutput(run)) {
+        sayText(run, "\ncannot open index file ", value, ": it is the output file\n");
+        return false;
+    }
     settings.indexName = value;
     run.indexHostPath = hostPath;
     sayText(run, "\nindex file ", settings.indexName, " ready");
+    return true;
 }
 
 // OUTPUT=- names standard output.
@@ -164,6 +179,10 @@ bool openOutput(ListingRun& run, const std::string& value)
         attachAlongside(run.printer, run.standardOutput, true);
     } else if (!resolveForCreate(value, hostPath) || !createFileStream(run.printer, hostPath, true)) {
         sayText(run, "\ncannot open output file ", value);
+        return false;
+    }
+    if (indexIsOutput(run)) {
+        sayText(run, "\ncannot open output file ", value, ": it is the index file\n");
         return false;
     }
     sayText(run, "\noutput file ", value);
@@ -301,13 +320,14 @@ void setLabel(ListingRun& run, const std::string& value)
     sayText(run, "\nleft footer set to ", value);
 }
 
-// Acts on one option; false when the program must end (OUTPUT= could not be opened).
+// Acts on one option; false when the program must end (OUTPUT= could not be opened, or
+// OUTPUT= and INDEX= name the same file).
 bool applyOption(ListingRun& run, char code, const std::string& name, const std::string& value)
 {
     if (applyNumberOption(run, code, value) || applyLetterChoice(run, code, value))
         return true;
     switch (code) {
-    case 'i': openIndex(run, value); break;
+    case 'i': return openIndex(run, value);
     case 't': setTabs(run, value); break;
     case 'l': setLabel(run, value); break;
     case 'a': setStart(run, value); break;

@@ -374,13 +374,46 @@ TEST_F(Driver, TheOutputFileIsNotListedAsASource)
               std::string::npos);
 }
 
-TEST_F(Driver, AnIndexThatIsTheOutputFileIsNotListed)
+// The index would be written over the job (and listing it would feed the file it
+// reads): the second of the two is refused and the run ends before anything is printed.
+TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
 {
-    // Listing it would feed the file it reads without end.
     file("a.c", "x\n");
-    EXPECT_EQ(runWith({"INDEX=x.pcl", "*.C", "OUTPUT=x.pcl"}), 0);
-    EXPECT_NE(console.find("\nindex file x.pcl is the output file and is not listed\n1 files occupying 2 bytes\n"),
-              std::string::npos);
+    file("same.out", "");
+    fs::create_symlink("same.out", folder / "link.out");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string console;
+    };
+    const Case cases[] = {
+        {{"INDEX=same.out", "OUTPUT=same.out", "*.C"},
+         "\nindex file same.out ready\ncannot open output file same.out: it is the index file\n"},
+        {{"OUTPUT=same.out", "TABS=4", "INDEX=./same.out", "*.C"},
+         "\noutput file same.out\ntabs set to 4 spaces\ncannot open index file ./same.out: it is the output file\n"},
+        {{"OUTPUT=same.out", "INDEX=link.out", "HEIGHT=9", "*.C"},
+         "\noutput file same.out\ncannot open index file link.out: it is the output file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        ListingRun fresh;
+        std::string errors, standard;
+        attachMemory(fresh.console, errors, false);
+        attachMemory(fresh.standardOutput, standard, false);
+        fresh.printerIsDevice = false;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "tarnel");
+        EXPECT_EQ(runListing(fresh, arguments), 255);
+        streamFlush(fresh.console);
+        EXPECT_EQ(errors, c.console);
+        EXPECT_EQ(standard, "");
+        EXPECT_EQ(fs::file_size("same.out"), 0u);
+    }
+
+    // Standard output that is the index file counts too.
+    std::string errors, output;
+    EXPECT_EQ(runBinary({"OUTPUT=-", "INDEX=stdout.txt", "*.C"}, errors, output), 255);
+    EXPECT_EQ(errors, "\noutput file -\ncannot open index file stdout.txt: it is the output file\n");
+    EXPECT_EQ(output, "");
 }
 
 TEST_F(Driver, ASpoolerThatCannotBeReachedEndsTheRunBeforeAnyListing)
@@ -489,6 +522,45 @@ TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
     EXPECT_EQ(toFile, "\n");
     EXPECT_EQ(toStandardOutput, readFile("b.pcl"));
     EXPECT_EQ(toStandardOutput.substr(0, 2), "\x1b" "E");
+}
+
+// Found names are shown with their control bytes (0 to 31, 127) as '?', wherever they
+// are shown: header, trailer, console, index and error lines, and a footer label taken
+// from a mask. Other bytes, UTF-8 included, stay.
+TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
+{
+    file("esc\x1b[2J.c", "x\n");
+    file("caf\xc3\xa9.c", "y\n");
+    file("del\x7f.h", "z\n");
+    fs::create_symlink("/proc/self/mem", folder / "m\x01.c");  // opens, but reading fails
+    EXPECT_EQ(runWith({"INDEX=I.LST", "esc\x1b[2J.c", "*.C", "DEL?.H"}), 0);
+    Stamp esc, cafe, del, index;
+    esc.name = "ESC?[2J", esc.extension = "C", esc.size = 2;
+    cafe.name = "CAF\xc3\xa9", cafe.extension = "C", cafe.size = 2;
+    del.name = "DEL?", del.extension = "H", del.size = 2;
+    index.name = "I", index.extension = "LST", index.size = 0;
+    const std::string indexContent =
+        kIndexHead + indexLine(esc, 1, 2, 1) + indexLine(cafe, 1, 2, 1) + indexLine(del, 2, 2, 1);
+    long long indexLines = 0;
+    const std::string indexBody = numbered(indexContent, indexLines);
+    EXPECT_EQ(readFile("I.LST"), crlf(indexContent));
+    EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " + kTime +
+                           consoleLine(esc, 1, 2, 1) + consoleLine(cafe, 1, 2, 1) +
+                           "\n error 32 reading file M?.C" + consoleLine(del, 2, 2, 1) +
+                           consoleLine(index, 1, indexLines, 1) + "\n4 files occupying 6 bytes\n" +
+                           "\ntarnel version C\n");
+    const std::string printerBytes = printed;
+    EXPECT_NE(printerBytes.find(crlf(leftHalf("esc?[2J.c", 1, false) + header(esc, 1) + number(1) + "x\n" +
+                                     number(2) + trailer(esc, 2, 2) + kRightMargins + header(cafe, 1))),
+              std::string::npos);
+    EXPECT_NE(printerBytes.find(leftHalf("*.C", 2, true) + kRowZero + "            M?.C   last modified "),
+              std::string::npos);  // the time is that of the file the link leads to
+    EXPECT_NE(printerBytes.find(crlf(leftHalf("I.LST for esc?[2J.c *.C DEL?.H", 1, false))), std::string::npos);
+    for (const std::string& shown : {printerBytes, console, readFile("I.LST")}) {
+        EXPECT_EQ(shown.find('\x01'), std::string::npos);
+        EXPECT_EQ(shown.find('\x7f'), std::string::npos);
+        EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+    }
 }
 
 struct SplitCase {

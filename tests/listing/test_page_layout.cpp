@@ -181,14 +181,45 @@ TEST_F(PageLayout, CountersWrapAsTheirFieldsDo)
     EXPECT_EQ(run.page.jobHalves, -32768);
     EXPECT_EQ(output(), jobSetup() + kRightMargins + crlf(header(stamp, 1)));
 
-    // sheetNumber is unsigned 16-bit: after 65535 comes 0, which lies below START=1.
+    // sheetNumber is wide: after 65535 comes 65536, printed under its true number.
     printed.clear();
     run.page.jobHalves = 0;
     run.page.sheetNumber = 65535;
     newPageHalf(run, run.entry);
-    EXPECT_EQ(run.page.sheetNumber, 0);
-    EXPECT_EQ(run.page.currentStream, run.page.nullStream);
-    EXPECT_EQ(output(), "\f");
+    EXPECT_EQ(run.page.sheetNumber, 65536);
+    EXPECT_EQ(run.page.currentStream, run.page.printerStream);
+    EXPECT_EQ(output(), "\f" + leftHalf("*.TXT", 65536, false) + crlf(header(stamp, 2)));
+}
+
+// Without STOP= there is no last sheet; with it, sheets past it are not printed.
+TEST_F(PageLayout, OnlyAStopGivenEndsThePrintedRange)
+{
+    struct Case {
+        uint16_t startPage, stopPage;
+        int64_t sheet;
+        bool printed;
+    };
+    const Case cases[] = {
+        {1, 65535, 65535, true},  // the default stop is no limit
+        {1, 65535, 65536, true},
+        {1, 65535, 1000000, true},
+        {3, 65535, 70000, true},
+        {3, 65535, 2, false},
+        {1, 32767, 32767, true},  // STOP=32767
+        {1, 32767, 32768, false},
+        {1, 32767, 65537, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sheet) + " in " + std::to_string(c.startPage) + "-" +
+                     std::to_string(c.stopPage));
+        run.settings.startPage = c.startPage;
+        run.settings.stopPage = c.stopPage;
+        startJob(run);
+        run.page.sheetNumber = c.sheet - 1;
+        newPageHalf(run, run.entry);
+        EXPECT_EQ(run.page.sheetNumber, c.sheet);
+        EXPECT_EQ(run.page.currentStream, c.printed ? run.page.printerStream : run.page.nullStream);
+    }
 }
 
 TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
