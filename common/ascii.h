@@ -4,7 +4,10 @@
 
 #include <string_view>
 
-constexpr char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 constexpr bool sameLetterIgnoringCase(char c, char d) { return upperAscii(c) == upperAscii(d); }
 

@@ -180,7 +180,8 @@ bool streamClose(OutStream& stream)
 bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
 {
     struct stat info;
-    if (stream.kind != StreamKind::Descriptor || ::fstat(stream.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (stream.kind != StreamKind::Descriptor || ::fstat(stream.fd, &info) != 0 ||
+        !S_ISREG(info.st_mode))
         return false;
     identity.device = static_cast<uint64_t>(info.st_dev);
     identity.inode = static_cast<uint64_t>(info.st_ino);

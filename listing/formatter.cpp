@@ -69,7 +69,10 @@ void putCodeValue(OutStream& stream, int c, unsigned base, int width)
     streamPutRaw(stream, ' ');
 }
 
-void advanceColumn(PageState& page, int by) { page.column = static_cast<int16_t>(page.column + by); }
+void advanceColumn(PageState& page, int by)
+{
+    page.column = static_cast<int16_t>(page.column + by);
+}
 
 // Copies the run of plain printable bytes at the read position, up to the end of the
 // line, to the output in one piece. False when there is none.

@@ -18,7 +18,8 @@ inline void sayText(ListingRun& run, std::string_view before, std::string_view t
     streamWrite(run.console, after);
 }
 
-inline void sayNumber(ListingRun& run, std::string_view before, int64_t value, std::string_view after = {})
+inline void sayNumber(ListingRun& run, std::string_view before, int64_t value,
+                      std::string_view after = {})
 {
     streamWrite(run.console, before);
     putSigned(run.console, value);

@@ -67,7 +67,8 @@ void writeFooter(ListingRun& run, OutStream& stream)
 // START= to STOP=; without a STOP= every sheet from START= on.
 bool inPrintRange(const ListingSettings& settings, int64_t sheet)
 {
-    return sheet >= settings.startPage && (settings.stopPage == kNoStopPage || sheet <= settings.stopPage);
+    return sheet >= settings.startPage &&
+           (settings.stopPage == kNoStopPage || sheet <= settings.stopPage);
 }
 
 // How far a text of length runs over a field of width.
@@ -98,7 +99,8 @@ void writeHeader(OutStream& stream, const FileEntry& entry, int64_t fileHalves)
     streamPut(stream, '.');
     putText(stream, entry.extension, 3, true);
     streamWrite(stream, " last modified ");
-    putTwoDigitFields(stream, {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80}, ": //");
+    putTwoDigitFields(stream, {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80},
+                      ": //");
     streamPut(stream, ' ');
     putSigned(stream, entry.size, 6);
     streamWrite(stream, " bytes");

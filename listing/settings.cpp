@@ -177,7 +177,8 @@ bool openOutput(ListingRun& run, const std::string& value)
     std::string hostPath;
     if (run.printerIsStandardOutput) {
         attachAlongside(run.printer, run.standardOutput, true);
-    } else if (!resolveForCreate(value, hostPath) || !createFileStream(run.printer, hostPath, true)) {
+    } else if (!resolveForCreate(value, hostPath) ||
+               !createFileStream(run.printer, hostPath, true)) {
         sayText(run, "\ncannot open output file ", value);
         return false;
     }

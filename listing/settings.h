@@ -31,7 +31,7 @@ struct ListingSettings {
     bool indexOpen = false;        // indexFile (the stream lives in ListingRun::index)
     bool maskGiven = false;
     std::vector<std::string> fileMasks;  // every mask in order, backslashes made slashes
-    std::string fileMask;          // the masks joined by one blank: names them once per job
+    std::string fileMask;          // the masks joined by one blank (the texts that name them)
     std::string indexName;         // INDEX= name as typed; never cut
 };
 

@@ -206,7 +206,8 @@ TEST(AnswerLine, TakesTheFirstByteAndStopsAtTheLineEnd)
     for (const Case& c : cases) {
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
-        ASSERT_EQ(::write(pipeEnds[1], c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+        ASSERT_EQ(::write(pipeEnds[1], c.typed.data(), c.typed.size()),
+                  static_cast<ssize_t>(c.typed.size()));
         if (c.closeAfter)
             ::close(pipeEnds[1]);
         EXPECT_EQ(readAnswerLine(pipeEnds[0]), c.expected) << c.typed.substr(0, 8);

@@ -389,7 +389,8 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
         {{"INDEX=same.out", "OUTPUT=same.out", "*.C"},
          "\nindex file same.out ready\ncannot open output file same.out: it is the index file\n"},
         {{"OUTPUT=same.out", "TABS=4", "INDEX=./same.out", "*.C"},
-         "\noutput file same.out\ntabs set to 4 spaces\ncannot open index file ./same.out: it is the output file\n"},
+         "\noutput file same.out\ntabs set to 4 spaces\ncannot open index file ./same.out: it is "
+         "the output file\n"},
         {{"OUTPUT=same.out", "INDEX=link.out", "HEIGHT=9", "*.C"},
          "\noutput file same.out\ncannot open index file link.out: it is the output file\n"},
     };
@@ -412,7 +413,8 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
     // Standard output that is the index file counts too.
     std::string errors, output;
     EXPECT_EQ(runBinary({"OUTPUT=-", "INDEX=stdout.txt", "*.C"}, errors, output), 255);
-    EXPECT_EQ(errors, "\noutput file -\ncannot open index file stdout.txt: it is the output file\n");
+    EXPECT_EQ(errors,
+              "\noutput file -\ncannot open index file stdout.txt: it is the output file\n");
     EXPECT_EQ(output, "");
 }
 
@@ -448,18 +450,20 @@ TEST_F(Driver, SeveralMasksAreListedInTurnInOneJob)
     long long indexLines = 0;
     const std::string indexBody = numbered(indexContent, indexLines);
     EXPECT_EQ(readFile("I.LST"), crlf(indexContent));
-    EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " + kTime +
-                           consoleLine(b, 1, 2, 1) + consoleLine(a, 1, 2, 1) + consoleLine(c, 2, 2, 1) +
-                           consoleLine(index, 1, indexLines, 1) + "\n3 files occupying 7 bytes\n" +
-                           "\ntarnel version C\n");
+    EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " +
+                           kTime + consoleLine(b, 1, 2, 1) + consoleLine(a, 1, 2, 1) +
+                           consoleLine(c, 2, 2, 1) + consoleLine(index, 1, indexLines, 1) +
+                           "\n3 files occupying 7 bytes\n" + "\ntarnel version C\n");
     EXPECT_EQ(printed,
-              crlf(jobSetup() + leftHalf("src/b.c", 1, false) + header(b, 1) + number(1) + "bb\n" + number(2) +
-                   trailer(b, 2, 3) + kRightMargins + header(a, 1) + number(1) + "a\n" + number(2) +
-                   trailer(a, 2, 2) + leftHalf("src/c.h", 2, true) + header(c, 1) + number(1) + "c\n" +
-                   number(2) + trailer(c, 2, 2) + "\f" +
-                   leftHalf("I.LST for src/b.c SRC/*.C src/c.h src/B.C", 1, false) + header(index, 1) +
-                   indexBody + trailer(index, indexLines, static_cast<long long>(indexContent.size())) +
-                   "\x1b" "E"));
+              crlf(jobSetup() + leftHalf("src/b.c", 1, false) + header(b, 1) + number(1) + "bb\n" +
+                   number(2) + trailer(b, 2, 3) + kRightMargins + header(a, 1) + number(1) + "a\n" +
+                   number(2) + trailer(a, 2, 2) + leftHalf("src/c.h", 2, true) + header(c, 1) +
+                   number(1) + "c\n" + number(2) + trailer(c, 2, 2) + "\f" +
+                   leftHalf("I.LST for src/b.c SRC/*.C src/c.h src/B.C", 1, false) +
+                   header(index, 1) + indexBody +
+                   trailer(index, indexLines, static_cast<long long>(indexContent.size())) +
+                   "\x1b"
+                   "E"));
     EXPECT_EQ(standardOutput, "\n");
 }
 
@@ -472,7 +476,8 @@ TEST_F(Driver, AFileReachedThroughLinksByLaterMasksIsListedOnce)
     Stamp a;
     a.name = "A", a.extension = "C", a.size = 2;
     EXPECT_EQ(runWith({"A.C", "LINK.C", "./HARD.C", "*.C"}), 0);
-    EXPECT_NE(console.find(kTime + consoleLine(a, 1, 2, 1) + "       B.C   p    1;"), std::string::npos);
+    EXPECT_NE(console.find(kTime + consoleLine(a, 1, 2, 1) + "       B.C   p    1;"),
+              std::string::npos);
     EXPECT_NE(console.find("\n2 files occupying 5 bytes\n"), std::string::npos);
 
     // One mask lists every name it finds, as it always did.
@@ -511,8 +516,10 @@ TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
     EXPECT_EQ(runWith({"OUTPUT=-", "A.C"}), 0);
     Stamp a;
     a.name = "A", a.extension = "C", a.size = 2;
-    EXPECT_EQ(standardOutput, crlf(jobSetup() + leftHalf("A.C", 1, false) + header(a, 1) + number(1) + "x\n" +
-                                   number(2) + trailer(a, 2, 2) + "\x1b" "E"));
+    EXPECT_EQ(standardOutput, crlf(jobSetup() + leftHalf("A.C", 1, false) + header(a, 1) +
+                                   number(1) + "x\n" + number(2) + trailer(a, 2, 2) +
+                                   "\x1b"
+                                   "E"));
     EXPECT_EQ(printed, "");
     EXPECT_EQ(console.rfind("\noutput file -\nprint 2 up listings", 0), 0u);
 
@@ -521,7 +528,8 @@ TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
     EXPECT_EQ(runBinary({"OUTPUT=b.pcl", "*.C"}, errors, toFile), 0);
     EXPECT_EQ(toFile, "\n");
     EXPECT_EQ(toStandardOutput, readFile("b.pcl"));
-    EXPECT_EQ(toStandardOutput.substr(0, 2), "\x1b" "E");
+    EXPECT_EQ(toStandardOutput.substr(0, 2), "\x1b"
+                                             "E");
 }
 
 // Found names are shown with their control bytes (0 to 31, 127) as '?', wherever they
@@ -544,18 +552,21 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
     long long indexLines = 0;
     const std::string indexBody = numbered(indexContent, indexLines);
     EXPECT_EQ(readFile("I.LST"), crlf(indexContent));
-    EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " + kTime +
-                           consoleLine(esc, 1, 2, 1) + consoleLine(cafe, 1, 2, 1) +
+    EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " +
+                           kTime + consoleLine(esc, 1, 2, 1) + consoleLine(cafe, 1, 2, 1) +
                            "\n error 32 reading file M?.C" + consoleLine(del, 2, 2, 1) +
                            consoleLine(index, 1, indexLines, 1) + "\n4 files occupying 6 bytes\n" +
                            "\ntarnel version C\n");
     const std::string printerBytes = printed;
-    EXPECT_NE(printerBytes.find(crlf(leftHalf("esc?[2J.c", 1, false) + header(esc, 1) + number(1) + "x\n" +
-                                     number(2) + trailer(esc, 2, 2) + kRightMargins + header(cafe, 1))),
+    EXPECT_NE(printerBytes.find(crlf(leftHalf("esc?[2J.c", 1, false) + header(esc, 1) + number(1) +
+                                     "x\n" + number(2) + trailer(esc, 2, 2) + kRightMargins +
+                                     header(cafe, 1))),
               std::string::npos);
-    EXPECT_NE(printerBytes.find(leftHalf("*.C", 2, true) + kRowZero + "            M?.C   last modified "),
+    EXPECT_NE(printerBytes.find(leftHalf("*.C", 2, true) + kRowZero +
+                                "            M?.C   last modified "),
               std::string::npos);  // the time is that of the file the link leads to
-    EXPECT_NE(printerBytes.find(crlf(leftHalf("I.LST for esc?[2J.c *.C DEL?.H", 1, false))), std::string::npos);
+    EXPECT_NE(printerBytes.find(crlf(leftHalf("I.LST for esc?[2J.c *.C DEL?.H", 1, false))),
+              std::string::npos);
     for (const std::string& shown : {printerBytes, console, readFile("I.LST")}) {
         EXPECT_EQ(shown.find('\x01'), std::string::npos);
         EXPECT_EQ(shown.find('\x7f'), std::string::npos);

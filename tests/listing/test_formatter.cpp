@@ -304,10 +304,11 @@ TEST_F(Formatter, SheetsPast65535ArePrintedAndNumberedTrue)
     run.page.sheetNumber = 65534;
     run.entry.hostPath = write("a.txt", "a\nb\nc\n");
     EXPECT_EQ(listFile(run, run.entry), 0);
-    EXPECT_EQ(output(), jobSetup() + "\f" + leftHalf("*.TXT", 65535, false) + crlf(header(stamp, 1)) + number(1) +
-                            "a" + kRightMargins + crlf(header(stamp, 2)) + number(2) + "b" +
-                            leftHalf("*.TXT", 65536, true) + crlf(header(stamp, 3)) + number(3) + "c" +
-                            kRightMargins + crlf(header(stamp, 4)) + number(4) + crlf(trailer(stamp, 4, 6)));
+    EXPECT_EQ(output(),
+              jobSetup() + "\f" + leftHalf("*.TXT", 65535, false) + crlf(header(stamp, 1)) +
+                  number(1) + "a" + kRightMargins + crlf(header(stamp, 2)) + number(2) + "b" +
+                  leftHalf("*.TXT", 65536, true) + crlf(header(stamp, 3)) + number(3) + "c" +
+                  kRightMargins + crlf(header(stamp, 4)) + number(4) + crlf(trailer(stamp, 4, 6)));
     EXPECT_EQ(consoleText(), "       A.TXT p 65535;     4 lines (4 page halves) \n");
 }
 

@@ -200,12 +200,14 @@ TEST_F(PageLayout, OnlyAStopGivenEndsThePrintedRange)
         bool printed;
     };
     const Case cases[] = {
-        {1, 65535, 65535, true},  // the default stop is no limit
+        // the default stop is no limit
+        {1, 65535, 65535, true},
         {1, 65535, 65536, true},
         {1, 65535, 1000000, true},
         {3, 65535, 70000, true},
         {3, 65535, 2, false},
-        {1, 32767, 32767, true},  // STOP=32767
+        // STOP=32767
+        {1, 32767, 32767, true},
         {1, 32767, 32768, false},
         {1, 32767, 65537, false},
     };
@@ -253,13 +255,13 @@ TEST_F(PageLayout, LongNamesShrinkTheBlanksBeforeTheHalfNumber)
         size_t blanks;
     };
     const Case cases[] = {
-        {"ABCDEFGH", "TXT", 123456, 12},             // every field fits
+        {"ABCDEFGH", "TXT", 123456, 12},  // every field fits
         {"A", "", 0, 12},
-        {"VERY_LONG_FILENAME", "C", 123, 2},         // 10 over
-        {"ABCDEFGHIJKLMNOP", "TXT", 5, 4},           // a 20-character name: 8 over
-        {"ABCDEFGHIJKLMNOPQRST", "", 5, 1},          // 12 over: one blank stays
+        {"VERY_LONG_FILENAME", "C", 123, 2},  // 10 over
+        {"ABCDEFGHIJKLMNOP", "TXT", 5, 4},    // a 20-character name: 8 over
+        {"ABCDEFGHIJKLMNOPQRST", "", 5, 1},   // 12 over: one blank stays
         {std::string(40, 'N'), "LONGEXT", 1, 1},
-        {"A", "JAVA", 1234567, 10},                  // 1 + 1 over
+        {"A", "JAVA", 1234567, 10},  // 1 + 1 over
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + "." + c.extension);
@@ -273,9 +275,10 @@ TEST_F(PageLayout, LongNamesShrinkTheBlanksBeforeTheHalfNumber)
         run.page.jobHalves = 1;  // a right half: margins and header only
         run.page.fileHalves = 2;
         newPageHalf(run, run.entry);
-        EXPECT_EQ(output(), jobSetup() + kRightMargins + kRowZero + "      " + rjust(c.name, 8) + "." +
-                                ljust(c.extension, 3) + " last modified 14:25 07/04/90 " + rjust(c.size, 6) +
-                                " bytes" + std::string(c.blanks, ' ') + "file page 3\r\n");
+        EXPECT_EQ(output(), jobSetup() + kRightMargins + kRowZero + "      " + rjust(c.name, 8) +
+                                "." + ljust(c.extension, 3) + " last modified 14:25 07/04/90 " +
+                                rjust(c.size, 6) + " bytes" + std::string(c.blanks, ' ') +
+                                "file page 3\r\n");
     }
 }
 
