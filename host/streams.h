@@ -62,6 +62,9 @@ bool streamClose(OutStream& stream);
 void streamDrain(OutStream& stream);
 
 inline bool streamFailed(const OutStream& stream) { return stream.failed; }
+// errno of the first failed write, 0 while none failed.
+inline int streamErrorNumber(const OutStream& stream) { return stream.errorNumber; }
+inline void streamSetTextMode(OutStream& stream, bool textMode) { stream.textMode = textMode; }
 
 // Room for count bytes (at most kStreamBufferSize) at the end of the buffer, flushing it
 // first when needed. The bytes written there count once streamCommit takes them.
@@ -150,6 +153,9 @@ inline std::string_view streamPeek(const InStream& stream)
 
 // Passes over count bytes of those that streamPeek shows.
 inline void streamSkip(InStream& stream, size_t count) { stream.position += count; }
+
+// True once a read failed (the end of the file is no failure).
+inline bool streamReadFailed(const InStream& stream) { return stream.error; }
 
 // Next byte as it arrives through the DOS text translation, or kEndOfInput.
 inline int textGet(InStream& stream)

@@ -68,7 +68,7 @@ void sayWriteFailure(ListingRun& run, std::string_view what, std::string_view na
 bool closePrinter(ListingRun& run)
 {
     bool written = streamClose(run.printer);
-    int error = run.printer.errorNumber;
+    int error = streamErrorNumber(run.printer);
     SpoolJob* job = run.spool;
     run.spool = nullptr;
     if (job != nullptr) {
@@ -102,7 +102,8 @@ bool closeIndex(ListingRun& run)
     run.settings.indexOpen = false;
     if (streamClose(run.index))
         return true;
-    sayWriteFailure(run, "\ncannot write index file ", run.settings.indexName, run.index.errorNumber);
+    sayWriteFailure(run, "\ncannot write index file ", run.settings.indexName,
+                    streamErrorNumber(run.index));
     return false;
 }
 
@@ -316,7 +317,7 @@ void reportTotals(ListingRun& run, const std::string& programPath)
 int runListing(ListingRun& run, std::vector<std::string>& arguments)
 {
     ListingSettings& settings = run.settings;
-    run.printer.textMode = true;
+    streamSetTextMode(run.printer, true);
     run.page.currentStream = &run.printer;
 
     int status = parseCommandLine(run, arguments);

@@ -177,7 +177,7 @@ bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& c
         if (copyPrintableRun(run, in, characterCount))
             continue;
         int c = textGet(in);
-        if (in.error)
+        if (streamReadFailed(in))
             return false;
         if (c == kEndOfInput)
             return true;
