@@ -1,5 +1,5 @@
 // Command line and settings of tarnel: the ListingSettings record, parseCommandLine
-// (options NAME=value and the file mask, with their console echoes), showUsage and
+// (options NAME=value and the file masks, with their console echoes), showUsage and
 // decodeEscapes for the PRINTER= initialisation text.
 #pragma once
 
