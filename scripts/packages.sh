@@ -2,8 +2,9 @@
 # Sourced by the scripts in this folder.
 
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev"
-# The spooler test runs a private print server; the window test a virtual X server.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind"
+# The spooler test runs a private print server; the window test a virtual X server;
+# mandoc checks the manual pages.
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc"
 
 ensure_packages() {
     local missing=()
