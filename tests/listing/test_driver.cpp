@@ -431,7 +431,7 @@ TEST_F(Driver, SeveralMasksAreListedInTurnInOneJob)
         kIndexHead + indexLine(b, 1, 2, 1) + indexLine(a, 1, 2, 1) + indexLine(c, 2, 2, 1);
     long long indexLines = 0;
     const std::string indexBody = numbered(indexContent, indexLines);
-    EXPECT_EQ(readFile("I.LST"), crlf(indexContent));
+    EXPECT_EQ(readBytes("I.LST"), crlf(indexContent));
     EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " +
                            kTime + consoleLine(b, 1, 2, 1) + consoleLine(a, 1, 2, 1) +
                            consoleLine(c, 2, 2, 1) + consoleLine(index, 1, indexLines, 1) +
@@ -509,7 +509,7 @@ TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
     EXPECT_EQ(runBinary({"OUTPUT=-", "*.C"}, errors, toStandardOutput), 0);
     EXPECT_EQ(runBinary({"OUTPUT=b.pcl", "*.C"}, errors, toFile), 0);
     EXPECT_EQ(toFile, "\n");
-    EXPECT_EQ(toStandardOutput, readFile("b.pcl"));
+    EXPECT_EQ(toStandardOutput, readBytes("b.pcl"));
     EXPECT_EQ(toStandardOutput.substr(0, 2), "\x1b"
                                              "E");
 }
@@ -533,7 +533,7 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
         kIndexHead + indexLine(esc, 1, 2, 1) + indexLine(cafe, 1, 2, 1) + indexLine(del, 2, 2, 1);
     long long indexLines = 0;
     const std::string indexBody = numbered(indexContent, indexLines);
-    EXPECT_EQ(readFile("I.LST"), crlf(indexContent));
+    EXPECT_EQ(readBytes("I.LST"), crlf(indexContent));
     EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " +
                            kTime + consoleLine(esc, 1, 2, 1) + consoleLine(cafe, 1, 2, 1) +
                            "\n error 32 reading file M?.C" + consoleLine(del, 2, 2, 1) +
@@ -549,7 +549,7 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
               std::string::npos);  // the time is that of the file the link leads to
     EXPECT_NE(printerBytes.find(crlf(leftHalf("I.LST for esc?[2J.c *.C DEL?.H", 1, false))),
               std::string::npos);
-    for (const std::string& shown : {printerBytes, console, readFile("I.LST")}) {
+    for (const std::string& shown : {printerBytes, console, readBytes("I.LST")}) {
         EXPECT_EQ(shown.find('\x01'), std::string::npos);
         EXPECT_EQ(shown.find('\x7f'), std::string::npos);
         EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
