@@ -271,8 +271,9 @@ void drawText(RenderCanvas& canvas, const PclOp& op)
         cairo_text_cluster_free(clusters);
 }
 
-// Rules darken what lies below them, as the printer's patterns add dots; a white fill
-// erases.
+// Rules add their dots to what lies below: the darker of the two shows (two bars of one
+// shading overlap as one, since the printer's patterns are aligned to the page); a white
+// fill erases.
 void drawRectangle(RenderCanvas& canvas, const PclOp& op)
 {
     double gray = 0;
@@ -283,7 +284,7 @@ void drawRectangle(RenderCanvas& canvas, const PclOp& op)
     case PclFill::Hatch: gray = kHatchGray; break;
     }
     cairo_set_operator(canvas.cr,
-                       op.fill == PclFill::White ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_MULTIPLY);
+                       op.fill == PclFill::White ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_DARKEN);
     cairo_set_source_rgb(canvas.cr, gray, gray, gray);
     cairo_rectangle(canvas.cr, op.x, op.y, op.width, op.height);
     cairo_fill(canvas.cr);
