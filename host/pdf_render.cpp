@@ -19,6 +19,7 @@ constexpr double kPointsPerDot = 72.0 / 300.0;
 constexpr size_t kOutputBufferSize = 1 << 16;
 constexpr const char* kFamilies[] = {"DejaVu Sans Mono", "Liberation Mono"};
 constexpr double kHatchGray = 0.75;  // cross-hatch patterns are drawn as a light gray
+constexpr double kLargestGlyph = 600;  // dots: no printer font is larger than 2 inches
 
 }  // namespace
 
@@ -211,7 +212,8 @@ void appendUtf8(std::string& out, char32_t c)
 }
 
 // The face scaled so that a character advances by the column width; it is made lower
-// (not narrower) where its letters would not fit in the row height.
+// (not narrower) where its letters would not fit in the row height. The glyphs are placed
+// one column apart whatever their size.
 void chooseFont(RenderCanvas& canvas, const PclOp& op)
 {
     const bool bold = op.strokeWeight > 0 && canvas.bold != nullptr;
@@ -221,6 +223,7 @@ void chooseFont(RenderCanvas& canvas, const PclOp& op)
     double width = op.advance / canvas.unitAdvance;
     if (!(width > 0))
         width = op.lineSpacing > 0 ? op.lineSpacing / canvas.unitInk : 1;
+    width = std::min(width, kLargestGlyph);
     double height = width;
     if (op.lineSpacing > 0 && height * canvas.unitInk > op.lineSpacing)
         height = op.lineSpacing / canvas.unitInk;

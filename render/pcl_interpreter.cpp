@@ -246,7 +246,8 @@ void backspace(PclInterpreter& pcl)
     pcl.x = std::max(pcl.x - pcl.env.hmi, bound);
 }
 
-// Tab stops lie every eight columns from the left margin.
+// Tab stops lie every eight columns from the left margin; a tab goes no further than the
+// right margin (or, from beyond it, the logical page's edge).
 void horizontalTab(PclInterpreter& pcl)
 {
     const PclEnvironment& env = pcl.env;
@@ -256,7 +257,8 @@ void horizontalTab(PclInterpreter& pcl)
     double to = env.leftMargin;
     if (pcl.x >= env.leftMargin - kEpsilon)
         to += (std::floor((pcl.x - env.leftMargin) / stop + kEpsilon) + 1) * stop;
-    moveX(pcl, std::min(to, std::max(env.rightMargin, pcl.x)));
+    const bool beyond = pcl.x > env.rightMargin + kEpsilon;
+    moveX(pcl, std::min(to, beyond ? env.format.logicalWidth : env.rightMargin));
 }
 
 bool runContinues(const PclInterpreter& pcl)

@@ -1,9 +1,9 @@
 # Debian packages the suite needs, and a function that installs the missing ones.
 # Sourced by the scripts in this folder.
 
-BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev"
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev fonts-dejavu-core"
 # The spooler test runs a private print server; the window test a virtual X server.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind"
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind poppler-utils"
 
 ensure_packages() {
     local missing=()
