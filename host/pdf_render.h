@@ -3,12 +3,17 @@
 // Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), finishPdfRender;
 // renderPclImages.
 //
-// Use: open the render on the sink that receives the PDF (a file, the spooler), attach the
-// printer stream to pdfRenderWrite with the render as context, so that the PCL bytes are
-// interpreted as they are written (no temporary file, memory bounded per page), and
-// finish it after the stream is closed. The PDF is written as the pages end; its fonts
-// (DejaVu Sans Mono or Liberation Mono, found through fontconfig) are embedded as subsets
-// at the end. Every code other than kRenderOk comes with a text in error.
+// Use: open the render on the sink that receives the PDF (a file stream's or the
+// spooler's StreamSinkFn), attach the printer stream to it as to any sink, in text mode
+// as ever (attachSink(printer, pdfRenderWrite, &render, true)), so that the PCL bytes are
+// interpreted as they are written: no temporary file, memory bounded per page. Close the
+// printer stream, then finish the render; a write fault shows as a failed stream and as
+// kRenderWriteFailed. The PDF is delivered as its pages end, in pieces of 64 KiB; its font
+// (DejaVu Sans Mono, else Liberation Mono, found through fontconfig) is embedded as a
+// subset at the end. pagesWritten 0 after the finish means the job printed nothing (the
+// PDF then holds one blank page, as a PDF must hold one); skippedSequences counts the
+// escape sequences a LaserJet II would not know. Every code other than kRenderOk comes
+// with a text in error.
 #pragma once
 
 #include "host/streams.h"

@@ -2,7 +2,9 @@
 # Sourced by the scripts in this folder.
 
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev fonts-dejavu-core"
-# The spooler test runs a private print server; the window test a virtual X server.
+# The spooler test runs a private print server; the window test a virtual X server; the
+# PDF tests read the rendering back with poppler-utils. The PDF rendering draws with
+# fonts-dejavu-core at run time.
 TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind poppler-utils"
 
 ensure_packages() {
