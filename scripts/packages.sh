@@ -1,10 +1,10 @@
 # Debian packages the suite needs, and a function that installs the missing ones.
 # Sourced by the scripts in this folder.
 
+# libcairo2-dev and fonts-dejavu-core: the PDF rendering of listings (the font at run time).
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev fonts-dejavu-core"
 # The spooler test runs a private print server; the window test a virtual X server; the
-# PDF tests read the rendering back with poppler-utils. The PDF rendering draws with
-# fonts-dejavu-core at run time.
+# PDF tests read the rendering back with poppler-utils.
 TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind poppler-utils"
 
 ensure_packages() {
