@@ -56,6 +56,12 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Finds name in directory, exactly or else ignoring case (the first such entry in
 // byte order, so the choice is repeatable).
 bool findComponent(const std::string& directory, std::string_view name, std::string& found)
@@ -179,6 +185,8 @@ bool driveDirectories(char letter, std::string& root, std::string& current)
     const char* value = std::getenv(variable.c_str());
     if (upper == 'C') {
         root = normalisedDirectory(value && *value ? value : "/");
+        if (!isDirectory(root))
+            return false;
         char* cwd = ::getcwd(nullptr, 0);
         std::string working = cwd ? cwd : "";
         std::free(cwd);
@@ -189,7 +197,7 @@ bool driveDirectories(char letter, std::string& root, std::string& current)
         return false;
     root = normalisedDirectory(value);
     current = root;
-    return true;
+    return isDirectory(root);
 }
 
 bool resolveExisting(std::string_view dosPath, std::string& hostPath)

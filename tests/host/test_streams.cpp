@@ -83,12 +83,25 @@ TEST(OutStream, FieldFormatting)
 
 TEST(OutStream, NullAndClosedStreamsDiscard)
 {
-    OutStream null, closed;
+    OutStream null;
     openNullStream(null);
     streamWrite(null, "discarded\n");
-    streamPut(closed, 'x');
+    streamPut(null, 'x');
+    EXPECT_EQ(null.used, 0u);  // nothing is even held for later
     EXPECT_TRUE(streamFlush(null));
     EXPECT_TRUE(streamClose(null));
+
+    // A stream closed after its text reaches its target no more.
+    std::string target;
+    OutStream closed;
+    attachMemory(closed, target, false);
+    streamWrite(closed, "kept");
+    EXPECT_TRUE(streamClose(closed));
+    streamWrite(closed, "dropped");
+    streamPut(closed, 'x');
+    streamWriteUntranslated(closed, "dropped", 7);
+    EXPECT_TRUE(streamFlush(closed));
+    EXPECT_EQ(target, "kept");
 }
 
 TEST(OutStream, WriteFailureIsKept)

@@ -4,11 +4,11 @@
 #include "listing/driver.h"
 
 #include "pcl_expect.h"
+#include "tests/support/test_support.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -32,11 +32,9 @@ const std::string kTime = "Sun Sep 09 01:46:40 2001\n";
 const std::string kIndexHead =
     "\nlisting printed: " + kTime + "\n" + "\n  file      on page lines (pages) listed\n";
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::readBytes;
+using testsupport::ScopedVariable;
+using testsupport::utcSeconds;
 
 // The listed body of a text: line 1's number, then every LF followed by the next number.
 std::string numbered(const std::string& text, long long& lines)
@@ -51,27 +49,12 @@ std::string numbered(const std::string& text, long long& lines)
     return out;
 }
 
-int64_t utcSeconds(const char* text)
-{
-    std::tm fields{};
-    strptime(text, "%Y-%m-%d %H:%M", &fields);
-    return static_cast<int64_t>(timegm(&fields));
-}
-
-// A run in a fresh folder (drive C's current directory) with a fixed clock in UTC;
-// printer, console and standard output are strings.
+// A run in a fresh folder (drive C's current directory, its root the host's /) with a
+// fixed clock in UTC; printer, console and standard output are strings.
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/driver_testXXXXXX";
-        folder = ::mkdtemp(pattern);
-        saved = fs::current_path();
-        fs::current_path(folder);
-        ::unsetenv("DOS_DRIVE_C");
-        ::setenv("SOURCE_DATE_EPOCH", "1000000000", 1);
-        ::setenv("TZ", "UTC", 1);
-        tzset();
         attachMemory(run.printer, printed, true);
         attachMemory(run.console, console, false);
         attachMemory(run.standardOutput, standardOutput, false);
@@ -81,10 +64,6 @@ protected:
     void TearDown() override
     {
         ::close(noAnswer);
-        fs::current_path(saved);
-        fs::remove_all(folder);
-        for (const char* name : {"SOURCE_DATE_EPOCH", "DOS_DRIVE_A", "CUPS_SERVER", "LPDEST"})
-            ::unsetenv(name);
     }
     void file(const fs::path& relative, const std::string& bytes, const char* modified = "1990-07-04 14:25")
     {
@@ -125,14 +104,17 @@ protected:
             return -1;
         int status = 0;
         ::waitpid(pid, &status, 0);
-        errors = readFile(errPath);
-        output = readFile(outPath);
+        errors = readBytes(errPath);
+        output = readBytes(outPath);
         fs::remove(errPath);
         fs::remove(outPath);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path folder, saved;
+    testsupport::WorkingFolder work{"driver_test", {}, testsupport::DriveRoot::HostRoot};
+    const fs::path folder = work.path();
+    ScopedVariable epoch{"SOURCE_DATE_EPOCH", "1000000000"};
+    ScopedVariable zone{"TZ", "UTC"};
     ListingRun run;
     std::string printed, console, standardOutput;
     int noAnswer = -1;
@@ -185,8 +167,8 @@ TEST_F(TypicalRun, ListsTheSourcesAndTheIndexWithMessagesInOrder)
     EXPECT_EQ(runWith(arguments), 0);
     EXPECT_EQ(console, expectedConsole());
     EXPECT_EQ(standardOutput, "\n");
-    EXPECT_EQ(readFile("FILES.IDX"), crlf(indexContent()));
-    EXPECT_EQ(readFile("out.pcl"), expectedPrinter());
+    EXPECT_EQ(readBytes("FILES.IDX"), crlf(indexContent()));
+    EXPECT_EQ(readBytes("out.pcl"), expectedPrinter());
     EXPECT_EQ(printed, "");  // the printer stream was re-targeted to out.pcl
 }
 
@@ -196,8 +178,8 @@ TEST_F(TypicalRun, TheProgramItselfDoesTheSame)
     EXPECT_EQ(runBinary(arguments, errors, output), 0);
     EXPECT_EQ(errors, expectedConsole());
     EXPECT_EQ(output, "\n");
-    EXPECT_EQ(readFile("FILES.IDX"), crlf(indexContent()));
-    EXPECT_EQ(readFile("out.pcl"), expectedPrinter());
+    EXPECT_EQ(readBytes("FILES.IDX"), crlf(indexContent()));
+    EXPECT_EQ(readBytes("out.pcl"), expectedPrinter());
 }
 
 TEST_F(TypicalRun, TheIndexListingCountsItsSheetsFromOneAgain)
@@ -221,7 +203,7 @@ TEST_F(Driver, NoFilesStillOpensTheJobAndListsTheIndex)
                            consoleLine(zero, 1, 6, 1) +
                            "\nno files matching *.C\nusage: tarnel optionlist filemask"
                            "\nrun with no arguments for assistance\n\ntarnel version C\n");
-    EXPECT_EQ(readFile("IDX.LST"), crlf(kIndexHead));
+    EXPECT_EQ(readBytes("IDX.LST"), crlf(kIndexHead));
     EXPECT_EQ(printed, crlf(jobSetup() + "\f" + leftHalf("IDX.LST for *.C", 1, false) + header(zero, 1) + body +
                             trailer(zero, 6, static_cast<long long>(kIndexHead.size())) + "\x1b" "E"));
     EXPECT_EQ(standardOutput, "\n");
@@ -380,8 +362,8 @@ TEST_F(Driver, AnIndexThatIsTheOutputFileIsNotListed)
 TEST_F(Driver, ASpoolerThatCannotBeReachedEndsTheRunBeforeAnyListing)
 {
     file("a.c", "x\n");
-    ::setenv("CUPS_SERVER", (folder / "no-server.sock").c_str(), 1);
-    ::setenv("LPDEST", "nosuchq", 1);
+    ScopedVariable server("CUPS_SERVER", (folder / "no-server.sock").string());
+    ScopedVariable queue("LPDEST", "nosuchq");
     run.printerIsDevice = true;
     EXPECT_EQ(runWith({"*.C"}), 255);
     EXPECT_EQ(console.rfind("\ncannot print: queue nosuchq cannot be reached (", 0), 0u);
@@ -442,7 +424,7 @@ struct IndexNameCase {
 TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
 {
     fs::create_directories(folder / "a");
-    ::setenv("DOS_DRIVE_A", (folder / "a").c_str(), 1);
+    ScopedVariable driveA("DOS_DRIVE_A", (folder / "a").string());
     const IndexNameCase cases[] = {
         {"IDX.LST", "IDX.LST", "", "IDX", "LST"},
         {"A:IDX.LST", "a/IDX.LST", "A:", "IDX", "LST"},

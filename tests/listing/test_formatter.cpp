@@ -3,6 +3,7 @@
 #include "listing/formatter.h"
 
 #include "pcl_expect.h"
+#include "tests/support/test_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,17 +21,6 @@ using namespace pcl;
 
 class Formatter : public PageFixture {
 protected:
-    void SetUp() override
-    {
-        PageFixture::SetUp();
-        char pattern[] = "/tmp/formatter_testXXXXXX";
-        folder = ::mkdtemp(pattern);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("DOS_DRIVE_X");
-        fs::remove_all(folder);
-    }
     fs::path write(const std::string& fileName, const std::string& bytes)
     {
         fs::path path = folder / fileName;
@@ -50,7 +40,8 @@ protected:
         return jobSetup() + leftHalf("*.TXT", 1, false) + crlf(header(stamp, 1) + body);
     }
 
-    fs::path folder;
+    testsupport::WorkingFolder work{"formatter_test"};
+    const fs::path folder = work.path();
 };
 
 struct BodyCase {
@@ -249,7 +240,7 @@ TEST_F(Formatter, EachFileBeginsOnTheNextHalf)
 
 TEST_F(Formatter, OpensTheDosPathIgnoringCaseWithADotForNoExtension)
 {
-    ::setenv("DOS_DRIVE_X", folder.c_str(), 1);
+    testsupport::ScopedVariable driveX("DOS_DRIVE_X", folder.string());
     fs::create_directory(folder / "Src");
     write("Src/readme", "hi");
     Stamp readme;

@@ -2,6 +2,8 @@
 // PRINTER= with its escapes, the usage text.
 #include "listing/listing_run.h"
 
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,10 +24,6 @@ class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/settings_testXXXXXX";
-        folder = ::mkdtemp(pattern);
-        saved = fs::current_path();
-        fs::current_path(folder);
         attachMemory(run.console, console, false);
         attachMemory(run.printer, printed, true);
         run.printerIsDevice = false;
@@ -35,8 +33,6 @@ protected:
     {
         streamClose(run.index);
         streamClose(run.printer);
-        fs::current_path(saved);
-        fs::remove_all(folder);
     }
     int parse(std::vector<std::string> arguments)
     {
@@ -46,7 +42,7 @@ protected:
         return status;
     }
 
-    fs::path folder, saved;
+    testsupport::WorkingFolder work{"settings_test"};
     ListingRun run;
     std::string console, printed;
 };
@@ -266,9 +262,7 @@ TEST_F(CommandLine, OutputRetargetsThePrinterStream)
     EXPECT_FALSE(run.printerIsDevice);
     streamWrite(run.printer, "a\nb");
     streamClose(run.printer);
-    std::ifstream in("out.pcl", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, "a\r\nb");  // a DOS text stream
+    EXPECT_EQ(testsupport::readBytes("out.pcl"), "a\r\nb");  // a DOS text stream
 }
 
 TEST_F(CommandLine, OutputThatCannotBeOpenedEndsTheReadingWith255)

@@ -3,15 +3,14 @@
 #pragma once
 
 #include "render/pcl_interpreter.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,36 +130,12 @@ inline std::string ljust(const std::string& text, size_t width)
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-inline std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // 1700000000 is 2023-11-14 22:13:20 UTC: the job time and every file's time.
 constexpr long long kMoment = 1700000000;
 
-// A folder of the test's own, files in it, and tarnel run there with OUTPUT=.
+// A working folder of the test's own (drive C), files in it, and tarnel run there.
 class TarnelJob : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() /
-                 ("render_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(folder);
-        std::filesystem::remove(console());
-    }
-    // Outside the folder, where no file mask finds it.
-    std::filesystem::path console() const { return folder.string() + ".console"; }
-
     void write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(folder / name, std::ios::binary) << bytes;
@@ -169,21 +144,24 @@ protected:
                                          std::chrono::file_clock::from_sys(moment));
     }
 
-    // The printer bytes of tarnel with these arguments (each passed in single quotes).
+    // The printer bytes of tarnel with these arguments and OUTPUT=output.
     std::string job(const std::vector<std::string>& arguments, const std::string& output = "out.pcl")
     {
-        std::string command = "cd '" + folder.string() + "' && env -u DOS_DRIVE_C TZ=UTC " +
-                              "SOURCE_DATE_EPOCH=" + std::to_string(kMoment) + " '" +
-                              TARNEL_BINARY + "'";
-        for (const std::string& argument : arguments)
-            command += " '" + argument + "'";
-        command += " 'OUTPUT=" + output + "' >/dev/null 2>'" + console().string() + "' </dev/null";
-        status = std::system(command.c_str());
-        return readFile(folder / output);
+        std::vector<std::string> command = {TARNEL_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        command.push_back("OUTPUT=" + output);
+        const testsupport::ProgramResult result = testsupport::runProgram(command);
+        status = result.status;
+        console = result.errors;
+        return testsupport::readBytes(folder / output);
     }
 
-    std::filesystem::path folder;
+    testsupport::WorkingFolder work{"render_job"};
+    testsupport::ScopedVariable zone{"TZ", "UTC"};
+    testsupport::ScopedVariable epoch{"SOURCE_DATE_EPOCH", std::to_string(kMoment)};
+    const std::filesystem::path folder = work.path();
     int status = -1;
+    std::string console;
 };
 
 }  // namespace render_test

@@ -97,18 +97,18 @@ void expectBars(const Gray& image, const std::vector<RecordedOp>& bars)
 
 class PdfJob : public TarnelJob {
 protected:
-    // Runs a command line with its output into a file of the folder; returns the output.
-    std::string tool(const std::string& command)
+    // Runs one of poppler's tools (Debian: poppler-utils); returns its standard output.
+    std::string tool(std::vector<std::string> command)
     {
-        const std::string out = (folder / "tool.txt").string();
-        const int code = std::system((command + " >'" + out + "' 2>&1").c_str());
-        EXPECT_EQ(code, 0) << command << ": " << readFile(out);
-        return readFile(out);
+        command[0] = "/usr/bin/" + command[0];
+        const testsupport::ProgramResult result = testsupport::runProgram(command);
+        EXPECT_EQ(result.status, 0) << command[0] << ": " << result.errors;
+        return result.out;
     }
     std::string savePdf(const std::string& bytes, const std::string& name = "out.pdf")
     {
         std::ofstream(folder / name, std::ios::binary) << bytes;
-        return "'" + (folder / name).string() + "'";
+        return (folder / name).string();
     }
 };
 
@@ -131,7 +131,7 @@ TEST_F(PdfJob, PageCountSizeAndOrientationFollowTheJob)
         ASSERT_EQ(renderPdf(job(c.arguments), out, render), kRenderOk) << render.error;
         EXPECT_EQ(render.pagesWritten, c.pages);
         EXPECT_EQ(render.skippedSequences, 0);
-        const std::string info = tool("pdfinfo " + savePdf(out.bytes));
+        const std::string info = tool({"pdfinfo", savePdf(out.bytes)});
         EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages) + "\n"),
                   std::string::npos)
             << info;
@@ -146,7 +146,7 @@ TEST_F(PdfJob, TheTextOfAPageHoldsTheHeaderAndTheNumberedLines)
     PdfOutput out;
     PdfRender render;
     ASSERT_EQ(renderPdf(job({"A.TXT"}), out, render), kRenderOk) << render.error;
-    const std::string text = tool("pdftotext -layout -f 1 -l 1 " + savePdf(out.bytes) + " -");
+    const std::string text = tool({"pdftotext", "-layout", "-f", "1", "-l", "1", savePdf(out.bytes), "-"});
     for (const char* expected : {"A.TXT", "last modified 22:13 11/14/123", "16 bytes",
                                  "file page 1", "1 abc", "2 second line", "3\n",
                                  "EOF:", "3 lines, 16 characters", "page 1",
@@ -156,7 +156,7 @@ TEST_F(PdfJob, TheTextOfAPageHoldsTheHeaderAndTheNumberedLines)
     EXPECT_LT(text.find("last modified"), text.find("1 abc"));
     EXPECT_LT(text.find("2 second line"), text.find("tarnel version C"));
     // The font is embedded as a subset.
-    const std::string fonts = tool("pdffonts " + savePdf(out.bytes));
+    const std::string fonts = tool({"pdffonts", savePdf(out.bytes)});
     EXPECT_TRUE(fonts.find("DejaVuSansMono") != std::string::npos ||
                 fonts.find("LiberationMono") != std::string::npos)
         << fonts;
@@ -168,7 +168,7 @@ TEST_F(PdfJob, RomanEightBytesAreDrawnAsTheirCharacters)
     PdfOutput out;
     PdfRender render;
     ASSERT_EQ(renderPdf("caf\xc5 \xbb" "5 \xcf\x62\x65r\f", out, render), kRenderOk);
-    const std::string text = tool("pdftotext " + savePdf(out.bytes) + " -");
+    const std::string text = tool({"pdftotext", savePdf(out.bytes), "-"});
     EXPECT_NE(text.find("caf\u00e9 \u00a35 \u00fcber"), std::string::npos) << text;
 }
 
@@ -181,9 +181,9 @@ TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
     PdfOutput out;
     PdfRender render;
     ASSERT_EQ(renderPdf(pcl, out, render), kRenderOk) << render.error;
-    tool("pdftoppm -r 30 -gray -singlefile " + savePdf(out.bytes) + " '" +
-         (folder / "page").string() + "'");
-    const std::string pgm = readFile(folder / "page.pgm");
+    tool({"pdftoppm", "-r", "30", "-gray", "-singlefile", savePdf(out.bytes),
+          (folder / "page").string()});
+    const std::string pgm = testsupport::readBytes(folder / "page.pgm");
     Gray fromPdf;
     ASSERT_TRUE(parsePgm(pgm, fromPdf));
     EXPECT_EQ(fromPdf.width, 330);
@@ -246,29 +246,20 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
 
 TEST(PdfRenderResult, AMissingFontIsReported)
 {
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / "render_no_fonts.conf";
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-    const char* saved = std::getenv("FONTCONFIG_FILE");
-    const std::string savedValue = saved ? saved : "";
-    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    testsupport::WorkingFolder work{"render_font"};
+    std::ofstream(work.path() / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
+    const testsupport::ScopedVariable noFonts{"FONTCONFIG_FILE",
+                                              (work.path() / "fonts.conf").string()};
     PdfOutput out;
     PdfRender render;
-    const int opened = openPdfRender(render, collect, &out);
-    std::vector<PageImage> pages;
-    std::string error;
-    const int imaged = renderPclImages("text\f", kDpi, pages, error);
-    if (saved)
-        ::setenv("FONTCONFIG_FILE", savedValue.c_str(), 1);
-    else
-        ::unsetenv("FONTCONFIG_FILE");
-    std::filesystem::remove(config);
-    EXPECT_EQ(opened, kRenderNoFont);
+    EXPECT_EQ(openPdfRender(render, collect, &out), kRenderNoFont);
     EXPECT_NE(render.error.find("DejaVu Sans Mono"), std::string::npos) << render.error;
     EXPECT_TRUE(out.bytes.empty());
     EXPECT_FALSE(pdfRenderWrite(&render, "x", 1));
     EXPECT_EQ(finishPdfRender(render), kRenderNoFont);
-    EXPECT_EQ(imaged, kRenderNoFont);
+    std::vector<PageImage> pages;
+    std::string error;
+    EXPECT_EQ(renderPclImages("text\f", kDpi, pages, error), kRenderNoFont);
     EXPECT_TRUE(pages.empty());
 }
 
