@@ -1,5 +1,6 @@
 #include "freespace/dravel.h"
 
+#include "common/ascii.h"
 #include "host/drives.h"
 #include "host/process.h"
 
@@ -45,9 +46,7 @@ int runDravel(const std::vector<std::string>& arguments, const FreeSpaceDos& dos
     unsigned char letter = curdrv;
     uint8_t drvno = 0;
     if (!drive.empty()) {
-        letter = static_cast<unsigned char>(drive[0]);
-        if (letter >= 'a' && letter <= 'z')
-            letter = static_cast<unsigned char>(letter - 'a' + 'A');
+        letter = static_cast<unsigned char>(upperAscii(drive[0]));
         drvno = static_cast<uint8_t>(letter - 64);
     }
     DiskSpace space = dos.freeSpace(dos.context, drvno);

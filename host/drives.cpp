@@ -1,5 +1,7 @@
 #include "host/drives.h"
 
+#include "common/ascii.h"
+
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The directory's canonical path when it exists (so that a root named through a link
 // or relatively still contains the working directory, which getcwd gives canonical);
@@ -164,18 +164,6 @@ bool walk(const SplitPath& split, size_t count, std::string& here)
 }  // namespace
 
 int currentDriveNumber() { return 2; }
-
-bool sameLetterIgnoringCase(char c, char d) { return upperAscii(c) == upperAscii(d); }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!sameLetterIgnoringCase(a[i], b[i]))
-            return false;
-    return true;
-}
 
 bool driveDirectories(char letter, std::string& root, std::string& current)
 {

@@ -26,6 +26,3 @@ bool resolveForCreate(std::string_view dosPath, std::string& hostPath);
 // of the drive, or of C when dosDirectory names no drive).
 bool resolveDirectory(std::string_view dosDirectory, std::string& hostPath);
 
-// True when c equals d ignoring ASCII case.
-bool sameLetterIgnoringCase(char c, char d);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);

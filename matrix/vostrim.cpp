@@ -85,27 +85,21 @@ void writeMatrix(MatrixRun& run, int16_t n)
     buildTexts(texts, makeReduction(3 * static_cast<uint32_t>(n)));
 
     OutStream& out = *run.out;
-    if (!out.buffer)
-        streamDrain(out);
     RandomSource random = run.random;
     for (int row = 0; row < n; ++row) {
         for (int column = 0; column <= n; ++column) {
-            if (out.capacity - out.used < 8) {
-                if (!streamFlush(out))
-                    return;
-            }
+            char* place = streamReserve(out, 8);
+            if (streamFailed(out))
+                return;
             int drawn = draw(random);
-            char* place = out.buffer.get() + out.used;
             if (column < n) {
                 std::memcpy(place, texts.coefficient[drawn], 8);
-                out.used += texts.coefficientLength[drawn];
+                streamCommit(out, texts.coefficientLength[drawn]);
             } else {
                 std::memcpy(place, texts.rightSide[drawn], 8);
-                out.used += texts.rightSideLength[drawn];
+                streamCommit(out, texts.rightSideLength[drawn]);
             }
         }
-        if (out.failed)
-            break;
     }
     run.random = random;
 }

@@ -226,3 +226,27 @@ TEST_F(Search, FilesThatVanishBeforeTheirTurnAreSkipped)
 }
 
 }  // namespace
+
+TEST_F(Search, TheFileFoundAndItsLinksShareOneIdentity)
+{
+    file("src/one.c");
+    file("src/two.c");
+    fs::create_symlink("one.c", root / "src" / "link.c");
+    fs::create_hard_link(root / "src" / "one.c", root / "src" / "hard.c");
+    DirSearch search;
+    FoundFile found;
+    std::vector<FileIdentity> seen;
+    for (bool more = findFirst(search, "*.C", 0x21, found); more; more = findNext(search, found))
+        seen.push_back(found.identity);
+    ASSERT_EQ(seen.size(), 4u);  // HARD.C, LINK.C, ONE.C, TWO.C
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[2]);
+    EXPECT_NE(seen[3], seen[2]);
+
+    FileIdentity direct;
+    ASSERT_TRUE(regularFileIdentity((root / "src" / "link.c").string(), direct));
+    EXPECT_EQ(direct, seen[2]);
+    EXPECT_FALSE(regularFileIdentity(root.string(), direct));  // a directory
+    EXPECT_FALSE(regularFileIdentity("/dev/null", direct));
+    EXPECT_FALSE(regularFileIdentity((root / "missing").string(), direct));
+}

@@ -286,6 +286,23 @@ TEST_F(Formatter, AFailedReadStopsTheListingWithoutReports)
     EXPECT_EQ(run.page.fileHalves, 1);
 }
 
+// A listing that runs past sheet 65535 goes on printing, each footer with its true
+// sheet number, and the console line names the true first sheet.
+TEST_F(Formatter, SheetsPast65535ArePrintedAndNumberedTrue)
+{
+    run.settings.pageHeight = 1;
+    startJob(run);
+    run.page.sheetNumber = 65534;
+    run.entry.hostPath = write("a.txt", "a\nb\nc\n");
+    EXPECT_EQ(listFile(run, run.entry), 0);
+    EXPECT_EQ(output(),
+              jobSetup() + "\f" + leftHalf("*.TXT", 65535, false) + crlf(header(stamp, 1)) +
+                  number(1) + "a" + kRightMargins + crlf(header(stamp, 2)) + number(2) + "b" +
+                  leftHalf("*.TXT", 65536, true) + crlf(header(stamp, 3)) + number(3) + "c" +
+                  kRightMargins + crlf(header(stamp, 4)) + number(4) + crlf(trailer(stamp, 4, 6)));
+    EXPECT_EQ(consoleText(), "       A.TXT p 65535;     4 lines (4 page halves) \n");
+}
+
 TEST_F(Formatter, LongNamesAndPathsAreNeverCut)
 {
     Stamp longName;

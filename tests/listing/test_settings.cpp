@@ -163,7 +163,11 @@ TEST_F(CommandLine, OptionsPassTheirTestsAndEchoByteForByte)
         {{"=3"}, "", [](S r) { expectMask(r, ""); }},
         {{"HEIGHT"}, "", [](S r) { expectMask(r, "HEIGHT"); }},
         {{"c:\\src\\*.c"}, "", [](S r) { expectMask(r, "c:/src/*.c"); }},
-        {{"A.C", "B.C"}, "", [](S r) { expectMask(r, "B.C"); }},
+        // every mask is kept, in order; the texts that name the mask join them
+        {{"A.C", "FILES=src\\B.C", "xyz=1"}, "", [](S r) {
+             expectMask(r, "A.C src/B.C XYZ");
+             EXPECT_EQ(r.settings.fileMasks, (std::vector<std::string>{"A.C", "src/B.C", "XYZ"}));
+         }},
         // PRINTER sets raw mode, width 78 and height 62 whatever its value
         {{"WIDTH=60", "PRINTER=x"}, "\nline length set to 60 chars\nNo printer control codes (+60 lines x 78 char)",
          [](S r) {
@@ -223,7 +227,7 @@ TEST_F(CommandLine, LongArgumentsAreHandledLikeShortOnes)
                      "LABEL=" + letters, letters + "=" + digits, "INDEX=" + letters, digits}),
               0);
     EXPECT_EQ(run.settings.label, letters);
-    EXPECT_EQ(run.settings.fileMask, digits);
+    EXPECT_EQ(run.settings.fileMasks, (std::vector<std::string>{std::string(10000, 'Q'), digits}));
     EXPECT_EQ(run.settings.charMask, 0xFFFF);
     EXPECT_NE(console.find("\ncannot open index file " + letters), std::string::npos);
 }
