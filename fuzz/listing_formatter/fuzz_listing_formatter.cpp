@@ -37,7 +37,7 @@ void chooseSettings(ListingSettings& settings, const uint8_t* b)
     uint16_t mask = static_cast<uint16_t>(b[6] | (b[7] << 8));
     settings.charMask = mask != 0 ? mask : 255;
     settings.startPage = static_cast<uint16_t>(1 + b[8] % 4);
-    settings.stopPage = static_cast<uint16_t>(b[9] == 255 ? 65535 : 1 + b[9] % 8);
+    settings.stopPage = static_cast<uint16_t>(b[9] == 255 ? kNoStopPage : 1 + b[9] % 8);
     settings.printerInit[0] = '\0';  // a raw job then holds form feeds only between halves
     settings.label = kLabel;
     settings.labelSet = true;
@@ -91,7 +91,8 @@ std::vector<int64_t> headerNumbers(std::string_view text)
 
 bool sheetIsPrinted(const ListingSettings& settings, unsigned sheet)
 {
-    if (sheet < settings.startPage || sheet > settings.stopPage)
+    const bool pastStop = settings.stopPage != kNoStopPage && sheet > settings.stopPage;
+    if (sheet < settings.startPage || pastStop)
         return false;
     return settings.pagesMode == 'o'   ? sheet % 2 == 1
            : settings.pagesMode == 'e' ? sheet % 2 == 0

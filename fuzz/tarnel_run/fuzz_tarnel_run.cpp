@@ -160,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         constexpr std::string_view kBannerLine = "\ntarnel version C\n";
         requireThat(status != 0 || std::string_view(console).ends_with(kBannerLine),
                     "a finished run ends with the banner");
-        requireThat(standardOutput.empty() || standardOutput == "\n",
+        // With OUTPUT=- standard output carries the job instead.
+        requireThat(run.printerIsStandardOutput || standardOutput.empty() || standardOutput == "\n",
                     "standard output gets at most one LF");
     }
     closeInStream(answer);
