@@ -1,10 +1,7 @@
-// The graphics screen as the program sees it: the frame, the window that shows it
-// (SDL2, scaled up by whole pixels), the text screen on standard output, and the
-// keyboard as DOS key codes from the window, from redirected standard input, or
-// from a script (in-process runs).
-// startGraphics / selectGraphicsMode / leaveGraphics open, clear and close the
-// screen; placeTextCursor / writeText / clearTextScreen put text on whichever screen
-// is active; readKeyCode waits for the next key code; writeFramePng saves the frame.
+// The graphics screen as the program sees it: the frame shown in a window (SDL2,
+// scaled up by whole pixels), the text screen on standard output, and the keyboard as
+// DOS key codes from the window, from redirected standard input, or from a script
+// (in-process runs).
 #pragma once
 
 #include "host/graphics_frame.h"
@@ -77,19 +74,3 @@ struct KeySource {
 // kEndOfInput at the end of a script or of redirected input. Closing the window
 // gives Escape (27).
 int readKeyCode(KeySource& keys, GraphicsScreen& screen);
-
-// DOS codes for a key press: a key with a character gives that code, one without
-// gives 0 and its scan code. count is 0 for keys that give nothing here (printable
-// keys arrive as text instead).
-struct DosKey {
-    int count = 0;
-    uint8_t codes[2] = {0, 0};
-};
-DosKey dosKeyForKeyDown(int32_t sdlKeycode, uint16_t sdlModifiers);
-// The codes of typed text: every printable ASCII character, others are dropped.
-std::string dosCodesForText(std::string_view utf8);
-
-// Colour number to 0xRRGGBB in the 16-colour palette (0 black, 15 white).
-uint32_t paletteColour(uint8_t colour);
-// Writes the frame as a 320 x 200 RGB PNG. Returns false when the file cannot be written.
-bool writeFramePng(const GraphicsFrame& frame, const std::string& path);
