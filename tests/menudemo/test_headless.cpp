@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int64_t kEpoch = 1700000000;
-int64_t epochClock() { return kEpoch; }
+int64_t epochClock(void*) { return kEpoch; }
 
 const std::string kDown("\0P", 2), kRight("\0M", 2);
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;

@@ -1,0 +1,25 @@
+// The graphics screen and keyboard of the running program, wired to the process:
+// standard output is the text screen, standard error takes the screen's messages,
+// the keys come from redirected standard input or from the window, and
+// MENUDEMO_SCREENSHOT names the screenshot file.
+#pragma once
+
+#include "host/screen_window.h"
+#include "host/streams.h"
+
+#include <memory>
+
+struct ScreenProcess {
+    OutStream out;
+    OutStream errors;
+    InStream input;
+    KeySource keys;
+    std::unique_ptr<GraphicsScreen> screen;  // the frame is large; kept off the stack
+};
+
+// Attaches the standard descriptors and takes the settings from the environment.
+void attachScreenProcess(ScreenProcess& process);
+// Delivers what is still buffered for standard output and standard error.
+void flushScreenProcess(ScreenProcess& process);
+// Where the keys come from when standard input is the descriptor fd.
+KeyInput keyInputFor(int fd);
