@@ -1,9 +1,18 @@
 #include "host/screen_process.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
-KeyInput keyInputFor(int fd) { return isatty(fd) ? KeyInput::Window : KeyInput::Stream; }
+KeyInput keyInputFor(int fd)
+{
+    // Only input that someone redirected holds keys: a terminal, /dev/null (a desktop
+    // launcher's usual standard input) or any other device leaves them to the window.
+    struct stat status;
+    if (fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode)))
+        return KeyInput::Stream;
+    return KeyInput::Window;
+}
 
 void attachScreenProcess(ScreenProcess& process)
 {

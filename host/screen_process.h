@@ -21,5 +21,6 @@ struct ScreenProcess {
 void attachScreenProcess(ScreenProcess& process);
 // Delivers what is still buffered for standard output and standard error.
 void flushScreenProcess(ScreenProcess& process);
-// Where the keys come from when standard input is the descriptor fd.
+// Where the keys come from when standard input is the descriptor fd: a pipe or a
+// regular file holds them; anything else leaves them to the window.
 KeyInput keyInputFor(int fd);

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kPollMilliseconds = 50;
+constexpr uint32_t kWindowPollMilliseconds = 10;
 
 void reportProblem(GraphicsScreen& screen, std::string_view what, std::string_view detail)
 {
@@ -204,10 +205,15 @@ int readWindowKey(KeySource& keys, GraphicsScreen& screen)
 {
     if (!windowShown(screen))
         return kEndOfInput;  // no window to type into
+    // The events are polled, never waited for in SDL: its wait has the X11 driver send
+    // the window a wake-up message over a second connection, which the server may
+    // handle after the window is gone, and Xlib ends the program on that error.
     while (keys.pending.empty()) {
         SDL_Event event;
-        if (!SDL_WaitEvent(&event))
-            return kEndOfInput;
+        if (!SDL_PollEvent(&event)) {
+            SDL_Delay(kWindowPollMilliseconds);
+            continue;
+        }
         if (handleWindowEvent(keys, screen, event, true))
             return 27;
     }

@@ -64,6 +64,23 @@ protected:
         return result;
     }
 
+    // Runs the program with standard input from inputPath, sends it the signal after
+    // half a second and waits for its end.
+    ProgramRun runSignalled(const std::string& inputPath, const std::string& environment,
+                            const char* signal)
+    {
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment +
+                              " '" MENUDEMO_BINARY "' < " + inputPath + " > '" + base +
+                              ".out' 2> '" + base + ".err' & pid=$!; sleep 0.5; kill -" + signal +
+                              " $pid; wait $pid";
+        int raw = std::system(command.c_str());
+        ProgramRun result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = slurp(base + ".out");
+        result.errors = slurp(base + ".err");
+        return result;
+    }
+
     std::string headless(int64_t epoch = kEpoch) const
     {
         return "SDL_VIDEODRIVER=offscreen SOURCE_DATE_EPOCH=" + std::to_string(epoch) +
@@ -194,4 +211,13 @@ TEST_F(HeadlessTest, UnwritableScreenshotIsReported)
     EXPECT_NE(r.errors.find("menudemo: cannot write the screenshot /nonexistent-dir/x.png"),
               std::string::npos)
         << r.errors;
+}
+
+TEST_F(HeadlessTest, NullDeviceAsInputLeavesTheKeysToTheWindow)
+{
+    // /dev/null holds no keys: the window stays open until the program is asked to end,
+    // which it does as Escape does.
+    ProgramRun r = runSignalled("/dev/null", headless(), "TERM");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "THAT'S ALL FOLKS....");
 }

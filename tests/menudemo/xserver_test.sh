@@ -1,7 +1,8 @@
 #!/bin/sh
-# menudemo in a real X server: Xvfb with its screen kept in a file, keys typed into
-# the window with xdotool, the window's pixels compared with the frame that the
-# program gives headless after the same keys.
+# menudemo in a real X server without a window manager: Xvfb with its screen kept in
+# a file, keys typed into the window with xdotool, the window's pixels compared with
+# the frame that the program gives headless after the same keys; then the ending by
+# Escape, repeated, must say farewell every time.
 # Arguments: the menudemo program, the xcheck helper. Exit 77 (skipped) when Xvfb or
 # xdotool is not installed.
 set -u
@@ -39,7 +40,12 @@ await() {
     done
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$work" -nolisten tcp \
+# The server and the programs share one processor, so that what the server handles
+# from the program's connections interleaves as on a busy machine.
+pin=
+command -v taskset >/dev/null 2>&1 && pin="taskset -c 0"
+
+$pin Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$work" -nolisten tcp \
     3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 await test -s "$work/display" || fail "Xvfb did not start"
@@ -50,13 +56,13 @@ export SOURCE_DATE_EPOCH
 unset SDL_VIDEODRIVER MENUDEMO_SCREENSHOT
 
 # The frames to expect, from headless runs: at the start, and after Right, Down.
-SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT="$work/start.png" "$menudemo" </dev/null \
+: | SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT="$work/start.png" "$menudemo" \
     || fail "headless start run"
 printf '\000M\000P' | SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT="$work/moved.png" "$menudemo" \
     || fail "headless run with keys"
 
 # The window run: standard input a terminal, so keys come from the window.
-MENUDEMO_SCREENSHOT="$work/window.png" "$xcheck" on-terminal "$menudemo" \
+MENUDEMO_SCREENSHOT="$work/window.png" $pin "$xcheck" on-terminal "$menudemo" \
     >"$work/demo.log" 2>&1 &
 demo=$!
 
@@ -87,4 +93,25 @@ demo=
 [ "$status" -eq 0 ] || fail "menudemo ended with status $status after n"
 "$xcheck" same-png "$work/window.png" "$work/moved.png" || fail "the window run's screenshot differs"
 echo "window and headless frames agree"
+
+# The ending: Right, then Escape sent straight to the window, which closes at once.
+# Every run ends with status 1 and the farewell, and with no X error.
+runs=20
+run=0
+while [ "$run" -lt "$runs" ]; do
+    run=$((run + 1))
+    $pin "$xcheck" on-terminal "$menudemo" >"$work/ending.log" 2>&1 &
+    demo=$!
+    await find_window || fail "ending run $run: no menudemo window appeared"
+    sleep 0.2
+    # xdotool's own complaint about the key release sent to the closed window is not ours.
+    xdotool key --window "$wid" --delay 50 Right Escape 2>/dev/null
+    wait "$demo"
+    status=$?
+    demo=
+    [ "$status" -eq 1 ] || fail "ending run $run: status $status after Escape"
+    [ "$(cat "$work/ending.log")" = "THAT'S ALL FOLKS...." ] \
+        || fail "ending run $run: the output is not the farewell alone"
+done
+echo "$runs endings by Escape said farewell"
 exit 0
