@@ -55,6 +55,45 @@ KeyName keypadCursorKey(const KeyPress& press)
     return KeyName::Other;
 }
 
+// F1..F10: 59..68, with Shift 84..93, with Ctrl 94..103, with Alt 104..113 (Alt
+// before Ctrl before Shift when several are held).
+DosKey functionKey(const KeyPress& press)
+{
+    if (press.number < 1 || press.number > 10)
+        return DosKey{};
+    int base = press.alt ? 103 : press.control ? 93 : press.shift ? 83 : 58;
+    return scanCode(base + press.number);
+}
+
+// Alt with a letter gives the letter's scan code, Control the control character
+// (Ctrl-A 1 ... Ctrl-Z 26); the plain letter arrives as typed text.
+DosKey letterKey(const KeyPress& press)
+{
+    static constexpr uint8_t kLetterScanCodes[26] = {
+        30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+    };
+    if (press.number < 'a' || press.number > 'z')
+        return DosKey{};
+    size_t letter = static_cast<size_t>(press.number - 'a');
+    if (press.alt)
+        return scanCode(kLetterScanCodes[letter]);
+    if (press.control)
+        return plainCode(static_cast<uint8_t>(letter + 1));
+    return DosKey{};
+}
+
+DosKey cursorKey(const KeyPress& press)
+{
+    KeyName name = keypadCursorKey(press);
+    if (press.control && name == KeyName::Left)
+        return scanCode(115);
+    if (press.control && name == KeyName::Right)
+        return scanCode(116);
+    int scan = cursorScanCode(name);
+    return scan ? scanCode(scan) : DosKey{};
+}
+
 }  // namespace
 
 DosKey dosKeyFor(const KeyPress& press)
@@ -64,20 +103,16 @@ DosKey dosKeyFor(const KeyPress& press)
     case KeyName::Escape: return plainCode(27);
     case KeyName::Backspace: return plainCode(8);
     case KeyName::Tab: return press.shift ? scanCode(15) : plainCode(9);
-    case KeyName::Function:
-        if (press.number >= 1 && press.number <= 10)
-            return scanCode(58 + press.number);
-        return DosKey{};
-    case KeyName::Letter:
-        // Control with a letter gives the control character (Ctrl-A 1 ... Ctrl-Z 26);
-        // the window delivers no text for it.
-        if (press.control && press.number >= 'a' && press.number <= 'z')
-            return plainCode(static_cast<uint8_t>(press.number - 'a' + 1));
-        return DosKey{};
-    default: break;
+    case KeyName::Function: return functionKey(press);
+    case KeyName::Letter: return letterKey(press);
+    case KeyName::LeftBracket: return press.control ? plainCode(27) : DosKey{};  // Ctrl-[ is Escape
+    default: return cursorKey(press);
     }
-    int scan = cursorScanCode(keypadCursorKey(press));
-    return scan ? scanCode(scan) : DosKey{};
+}
+
+bool takesTheKeysText(const KeyPress& press, const DosKey& key)
+{
+    return key.count > 0 && (press.alt || press.control);
 }
 
 std::string dosCodesForText(std::string_view utf8)

@@ -161,10 +161,14 @@ KeyPress keyPressOf(const SDL_Keysym& keysym)
 
 bool windowShown(const GraphicsScreen& screen) { return screen.window.window != nullptr; }
 
-void appendCodes(KeySource& keys, const DosKey& key)
+// The window reports a press with a character twice, as a key and as text: the text
+// gives the code, unless Ctrl or Alt made the key give codes of its own.
+void takeKeyPress(KeySource& keys, const KeyPress& press)
 {
+    DosKey key = dosKeyFor(press);
     for (int i = 0; i < key.count; ++i)
         keys.pending.push_back(static_cast<char>(key.codes[i]));
+    keys.dropText = takesTheKeysText(press, key);
 }
 
 int takePending(KeySource& keys)
@@ -190,11 +194,12 @@ bool handleWindowEvent(KeySource& keys, GraphicsScreen& screen, const SDL_Event&
         return false;
     case SDL_KEYDOWN:
         if (takeKeys)
-            appendCodes(keys, dosKeyFor(keyPressOf(event.key.keysym)));
+            takeKeyPress(keys, keyPressOf(event.key.keysym));
         return false;
     case SDL_TEXTINPUT:
-        if (takeKeys)
+        if (takeKeys && !keys.dropText)
             keys.pending += dosCodesForText(event.text.text);
+        keys.dropText = false;
         return false;
     default:
         return false;

@@ -68,6 +68,7 @@ struct KeySource {
     size_t position = 0;
     InStream* input = nullptr;       // Stream
     std::string pending;             // codes translated but not yet read
+    bool dropText = false;           // Window: the last key press's text is not a key
 };
 
 // Waits for the next key code (0..255), showing the frame while it waits; returns

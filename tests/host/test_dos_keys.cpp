@@ -28,6 +28,12 @@ KeyPress withControl(KeyPress press)
     return press;
 }
 
+KeyPress withAlt(KeyPress press)
+{
+    press.alt = true;
+    return press;
+}
+
 KeyPress withNumLock(KeyPress press)
 {
     press.numLock = true;
@@ -83,6 +89,45 @@ TEST(DosKeys, KeysWithACharacterAndKeysWithAScanCode)
         {"[", key(KeyName::LeftBracket), {}},
         {"a shift key", withShift(key(KeyName::Other)), {}},
     });
+}
+
+TEST(DosKeys, ModifiersGiveTheirOwnCodes)
+{
+    expectCodes({
+        {"Ctrl-Left", withControl(key(KeyName::Left)), {0, 115}},
+        {"Ctrl-Right", withControl(key(KeyName::Right)), {0, 116}},
+        {"Ctrl-keypad 4", withControl(key(KeyName::KeypadDigit, 4)), {0, 115}},
+        {"Shift-F1", withShift(key(KeyName::Function, 1)), {0, 84}},
+        {"Shift-F10", withShift(key(KeyName::Function, 10)), {0, 93}},
+        {"Ctrl-F1", withControl(key(KeyName::Function, 1)), {0, 94}},
+        {"Ctrl-F10", withControl(key(KeyName::Function, 10)), {0, 103}},
+        {"Alt-F1", withAlt(key(KeyName::Function, 1)), {0, 104}},
+        {"Alt-F10", withAlt(key(KeyName::Function, 10)), {0, 113}},
+        {"Alt-A", withAlt(key(KeyName::Letter, 'a')), {0, 30}},
+        {"Alt-M", withAlt(key(KeyName::Letter, 'm')), {0, 50}},
+        {"Alt-N", withAlt(key(KeyName::Letter, 'n')), {0, 49}},
+        {"Alt-Q", withAlt(key(KeyName::Letter, 'q')), {0, 16}},
+        {"Alt-Z", withAlt(key(KeyName::Letter, 'z')), {0, 44}},
+        {"Ctrl-[", withControl(key(KeyName::LeftBracket)), {27}},
+    });
+}
+
+TEST(DosKeys, TheTextOfAKeyIsDroppedOnlyWhenCtrlOrAltGaveCodes)
+{
+    struct TextCase {
+        const char* what;
+        KeyPress press;
+        bool dropped;
+    };
+    const TextCase cases[] = {
+        {"Alt-N", withAlt(key(KeyName::Letter, 'n')), true},
+        {"Ctrl-[", withControl(key(KeyName::LeftBracket)), true},
+        {"n", key(KeyName::Letter, 'n'), false},
+        {"Shift-N", withShift(key(KeyName::Letter, 'n')), false},
+        {"Alt with a key without codes", withAlt(key(KeyName::Other)), false},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(takesTheKeysText(c.press, dosKeyFor(c.press)), c.dropped) << c.what;
 }
 
 TEST(DosKeys, KeypadGivesCursorKeysWithoutNumLock)

@@ -80,6 +80,9 @@ await shows "$work/start.png" || fail "the window does not show the start frame"
 
 xdotool mousemove --window "$wid" 10 10
 timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+# Keys with Ctrl or Alt give codes of their own, which do nothing here: Ctrl-Right and
+# Ctrl-Left are not the arrows, Alt-n is not n.
+xdotool key --delay 50 ctrl+Right alt+n ctrl+Left
 xdotool key --delay 50 Right Down
 await shows "$work/moved.png" || {
     "$xcheck" window-matches "$work/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT" "$work/moved.png"
@@ -114,4 +117,16 @@ while [ "$run" -lt "$runs" ]; do
         || fail "ending run $run: the output is not the farewell alone"
 done
 echo "$runs endings by Escape said farewell"
+
+# Ctrl-[ is Escape.
+$pin "$xcheck" on-terminal "$menudemo" >"$work/ending.log" 2>&1 &
+demo=$!
+await find_window || fail "Ctrl-[ run: no menudemo window appeared"
+sleep 0.2
+xdotool key --window "$wid" ctrl+bracketleft 2>/dev/null
+wait "$demo"
+status=$?
+demo=
+[ "$status" -eq 1 ] && [ "$(cat "$work/ending.log")" = "THAT'S ALL FOLKS...." ] \
+    || fail "Ctrl-[ did not end the program as Escape does (status $status)"
 exit 0
