@@ -213,23 +213,41 @@ int readWindowKey(KeySource& keys, GraphicsScreen& screen)
     // The events are polled, never waited for in SDL: its wait has the X11 driver send
     // the window a wake-up message over a second connection, which the server may
     // handle after the window is gone, and Xlib ends the program on that error.
+    bool shown = false;
     while (keys.pending.empty()) {
         SDL_Event event;
-        if (!SDL_PollEvent(&event)) {
-            SDL_Delay(kWindowPollMilliseconds);
+        if (SDL_PollEvent(&event)) {
+            if (handleWindowEvent(keys, screen, event, true))
+                return 27;
             continue;
         }
-        if (handleWindowEvent(keys, screen, event, true))
-            return 27;
+        if (!shown) {
+            showFrame(screen);  // no key is waiting: the user sees the screen
+            shown = true;
+        }
+        SDL_Delay(kWindowPollMilliseconds);
     }
     return takePending(keys);
+}
+
+bool inputWaiting(const InStream& input)
+{
+    if (input.position < input.length || input.atEnd)
+        return true;
+    pollfd ready{input.fd, POLLIN, 0};
+    return poll(&ready, 1, 0) != 0;  // an error too: the read reports it
 }
 
 int readStreamKey(KeySource& keys, GraphicsScreen& screen)
 {
     InStream& input = *keys.input;
+    if (inputWaiting(input))
+        return rawGet(input);
+    // The frame is presented only now that no key is waiting, so a stream of keys is
+    // read at memory speed while the user still sees every screen that waits for one.
+    showFrame(screen);
     // Keep the window answering (redraws, closing) while the input is silent.
-    while (windowShown(screen) && input.position == input.length && !input.atEnd) {
+    while (windowShown(screen)) {
         pollfd ready{input.fd, POLLIN, 0};
         int result = poll(&ready, 1, kPollMilliseconds);
         if (result > 0 || (result < 0 && errno != EINTR))
@@ -307,6 +325,7 @@ void showFrame(GraphicsScreen& screen)
                    kFrameWidth * scale, kFrameHeight * scale};
     SDL_BlitScaled(w.picture, nullptr, target, &place);
     SDL_UpdateWindowSurface(w.window);
+    ++w.framesShown;
 }
 
 void leaveGraphics(GraphicsScreen& screen)
@@ -360,7 +379,6 @@ int readKeyCode(KeySource& keys, GraphicsScreen& screen)
 {
     if (!keys.pending.empty())
         return takePending(keys);
-    showFrame(screen);
     switch (keys.kind) {
     case KeyInput::Script:
         if (keys.position >= keys.script.size())

@@ -25,6 +25,7 @@ struct ScreenWindow {
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     SDL_Surface* picture = nullptr;  // the frame in true colour, scaled onto the window
+    int64_t framesShown = 0;         // how often the frame was presented
 };
 
 struct GraphicsScreen {
@@ -71,7 +72,7 @@ struct KeySource {
     bool dropText = false;           // Window: the last key press's text is not a key
 };
 
-// Waits for the next key code (0..255), showing the frame while it waits; returns
-// kEndOfInput at the end of a script or of redirected input. Closing the window
-// gives Escape (27).
+// The next key code (0..255). When none is waiting yet, the frame is presented and
+// the read waits for one. Returns kEndOfInput at the end of a script or of
+// redirected input; closing the window gives Escape (27).
 int readKeyCode(KeySource& keys, GraphicsScreen& screen);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 TEST(KeySourceScript, CodesThenEnd)
@@ -54,4 +56,39 @@ TEST(TextScreen, ControlSequencesOnlyOnATerminal)
         streamFlush(out);
         EXPECT_EQ(written, terminal ? "\x1b[H\x1b[2J\x1b[11;30HHELLO" : "HELLO");
     }
+}
+
+// Keys that are already waiting are read without presenting the frame in between;
+// the frame is presented when a read has to wait.
+TEST(KeySourceStream, WaitingKeysAreReadWithoutPresentingTheFrame)
+{
+    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "dummy", 1), 0);
+    GraphicsScreen screen;
+    ASSERT_TRUE(startGraphics(screen));
+    ASSERT_TRUE(selectGraphicsMode(screen));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string bytes(1000, 'P');
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    InStream input;
+    attachInDescriptor(input, fds[0]);
+    KeySource keys;
+    keys.kind = KeyInput::Stream;
+    keys.input = &input;
+    int64_t shownBefore = screen.window.framesShown;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        ASSERT_EQ(readKeyCode(keys, screen), 'P');
+    EXPECT_EQ(screen.window.framesShown, shownBefore);
+    // Nothing waits now: the next read presents the frame, then waits until the writer
+    // goes and the input ends.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(fds[1]);
+    });
+    EXPECT_EQ(readKeyCode(keys, screen), kEndOfInput);
+    writer.join();
+    EXPECT_EQ(screen.window.framesShown, shownBefore + 1);
+    leaveGraphics(screen);
+    closeInStream(input);
+    close(fds[0]);
 }
