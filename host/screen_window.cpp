@@ -334,8 +334,10 @@ void leaveGraphics(GraphicsScreen& screen)
         return;
     std::string problem;
     if (!screen.screenshotPath.empty() &&
-        !writeFramePng(screen.frame, screen.screenshotPath, problem))
+        !writeFramePng(screen.frame, screen.screenshotPath, problem)) {
         reportProblem(screen, "cannot write the screenshot " + screen.screenshotPath, problem);
+        screen.screenshotFailed = true;
+    }
     screen.active = false;
     stopVideo(screen.window);
 }

@@ -34,6 +34,7 @@ struct GraphicsScreen {
     ScreenWindow window;
     TextScreen text;
     std::string screenshotPath;      // MENUDEMO_SCREENSHOT; empty: none
+    bool screenshotFailed = false;   // it was asked for and could not be written
     OutStream* errors = nullptr;     // standard error, for the screen's own messages
 };
 
@@ -47,8 +48,9 @@ bool startGraphics(GraphicsScreen& screen);
 bool selectGraphicsMode(GraphicsScreen& screen);
 // Shows the frame as it stands in the window (nothing without a window).
 void showFrame(GraphicsScreen& screen);
-// Writes the screenshot when one is asked for, then closes the window: the text
-// screen is back. Harmless when graphics is not active.
+// Writes the screenshot when one is asked for (a failure is reported and recorded in
+// screenshotFailed), then closes the window: the text screen is back. Harmless when
+// graphics is not active.
 void leaveGraphics(GraphicsScreen& screen);
 
 // Text at a cell (column, row from 1): into the frame while graphics is active,

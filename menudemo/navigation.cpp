@@ -270,7 +270,11 @@ int runMenuDemo(MenuDemo& demo)
         return kStatusNoWindow;
     if (prepareImages(demo) != kDone || startDemonstration(demo) != kDone)
         return endProgram(demo, kStatusNoMemory);
-    return runKeyLoop(demo);
+    int status = runKeyLoop(demo);
+    // An ending that would say all went well must not hide a lost screenshot.
+    if (demo.screen->screenshotFailed && (status == kStatusKeysEnded || status == kStatusFinished))
+        return kStatusNoScreenshot;
+    return status;
 }
 
 int menudemoMain()

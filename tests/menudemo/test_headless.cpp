@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -204,13 +206,33 @@ TEST_F(HeadlessTest, NoWindowPossible)
     }
 }
 
-TEST_F(HeadlessTest, UnwritableScreenshotIsReported)
+TEST_F(HeadlessTest, UnwritableScreenshotIsReportedAndEndsWithItsStatus)
 {
-    ProgramRun r = run("n", "SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT=/nonexistent-dir/x.png");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.errors.find("menudemo: cannot write the screenshot /nonexistent-dir/x.png"),
-              std::string::npos)
-        << r.errors;
+    // After "n" (status 0) and after the farewell (status 1) alike, a screenshot asked
+    // for and not written gives status 4.
+    for (const char* keys : {"n", "\x1b"}) {
+        SCOPED_TRACE(keys);
+        ProgramRun r = run(keys, "SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT=/nonexistent-dir/x.png");
+        EXPECT_EQ(r.status, 4);
+        EXPECT_NE(r.errors.find("menudemo: cannot write the screenshot /nonexistent-dir/x.png: "
+                                "No such file or directory"),
+                  std::string::npos)
+            << r.errors;
+    }
+}
+
+TEST_F(HeadlessTest, AScreenshotIntoAFullDeviceLeavesTheNameInPlace)
+{
+    // A link to /dev/full: the device takes no byte, and the link must not be removed.
+    std::string link = base + ".full";
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    ProgramRun r = run("n", "SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT='" + link + "'");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.errors.find("No space left on device"), std::string::npos) << r.errors;
+    struct stat status;
+    EXPECT_EQ(lstat(link.c_str(), &status), 0);
+    std::remove(link.c_str());
 }
 
 TEST_F(HeadlessTest, NullDeviceAsInputLeavesTheKeysToTheWindow)
