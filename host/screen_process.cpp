@@ -1,8 +1,33 @@
 #include "host/screen_process.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The one piece of process state: a signal handler has nowhere else to leave word.
+volatile std::sig_atomic_t quitSignalled = 0;
+
+void noteQuitSignal(int) { quitSignalled = 1; }
+
+}  // namespace
+
+const volatile std::sig_atomic_t* watchQuitSignals()
+{
+    for (int number : {SIGINT, SIGTERM}) {
+        struct sigaction current;
+        // A signal ignored from the start (a background job's SIGINT) stays ignored.
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action{};
+        action.sa_handler = noteQuitSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(number, &action, nullptr);
+    }
+    return &quitSignalled;
+}
 
 KeyInput keyInputFor(int fd)
 {
@@ -25,6 +50,7 @@ void attachScreenProcess(ScreenProcess& process)
     screen.errors = &process.errors;
     if (const char* path = std::getenv("MENUDEMO_SCREENSHOT"); path && *path)
         screen.screenshotPath = path;
+    process.keys.quitRequested = watchQuitSignals();
     process.keys.kind = keyInputFor(0);
     if (process.keys.kind == KeyInput::Stream) {
         attachInDescriptor(process.input, 0);

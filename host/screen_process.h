@@ -7,6 +7,7 @@
 #include "host/screen_window.h"
 #include "host/streams.h"
 
+#include <csignal>
 #include <memory>
 
 struct ScreenProcess {
@@ -21,6 +22,9 @@ struct ScreenProcess {
 void attachScreenProcess(ScreenProcess& process);
 // Delivers what is still buffered for standard output and standard error.
 void flushScreenProcess(ScreenProcess& process);
+// Makes SIGINT and SIGTERM set the flag returned (unless they were ignored when the
+// program started) instead of ending the process, so the program can end as Escape does.
+const volatile std::sig_atomic_t* watchQuitSignals();
 // Where the keys come from when standard input is the descriptor fd: a pipe or a
 // regular file holds them; anything else leaves them to the window.
 KeyInput keyInputFor(int fd);

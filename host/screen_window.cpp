@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kPollMilliseconds = 50;
 constexpr uint32_t kWindowPollMilliseconds = 10;
+constexpr int kEscape = 27;
 
 void reportProblem(GraphicsScreen& screen, std::string_view what, std::string_view detail)
 {
@@ -159,6 +160,8 @@ KeyPress keyPressOf(const SDL_Keysym& keysym)
     return press;
 }
 
+bool quitRequested(const KeySource& keys) { return keys.quitRequested && *keys.quitRequested; }
+
 bool windowShown(const GraphicsScreen& screen) { return screen.window.window != nullptr; }
 
 // The window reports a press with a character twice, as a key and as text: the text
@@ -215,10 +218,12 @@ int readWindowKey(KeySource& keys, GraphicsScreen& screen)
     // handle after the window is gone, and Xlib ends the program on that error.
     bool shown = false;
     while (keys.pending.empty()) {
+        if (quitRequested(keys))
+            return kEscape;
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
             if (handleWindowEvent(keys, screen, event, true))
-                return 27;
+                return kEscape;
             continue;
         }
         if (!shown) {
@@ -246,16 +251,19 @@ int readStreamKey(KeySource& keys, GraphicsScreen& screen)
     // The frame is presented only now that no key is waiting, so a stream of keys is
     // read at memory speed while the user still sees every screen that waits for one.
     showFrame(screen);
-    // Keep the window answering (redraws, closing) while the input is silent.
-    while (windowShown(screen)) {
+    // Keep the window answering (redraws, closing) and the quit request looked at
+    // while the input is silent.
+    for (;;) {
         pollfd ready{input.fd, POLLIN, 0};
         int result = poll(&ready, 1, kPollMilliseconds);
+        if (quitRequested(keys))
+            return kEscape;
         if (result > 0 || (result < 0 && errno != EINTR))
             break;
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (windowShown(screen) && SDL_PollEvent(&event))
             if (handleWindowEvent(keys, screen, event, false))
-                return 27;
+                return kEscape;
     }
     return rawGet(input);
 }
@@ -269,6 +277,8 @@ bool startGraphics(GraphicsScreen& screen)
     // The frame is scaled in software onto the window's own surface: no GPU renderer
     // is needed, and none is loaded (an SDL_FRAMEBUFFER_ACCELERATION setting still wins).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT and SIGTERM are the process's own business (see quitRequested).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         reportProblem(screen, "no window can be opened", SDL_GetError());
         return false;
@@ -379,6 +389,9 @@ void clearTextScreen(GraphicsScreen& screen)
 
 int readKeyCode(KeySource& keys, GraphicsScreen& screen)
 {
+    // The request to quit ends the program as Escape does, also while keys are waiting.
+    if (quitRequested(keys))
+        return kEscape;
     if (!keys.pending.empty())
         return takePending(keys);
     switch (keys.kind) {

@@ -7,6 +7,7 @@
 #include "host/graphics_frame.h"
 #include "host/streams.h"
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,9 +73,11 @@ struct KeySource {
     InStream* input = nullptr;       // Stream
     std::string pending;             // codes translated but not yet read
     bool dropText = false;           // Window: the last key press's text is not a key
+    // Set when the program is asked to end (SIGINT, SIGTERM); looked at on every read.
+    const volatile std::sig_atomic_t* quitRequested = nullptr;
 };
 
 // The next key code (0..255). When none is waiting yet, the frame is presented and
 // the read waits for one. Returns kEndOfInput at the end of a script or of
-// redirected input; closing the window gives Escape (27).
+// redirected input; closing the window, or a request to quit, gives Escape (27).
 int readKeyCode(KeySource& keys, GraphicsScreen& screen);

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +83,65 @@ protected:
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         result.out = slurp(base + ".out");
         result.errors = slurp(base + ".err");
+        return result;
+    }
+
+    // Runs the program headless with `yes x` piped in, a stream of keys that never runs
+    // dry, sends it the signal after half a second and waits (at most five seconds) for
+    // its end. The status is -1 when it did not end.
+    ProgramRun runUnderKeyStream(int signalNumber)
+    {
+        std::vector<std::string> settings{"SDL_VIDEODRIVER=offscreen",
+                                          "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch)};
+        std::vector<char*> environment;
+        for (std::string& setting : settings)
+            environment.push_back(setting.data());
+        environment.push_back(nullptr);
+        std::string out = base + ".out", err = base + ".err";
+        int keys[2];
+        EXPECT_EQ(pipe(keys), 0);
+        pid_t feeder = fork();
+        if (feeder == 0) {
+            dup2(keys[1], 1);
+            close(keys[0]);
+            close(keys[1]);
+            execlp("yes", "yes", "x", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        pid_t demo = fork();
+        if (demo == 0) {
+            dup2(keys[0], 0);
+            close(keys[0]);
+            close(keys[1]);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            execle(MENUDEMO_BINARY, MENUDEMO_BINARY, static_cast<char*>(nullptr),
+                   environment.data());
+            _exit(127);
+        }
+        close(keys[0]);
+        close(keys[1]);
+        usleep(500000);
+        kill(demo, signalNumber);
+        int raw = 0;
+        ProgramRun result;
+        for (int tries = 0; tries < 50; ++tries) {
+            if (waitpid(demo, &raw, WNOHANG) == demo) {
+                result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+                break;
+            }
+            usleep(100000);
+        }
+        if (result.status == -1) {
+            kill(demo, SIGKILL);
+            waitpid(demo, &raw, 0);
+        }
+        kill(feeder, SIGTERM);
+        waitpid(feeder, &raw, 0);
+        result.out = slurp(out);
+        result.errors = slurp(err);
         return result;
     }
 
@@ -242,4 +304,14 @@ TEST_F(HeadlessTest, NullDeviceAsInputLeavesTheKeysToTheWindow)
     ProgramRun r = runSignalled("/dev/null", headless(), "TERM");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "THAT'S ALL FOLKS....");
+}
+
+TEST_F(HeadlessTest, SignalsEndTheProgramAsEscapeDoesWhileKeysKeepComing)
+{
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        ProgramRun r = runUnderKeyStream(signalNumber);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "THAT'S ALL FOLKS....");
+    }
 }
