@@ -45,12 +45,25 @@ await() {
 pin=
 command -v taskset >/dev/null 2>&1 && pin="taskset -c 0"
 
-$pin Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$work" -nolisten tcp \
-    3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-await test -s "$work/display" || fail "Xvfb did not start"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+# Starts a fresh server for a run and sets DISPLAY. -noreset: the server would
+# otherwise reset whenever its last client leaves, and drop a program that connects
+# in that moment.
+start_server() {
+    rm -f "$work/display"
+    $pin Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$work" -nolisten tcp -noreset \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    await test -s "$work/display" || fail "Xvfb did not start"
+    DISPLAY=:$(cat "$work/display")
+    export DISPLAY
+}
+stop_server() {
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    xvfb=
+}
+
+start_server
 SOURCE_DATE_EPOCH=1700000000
 export SOURCE_DATE_EPOCH
 unset SDL_VIDEODRIVER MENUDEMO_SCREENSHOT
@@ -65,6 +78,16 @@ printf '\000M\000P' | SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT="$work/moved
 MENUDEMO_SCREENSHOT="$work/window.png" $pin "$xcheck" on-terminal "$menudemo" \
     >"$work/demo.log" 2>&1 &
 demo=$!
+
+# Waits (up to 30 s) for the program to end and sets status; a program that does not
+# end fails the test instead of holding it up.
+await_end() {
+    await not_running || fail "$1: menudemo did not end"
+    wait "$demo"
+    status=$?
+    demo=
+}
+not_running() { ! kill -0 "$demo" 2>/dev/null; }
 
 find_window() {
     wid=$(xdotool search --onlyvisible --name '^menudemo$' 2>/dev/null | head -n 1)
@@ -90,28 +113,33 @@ await shows "$work/moved.png" || {
 }
 
 xdotool key n
-wait "$demo"
-status=$?
-demo=
+await_end "after n"
 [ "$status" -eq 0 ] || fail "menudemo ended with status $status after n"
 "$xcheck" same-png "$work/window.png" "$work/moved.png" || fail "the window run's screenshot differs"
 echo "window and headless frames agree"
 
-# The ending: Right, then Escape sent straight to the window, which closes at once.
-# Every run ends with status 1 and the farewell, and with no X error.
+# One run that ends by the keys given, sent straight to the window, each on a server
+# of its own so that no run inherits another's server state.
+run_ending() {
+    stop_server
+    start_server
+    $pin "$xcheck" on-terminal "$menudemo" >"$work/ending.log" 2>&1 &
+    demo=$!
+    await find_window || fail "ending by $*: no menudemo window appeared"
+    timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    sleep 0.2
+    # xdotool's own complaint about the key release sent to the closed window is not ours.
+    xdotool key --window "$wid" --delay 50 "$@" 2>/dev/null
+    await_end "ending by $*"
+}
+
+# The ending: Right, then Escape, and the window closes at once. Every run ends with
+# status 1 and the farewell, and with no X error.
 runs=20
 run=0
 while [ "$run" -lt "$runs" ]; do
     run=$((run + 1))
-    $pin "$xcheck" on-terminal "$menudemo" >"$work/ending.log" 2>&1 &
-    demo=$!
-    await find_window || fail "ending run $run: no menudemo window appeared"
-    sleep 0.2
-    # xdotool's own complaint about the key release sent to the closed window is not ours.
-    xdotool key --window "$wid" --delay 50 Right Escape 2>/dev/null
-    wait "$demo"
-    status=$?
-    demo=
+    run_ending Right Escape
     [ "$status" -eq 1 ] || fail "ending run $run: status $status after Escape"
     [ "$(cat "$work/ending.log")" = "THAT'S ALL FOLKS...." ] \
         || fail "ending run $run: the output is not the farewell alone"
@@ -119,14 +147,7 @@ done
 echo "$runs endings by Escape said farewell"
 
 # Ctrl-[ is Escape.
-$pin "$xcheck" on-terminal "$menudemo" >"$work/ending.log" 2>&1 &
-demo=$!
-await find_window || fail "Ctrl-[ run: no menudemo window appeared"
-sleep 0.2
-xdotool key --window "$wid" ctrl+bracketleft 2>/dev/null
-wait "$demo"
-status=$?
-demo=
+run_ending ctrl+bracketleft
 [ "$status" -eq 1 ] && [ "$(cat "$work/ending.log")" = "THAT'S ALL FOLKS...." ] \
     || fail "Ctrl-[ did not end the program as Escape does (status $status)"
 exit 0
