@@ -40,8 +40,8 @@ int cursorScanCode(KeyName name)
 KeyName keypadCursorKey(const KeyPress& press)
 {
     static constexpr KeyName kByDigit[10] = {
-        KeyName::Insert, KeyName::End, KeyName::Down,  KeyName::PageDown, KeyName::Left,
-        KeyName::Other,  KeyName::Right, KeyName::Home, KeyName::Up,      KeyName::PageUp,
+        KeyName::Insert, KeyName::End,   KeyName::Down, KeyName::PageDown, KeyName::Left,
+        KeyName::Other,  KeyName::Right, KeyName::Home, KeyName::Up,       KeyName::PageUp,
     };
     bool keypad = press.name == KeyName::KeypadDigit || press.name == KeyName::KeypadPeriod;
     if (!keypad)

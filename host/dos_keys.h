@@ -24,10 +24,10 @@ enum class KeyName : uint8_t {
     PageDown,
     Insert,
     Delete,
-    Function,      // F1..F10: number 1..10
-    Letter,        // a..z: number is the lower-case letter
-    LeftBracket,   // [
-    KeypadDigit,   // number 0..9
+    Function,     // F1..F10: number 1..10
+    Letter,       // a..z: number is the lower-case letter
+    LeftBracket,  // [
+    KeypadDigit,  // number 0..9
     KeypadPeriod,
 };
 

@@ -86,8 +86,8 @@ int createBeside(const std::string& target, const struct stat* existing, std::st
     std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = directory + "." + base + "." + std::to_string(getpid()) + "." +
-               std::to_string(attempt);
+        name =
+            directory + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt);
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd >= 0) {
             if (existing)

@@ -21,7 +21,7 @@ const volatile std::sig_atomic_t* watchQuitSignals()
         // A signal ignored from the start (a background job's SIGINT) stays ignored.
         if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = noteQuitSignal;
         sigemptyset(&action.sa_mask);
         sigaction(number, &action, nullptr);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the suite and prints a 2-up listing of the project's own sources with
-# tarnel into out/sources.pcl, a PCL file for a laser printer, with an index.
+# tarnel into out/sources.pcl, a PCL file for a laser printer, with an index, and the
+# same pages as PDF into out/sources.pdf, for a screen or any printer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -13,14 +14,25 @@ cmake --build "$build" -j "$(nproc)" --target tarnel
 
 out="$root/out"
 mkdir -p "$out"
-rm -f "$out"/*.pcl
+rm -f "$out"/*.pcl "$out"/sources.pdf
 cd "$root"
 # One job per source folder (a mask names one directory); PCL jobs concatenate.
+pieces=()
 for folder in common host listing menudemo matrix freespace; do
     "$build/listing/tarnel" "OUTPUT=out/$folder.pcl" "INDEX=out/$folder.idx" \
         "LABEL=retro suite: $folder" TABS=4 "$folder\\*.*" </dev/null
+    pieces+=("out/$folder.pcl")
 done
-cat out/common.pcl out/host.pcl out/listing.pcl out/menudemo.pcl out/matrix.pcl \
-    out/freespace.pcl > out/sources.pcl
+cat "${pieces[@]}" > out/sources.pcl
+# The same sources as one PDF job (one mask per folder; each footer names its folder's
+# mask), for a screen or for any printer.
+masks=()
+for folder in common host listing menudemo matrix freespace; do
+    masks+=("$folder\\*.*")
+done
+"$build/listing/tarnel" OUTPUT=out/sources.pdf INDEX=out/sources.idx TABS=4 "${masks[@]}" \
+    </dev/null
 echo >&2
-echo "listing written to out/sources.pcl; print it with: lp -o raw out/sources.pcl" >&2
+echo "listing written to out/sources.pcl and out/sources.pdf" >&2
+echo "look at out/sources.pdf in a PDF viewer; print it with: lp out/sources.pdf" >&2
+echo "(lp -o raw out/sources.pcl only for a printer that speaks PCL)" >&2

@@ -1,5 +1,6 @@
 // The screenshot file: the frame in the palette as a PNG.
 #include "host/frame_png.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,15 +54,9 @@ protected:
     GraphicsFrame frame;
 };
 
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::readBytes;
 
-bool isPng(const std::string& path) { return contents(path).rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
+bool isPng(const std::string& path) { return readBytes(path).rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
 
 }  // namespace
 
@@ -126,7 +120,7 @@ TEST_F(ScreenshotFolder, AFailedWriteLeavesTheFileAsItWas)
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
     EXPECT_EQ(problem, "File too large");
-    EXPECT_EQ(contents(path("shot.png")), "precious");
+    EXPECT_EQ(readBytes(path("shot.png")), "precious");
     EXPECT_EQ(names(), std::vector<std::string>{"shot.png"});
 }
 

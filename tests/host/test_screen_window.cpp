@@ -1,5 +1,6 @@
 // The screen's text output and the key sources that need no window.
 #include "host/screen_window.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(TextScreen, ControlSequencesOnlyOnATerminal)
 // the frame is presented when a read has to wait.
 TEST(KeySourceStream, WaitingKeysAreReadWithoutPresentingTheFrame)
 {
-    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "dummy", 1), 0);
+    testsupport::ScopedVariable video("SDL_VIDEODRIVER", "dummy");
     GraphicsScreen screen;
     ASSERT_TRUE(startGraphics(screen));
     ASSERT_TRUE(selectGraphicsMode(screen));

@@ -1,6 +1,7 @@
 // The program itself, without a window: keys piped in, the screenshot read back.
 #include "menudemo/navigation.h"
 #include "png_frame.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -30,13 +30,7 @@ struct ProgramRun {
     std::string errors;
 };
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::readBytes;
 
 class HeadlessTest : public ::testing::Test {
 protected:
@@ -64,8 +58,8 @@ protected:
         int raw = std::system(command.c_str());
         ProgramRun result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = slurp(base + ".out");
-        result.errors = slurp(base + ".err");
+        result.out = readBytes(base + ".out");
+        result.errors = readBytes(base + ".err");
         return result;
     }
 
@@ -81,8 +75,8 @@ protected:
         int raw = std::system(command.c_str());
         ProgramRun result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = slurp(base + ".out");
-        result.errors = slurp(base + ".err");
+        result.out = readBytes(base + ".out");
+        result.errors = readBytes(base + ".err");
         return result;
     }
 
@@ -140,8 +134,8 @@ protected:
         }
         kill(feeder, SIGTERM);
         waitpid(feeder, &raw, 0);
-        result.out = slurp(out);
-        result.errors = slurp(err);
+        result.out = readBytes(out);
+        result.errors = readBytes(err);
         return result;
     }
 
