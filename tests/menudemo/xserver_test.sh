@@ -27,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAILED: $*"
-    for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $log"; cat "$log"; }; done
+    for log in "$work"/*.log "$work"/*.out; do [ -s "$log" ] && { echo "--- $log"; cat "$log"; }; done
     exit 1
 }
 # Polls (0.1 s steps, up to 30 s) until the command succeeds.
@@ -123,7 +123,7 @@ echo "window and headless frames agree"
 run_ending() {
     stop_server
     start_server
-    $pin "$xcheck" on-terminal "$menudemo" >"$work/ending.log" 2>&1 &
+    $pin "$xcheck" on-terminal "$menudemo" >"$work/ending.out" 2>"$work/ending.log" &
     demo=$!
     await find_window || fail "ending by $*: no menudemo window appeared"
     timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
@@ -141,13 +141,14 @@ while [ "$run" -lt "$runs" ]; do
     run=$((run + 1))
     run_ending Right Escape
     [ "$status" -eq 1 ] || fail "ending run $run: status $status after Escape"
-    [ "$(cat "$work/ending.log")" = "THAT'S ALL FOLKS...." ] \
+    [ "$(cat "$work/ending.out")" = "THAT'S ALL FOLKS...." ] \
         || fail "ending run $run: the output is not the farewell alone"
+    ! grep -q "X Error" "$work/ending.log" || fail "ending run $run: an X error"
 done
 echo "$runs endings by Escape said farewell"
 
 # Ctrl-[ is Escape.
 run_ending ctrl+bracketleft
-[ "$status" -eq 1 ] && [ "$(cat "$work/ending.log")" = "THAT'S ALL FOLKS...." ] \
+[ "$status" -eq 1 ] && [ "$(cat "$work/ending.out")" = "THAT'S ALL FOLKS...." ] \
     || fail "Ctrl-[ did not end the program as Escape does (status $status)"
 exit 0
