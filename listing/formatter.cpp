@@ -3,6 +3,7 @@
 #include "listing/formatter.h"
 
 #include "host/drives.h"
+#include "listing/byte_classes.h"
 #include "listing/listing_run.h"
 
 #include <algorithm>
@@ -44,23 +45,6 @@ bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in
 // continuation line.
 inline bool wrapExempt(int c) { return c == 8 || c == 10 || c == 13 || c == 12 || c == 0; }
 
-// Length of the run of plain printable bytes at the start of bytes, at most limit:
-// bytes that the mask leaves as they are, that arrive unchanged through the text reading
-// and that are not the extra line end. Such a run can be copied to the output in one piece.
-inline size_t printableRun(std::string_view bytes, size_t limit, int charMask, int extraNewline)
-{
-    if (limit > bytes.size())
-        limit = bytes.size();
-    size_t count = 0;
-    while (count < limit) {
-        int b = static_cast<unsigned char>(bytes[count]);
-        if (b < 32 || b > 126 || (b & charMask) != b || b == extraNewline)
-            break;
-        ++count;
-    }
-    return count;
-}
-
 void putCodeValue(OutStream& stream, int c, unsigned base, int width)
 {
     streamWrite(stream, kUnderlineOn);
@@ -76,7 +60,8 @@ void advanceColumn(PageState& page, int by)
 
 // Copies the run of plain printable bytes at the read position, up to the end of the
 // line, to the output in one piece. False when there is none.
-inline bool copyPrintableRun(ListingRun& run, InStream& in, int64_t& characterCount)
+inline bool copyPrintableRun(ListingRun& run, const PlainBytes& classes, InStream& in,
+                             int64_t& characterCount)
 {
     PageState& page = run.page;
     const ListingSettings& settings = run.settings;
@@ -84,7 +69,7 @@ inline bool copyPrintableRun(ListingRun& run, InStream& in, int64_t& characterCo
         return false;
     std::string_view waiting = streamPeek(in);
     size_t room = static_cast<size_t>(settings.lineWidth - page.column + 1);
-    size_t plain = printableRun(waiting, room, settings.charMask, settings.extraNewline);
+    size_t plain = plainRun(classes, waiting.data(), waiting.size(), room);
     if (plain == 0)
         return false;
     streamWriteUntranslated(*page.currentStream, waiting.data(), plain);
@@ -173,8 +158,9 @@ inline void putCharacter(ListingRun& run, const FileEntry& entry, int c)
 bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& characterCount)
 {
     const int charMask = run.settings.charMask;
+    const PlainBytes classes = buildPlainBytes(run.settings);
     for (;;) {
-        if (copyPrintableRun(run, in, characterCount))
+        if (copyPrintableRun(run, classes, in, characterCount))
             continue;
         int c = textGet(in);
         if (streamReadFailed(in))
