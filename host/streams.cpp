@@ -203,6 +203,20 @@ void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
     }
 }
 
+void streamFill(OutStream& stream, char c, size_t count)
+{
+    if (streamDiscards(stream))
+        return;
+    while (count > 0) {
+        if (stream.used == stream.capacity)
+            streamDrain(stream);
+        size_t part = std::min(count, stream.capacity - stream.used);
+        std::memset(stream.buffer.get() + stream.used, c, part);
+        stream.used += part;
+        count -= part;
+    }
+}
+
 void streamWrite(OutStream& stream, const char* bytes, size_t count)
 {
     if (!stream.textMode) {
@@ -242,8 +256,8 @@ namespace {
 
 void putSpaces(OutStream& stream, int count, char fill = ' ')
 {
-    for (int i = 0; i < count; ++i)
-        streamPut(stream, fill);
+    if (count > 0)
+        streamFill(stream, fill, static_cast<size_t>(count));
 }
 
 }  // namespace

@@ -81,6 +81,12 @@ inline void streamCommit(OutStream& stream, size_t count) { stream.used += count
 // True when the stream writes to a regular file, whose identity is then set.
 bool streamFileIdentity(const OutStream& stream, FileIdentity& identity);
 
+// True when the stream drops whatever it is given (the null device, a closed stream).
+inline bool streamDiscards(const OutStream& stream)
+{
+    return stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed;
+}
+
 inline void streamPutRaw(OutStream& stream, char c)
 {
     if (stream.used == stream.capacity)
@@ -105,6 +111,29 @@ void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
 inline void streamWrite(OutStream& stream, std::string_view text)
 {
     streamWrite(stream, text.data(), text.size());
+}
+inline void streamWriteUntranslated(OutStream& stream, std::string_view text)
+{
+    streamWriteUntranslated(stream, text.data(), text.size());
+}
+
+// count copies of c, which is no LF.
+void streamFill(OutStream& stream, char c, size_t count);
+
+// A line end (CR LF in text mode) and then after, which holds no LF, in one piece.
+// after is short (well below kStreamBufferSize).
+inline void streamLineEndThen(OutStream& stream, std::string_view after)
+{
+    if (streamDiscards(stream))
+        return;
+    char* place = streamReserve(stream, after.size() + 2);
+    size_t used = 0;
+    if (stream.textMode)
+        place[used++] = '\r';
+    place[used++] = '\n';
+    for (char c : after)
+        place[used++] = c;
+    streamCommit(stream, used);
 }
 
 // printf-style fields. width 0 means no padding; leftAlign pads on the right.

@@ -87,27 +87,37 @@ inline void wrapWhenFull(ListingRun& run, const FileEntry& entry, int c)
     if (page.column <= run.settings.lineWidth || wrapExempt(c))
         return;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
-    if (page.halfLine > run.settings.pageHeight)
+    const std::string_view marker = run.settings.rawPrinter == 0 ? kContinuation : "";
+    if (page.halfLine > run.settings.pageHeight) {
         newPageHalf(run, entry);
-    else
-        streamPut(*page.currentStream, '\n');
-    if (run.settings.rawPrinter == 0)
-        streamWrite(*page.currentStream, kContinuation);
+        streamWriteUntranslated(*page.currentStream, marker);
+    } else {
+        streamLineEndThen(*page.currentStream, marker);
+    }
     page.column = 1;
 }
 
-// Spaces up to the next tab stop (columns 1, 1 + tabWidth, ...), at most to the line width.
+// The column after a tab at column: the next tab stop (columns 1, 1 + tabWidth, ...), or
+// the line width if that comes first, and at least one column on. A column of 0 or less
+// meets no stop before column 1 (the remainder of a division truncated toward zero).
+int columnAfterTab(int column, int tabWidth, int lineWidth)
+{
+    const int atLeast = column + 1 > lineWidth ? column + 1 : lineWidth;
+    if (tabWidth <= 1)
+        return atLeast;
+    const int stop = column < 1 ? 1 : column + tabWidth - (column - 1) % tabWidth;
+    return stop < atLeast ? stop : atLeast;
+}
+
+// Spaces up to the next tab stop, at most to the line width.
 void putTab(ListingRun& run)
 {
     PageState& page = run.page;
     const int tabWidth = run.settings.tabWidth > 0 ? run.settings.tabWidth : 1;
-    const int lineWidth = run.settings.lineWidth;
-    int column = page.column;
-    do {
-        streamPutRaw(*page.currentStream, ' ');
-        ++column;
-    } while (column % tabWidth != 1 && column < lineWidth);
-    page.column = static_cast<int16_t>(column);
+    const int column = page.column;
+    const int after = columnAfterTab(column, tabWidth, run.settings.lineWidth);
+    streamFill(*page.currentStream, ' ', static_cast<size_t>(after - column));
+    page.column = static_cast<int16_t>(after);
 }
 
 // A character that cannot be printed, as its underlined value (or nothing).

@@ -27,27 +27,6 @@ constexpr std::string_view kLeftHalfMargins = "\x1b\x39\x1b&a87m1L\r";
 constexpr std::string_view kRightHalfMargins = "\x1b\x39\x1b&a174m88L\r";
 constexpr std::string_view kRowZero = "\x1b&a0R\r";
 
-// "%5d " for a line number: built in place and copied in one piece (no LF in it).
-void putLineNumber(OutStream& stream, int64_t value)
-{
-    if (value < 0) {
-        putSigned(stream, value, 5);
-        streamPut(stream, ' ');
-        return;
-    }
-    char text[24];
-    size_t start = sizeof text - 1;
-    text[start] = ' ';
-    auto magnitude = static_cast<uint64_t>(value);
-    do {
-        text[--start] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (sizeof text - 1 - start < 5)
-        text[--start] = ' ';
-    streamWrite(stream, text + start, sizeof text - start);
-}
-
 void putPrinterInit(const ListingRun& run, OutStream& stream)
 {
     const char* init = run.settings.printerInit;
@@ -200,13 +179,18 @@ void newLine(ListingRun& run, const FileEntry& entry)
 {
     PageState& page = run.page;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
-    if (page.halfLine > run.settings.pageHeight)
-        newPageHalf(run, entry);
-    else
-        streamPut(*page.currentStream, '\n');
     page.lineNumber += 1;
-    if (!run.settings.rawPrinter) {
-        putLineNumber(*page.currentStream, page.lineNumber);
+    const bool numbered = run.settings.rawPrinter == 0;
+    if (page.halfLine > run.settings.pageHeight) {
+        newPageHalf(run, entry);
+        if (numbered)
+            streamWriteUntranslated(*page.currentStream,
+                                    decimalField(page.lineNumberText, page.lineNumber));
+    } else if (numbered) {
+        // The line end and the number in one piece.
+        streamLineEndThen(*page.currentStream, decimalField(page.lineNumberText, page.lineNumber));
+    } else {
+        streamPut(*page.currentStream, '\n');
     }
     page.column = 1;
 }

@@ -3,6 +3,8 @@
 // and newLine (line numbers).
 #pragma once
 
+#include "listing/decimal_counter.h"
+
 #include <cstdint>
 
 struct ListingRun;
@@ -21,6 +23,7 @@ struct PageState {
     OutStream* nullStream = nullptr;
     int64_t sheetNumber = 0;            // sheets begun in the job (shown: wide)
     int16_t jobHalves = 0;              // page halves begun in the job
+    DecimalCounter lineNumberText;      // "%5d " of the last line number written
 };
 
 void startJob(ListingRun& run);

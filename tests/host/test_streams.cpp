@@ -92,6 +92,8 @@ TEST(OutStream, NullAndClosedStreamsDiscard)
     openNullStream(null);
     streamWrite(null, "discarded\n");
     streamPut(null, 'x');
+    streamFill(null, ' ', 100);
+    streamLineEndThen(null, "    1 ");
     EXPECT_EQ(null.used, 0u);  // nothing is even held for later
     EXPECT_TRUE(streamFlush(null));
     EXPECT_TRUE(streamClose(null));
@@ -105,8 +107,31 @@ TEST(OutStream, NullAndClosedStreamsDiscard)
     streamWrite(closed, "dropped");
     streamPut(closed, 'x');
     streamWriteUntranslated(closed, "dropped", 7);
+    streamFill(closed, ' ', 3);
+    streamLineEndThen(closed, "x");
     EXPECT_TRUE(streamFlush(closed));
     EXPECT_EQ(target, "kept");
+}
+
+TEST(OutStream, FillsAndLineEndsArriveWholeAcrossFlushes)
+{
+    for (bool textMode : {false, true}) {
+        std::string out;
+        OutStream stream;
+        attachMemory(stream, out, textMode);
+        const std::string lineEnd = textMode ? "\r\n" : "\n";
+        std::string expected;
+        for (int i = 0; i < 4000; ++i) {
+            size_t spaces = static_cast<size_t>(i % 70);
+            streamFill(stream, ' ', spaces);
+            streamLineEndThen(stream, i % 3 == 0 ? "" : " =>  ");
+            expected += std::string(spaces, ' ') + lineEnd + (i % 3 == 0 ? "" : " =>  ");
+        }
+        streamFill(stream, '0', 3 * kStreamBufferSize + 5);
+        expected += std::string(3 * kStreamBufferSize + 5, '0');
+        streamFlush(stream);
+        EXPECT_EQ(out, expected);
+    }
 }
 
 TEST(OutStream, WriteFailureIsKept)
