@@ -45,12 +45,46 @@ bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in
 // continuation line.
 inline bool wrapExempt(int c) { return c == 8 || c == 10 || c == 13 || c == 12 || c == 0; }
 
-void putCodeValue(OutStream& stream, int c, unsigned base, int width)
+// The underlined value of every byte in one base, "\e&dD%2X\e&d@ " and the like: made
+// when the program is built, so a value costs one copy.
+struct CodeTexts {
+    static constexpr size_t kMost = 12;
+    char text[256][kMost] = {};
+    size_t length = 0;
+};
+
+constexpr CodeTexts makeCodeTexts(unsigned base, size_t width)
 {
-    streamWrite(stream, kUnderlineOn);
-    putUnsigned(stream, static_cast<unsigned>(c), width, false, base);
-    streamWrite(stream, kUnderlineOff);
-    streamPutRaw(stream, ' ');
+    CodeTexts texts;
+    texts.length = kUnderlineOn.size() + width + kUnderlineOff.size() + 1;
+    for (unsigned value = 0; value < 256; ++value) {
+        char* text = texts.text[value];
+        size_t at = 0;
+        for (char c : kUnderlineOn)
+            text[at++] = c;
+        for (size_t digit = 0; digit < width; ++digit)
+            text[at + digit] = ' ';
+        unsigned rest = value;
+        size_t place = at + width;
+        do {
+            text[--place] = "0123456789ABCDEF"[rest % base];
+            rest /= base;
+        } while (rest != 0);
+        at += width;
+        for (char c : kUnderlineOff)
+            text[at++] = c;
+        text[at] = ' ';
+    }
+    return texts;
+}
+
+constexpr CodeTexts kHexCodes = makeCodeTexts(16, 2);
+constexpr CodeTexts kDecimalCodes = makeCodeTexts(10, 3);
+constexpr CodeTexts kOctalCodes = makeCodeTexts(8, 3);
+
+void putCodeValue(OutStream& stream, int c, const CodeTexts& texts)
+{
+    streamWriteUntranslated(stream, texts.text[c], texts.length);
 }
 
 void advanceColumn(PageState& page, int by)
@@ -128,9 +162,9 @@ void putNonPrinting(ListingRun& run, int c)
         return;
     OutStream& out = *page.currentStream;
     switch (run.settings.codesMode) {
-    case 'h': putCodeValue(out, c, 16, 2); advanceColumn(page, 4); break;
-    case 'd': putCodeValue(out, c, 10, 3); advanceColumn(page, 5); break;
-    case 'o': putCodeValue(out, c, 8, 3); advanceColumn(page, 5); break;
+    case 'h': putCodeValue(out, c, kHexCodes); advanceColumn(page, 4); break;
+    case 'd': putCodeValue(out, c, kDecimalCodes); advanceColumn(page, 5); break;
+    case 'o': putCodeValue(out, c, kOctalCodes); advanceColumn(page, 5); break;
     default: break;
     }
 }
