@@ -188,7 +188,7 @@ bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
     return true;
 }
 
-void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
+void streamWriteUntranslatedAcross(OutStream& stream, const char* bytes, size_t count)
 {
     if (stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed)
         return;
@@ -203,7 +203,7 @@ void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
     }
 }
 
-void streamFill(OutStream& stream, char c, size_t count)
+void streamFillAcross(OutStream& stream, char c, size_t count)
 {
     if (streamDiscards(stream))
         return;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,9 +106,20 @@ inline void streamPut(OutStream& stream, char c)
 }
 
 void streamWrite(OutStream& stream, const char* bytes, size_t count);
+// Slow path of streamWriteUntranslated: across buffer refills.
+void streamWriteUntranslatedAcross(OutStream& stream, const char* bytes, size_t count);
 // Bytes copied as they are, without the text-mode translation: for bytes that are
 // known to hold no LF, and for binary streams.
-void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count);
+inline void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
+{
+    if (count <= stream.capacity - stream.used && stream.capacity != 0 &&
+        !streamDiscards(stream)) {
+        std::memcpy(stream.buffer.get() + stream.used, bytes, count);
+        stream.used += count;
+        return;
+    }
+    streamWriteUntranslatedAcross(stream, bytes, count);
+}
 inline void streamWrite(OutStream& stream, std::string_view text)
 {
     streamWrite(stream, text.data(), text.size());
@@ -117,8 +129,19 @@ inline void streamWriteUntranslated(OutStream& stream, std::string_view text)
     streamWriteUntranslated(stream, text.data(), text.size());
 }
 
+// Slow path of streamFill: long fills and fills across buffer refills.
+void streamFillAcross(OutStream& stream, char c, size_t count);
 // count copies of c, which is no LF.
-void streamFill(OutStream& stream, char c, size_t count);
+inline void streamFill(OutStream& stream, char c, size_t count)
+{
+    constexpr size_t kShort = 16;
+    if (count <= kShort && stream.capacity - stream.used >= kShort && !streamDiscards(stream)) {
+        std::memset(stream.buffer.get() + stream.used, c, kShort);  // one store; count count
+        stream.used += count;
+        return;
+    }
+    streamFillAcross(stream, c, count);
+}
 
 // A line end (CR LF in text mode) and then after, which holds no LF, in one piece.
 // after is short (well below kStreamBufferSize).
@@ -131,8 +154,8 @@ inline void streamLineEndThen(OutStream& stream, std::string_view after)
     if (stream.textMode)
         place[used++] = '\r';
     place[used++] = '\n';
-    for (char c : after)
-        place[used++] = c;
+    std::memcpy(place + used, after.data(), after.size());
+    used += after.size();
     streamCommit(stream, used);
 }
 

@@ -203,9 +203,28 @@ bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& c
 {
     const int charMask = run.settings.charMask;
     const PlainBytes classes = buildPlainBytes(run.settings);
+    const bool tabKept = (charMask & '\t') == '\t';
+    const bool lineFeedKept = (charMask & '\n') == '\n';
     for (;;) {
         if (copyPrintableRun(run, classes, in, characterCount))
             continue;
+        // The common tab and LF straight from the buffer; they need no text translation.
+        std::string_view waiting = streamPeek(in);
+        if (!waiting.empty()) {
+            if (waiting[0] == '\n' && lineFeedKept) {
+                streamSkip(in, 1);
+                ++characterCount;
+                newLine(run, entry);
+                continue;
+            }
+            if (waiting[0] == '\t' && tabKept) {
+                streamSkip(in, 1);
+                wrapWhenFull(run, entry, '\t');
+                ++characterCount;
+                putTab(run);
+                continue;
+            }
+        }
         int c = textGet(in);
         if (streamReadFailed(in))
             return false;
