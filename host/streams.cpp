@@ -13,7 +13,7 @@ namespace {
 void giveBuffer(OutStream& stream)
 {
     if (!stream.buffer) {
-        stream.buffer = std::make_unique<char[]>(kStreamBufferSize);
+        stream.buffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
         stream.capacity = kStreamBufferSize;
     }
     stream.used = 0;
@@ -76,6 +76,8 @@ void resetTarget(OutStream& stream, StreamKind kind, bool textMode)
     stream.memory = nullptr;
     stream.sink = nullptr;
     stream.sinkContext = nullptr;
+    stream.regularFile = false;
+    stream.identity = FileIdentity{};
     giveBuffer(stream);
 }
 
@@ -86,6 +88,12 @@ void attachDescriptor(OutStream& stream, int fd, bool textMode, bool owns)
     resetTarget(stream, StreamKind::Descriptor, textMode);
     stream.fd = fd;
     stream.ownsDescriptor = owns;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        stream.regularFile = true;
+        stream.identity.device = static_cast<uint64_t>(info.st_dev);
+        stream.identity.inode = static_cast<uint64_t>(info.st_ino);
+    }
 }
 
 bool createFileStream(OutStream& stream, const std::string& hostPath, bool textMode)
@@ -175,17 +183,6 @@ bool streamClose(OutStream& stream)
     stream.fd = -1;
     stream.ownsDescriptor = false;
     return ok && !stream.failed;
-}
-
-bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
-{
-    struct stat info;
-    if (stream.kind != StreamKind::Descriptor || ::fstat(stream.fd, &info) != 0 ||
-        !S_ISREG(info.st_mode))
-        return false;
-    identity.device = static_cast<uint64_t>(info.st_dev);
-    identity.inode = static_cast<uint64_t>(info.st_ino);
-    return true;
 }
 
 void streamWriteUntranslatedAcross(OutStream& stream, const char* bytes, size_t count)
@@ -317,8 +314,8 @@ void attachInDescriptor(InStream& stream, int fd)
     stream.errorNumber = 0;
     stream.position = 0;
     stream.length = 0;
-    if (!stream.buffer)
-        stream.buffer = std::make_unique<char[]>(kStreamBufferSize);
+    if (!stream.buffer)  // kept for the next file; never cleared
+        stream.buffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
 }
 
 void closeInStream(InStream& stream)

@@ -38,6 +38,8 @@ struct OutStream {
     std::unique_ptr<char[]> buffer;
     size_t used = 0;
     size_t capacity = 0;
+    bool regularFile = false;  // a Descriptor stream on a regular file, whose identity is
+    FileIdentity identity;     // taken once when it is attached
 };
 
 constexpr size_t kStreamBufferSize = 1 << 16;
@@ -80,7 +82,13 @@ inline char* streamReserve(OutStream& stream, size_t count)
 inline void streamCommit(OutStream& stream, size_t count) { stream.used += count; }
 
 // True when the stream writes to a regular file, whose identity is then set.
-bool streamFileIdentity(const OutStream& stream, FileIdentity& identity);
+inline bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
+{
+    if (stream.kind != StreamKind::Descriptor || !stream.regularFile)
+        return false;
+    identity = stream.identity;
+    return true;
+}
 
 // True when the stream drops whatever it is given (the null device, a closed stream).
 inline bool streamDiscards(const OutStream& stream)

@@ -297,7 +297,7 @@ void writeReportLines(ListingRun& run, const FileEntry& entry, int64_t startShee
 int16_t listFile(ListingRun& run, const FileEntry& entry)
 {
     const std::string dosPath = dosPathOf(entry);
-    InStream in;
+    InStream& in = run.input;
     if (!openListed(entry, dosPath, in)) {
         streamWrite(run.console, "\ncannot open file ");
         streamWrite(run.console, dosPath);
