@@ -143,13 +143,36 @@ int columnAfterTab(int column, int tabWidth, int lineWidth)
     return stop < atLeast ? stop : atLeast;
 }
 
+// The column after a tab at each column of a line, worked out once per file so that a
+// tab costs no division.
+struct TabStops {
+    static constexpr int kMostWidth = 80;
+    int16_t after[kMostWidth + 1] = {};
+    int tabWidth = 1;
+    int lineWidth = 0;  // 0: no table (a width beyond the table's), worked out per tab
+};
+
+TabStops buildTabStops(const ListingSettings& settings)
+{
+    TabStops stops;
+    stops.tabWidth = settings.tabWidth > 0 ? settings.tabWidth : 1;
+    if (settings.lineWidth < 1 || settings.lineWidth > TabStops::kMostWidth)
+        return stops;
+    stops.lineWidth = settings.lineWidth;
+    for (int column = 1; column <= stops.lineWidth; ++column)
+        stops.after[column] =
+            static_cast<int16_t>(columnAfterTab(column, stops.tabWidth, stops.lineWidth));
+    return stops;
+}
+
 // Spaces up to the next tab stop, at most to the line width.
-void putTab(ListingRun& run)
+void putTab(ListingRun& run, const TabStops& stops)
 {
     PageState& page = run.page;
-    const int tabWidth = run.settings.tabWidth > 0 ? run.settings.tabWidth : 1;
     const int column = page.column;
-    const int after = columnAfterTab(column, tabWidth, run.settings.lineWidth);
+    const int after = column >= 1 && column <= stops.lineWidth
+                          ? stops.after[column]
+                          : columnAfterTab(column, stops.tabWidth, run.settings.lineWidth);
     streamFill(*page.currentStream, ' ', static_cast<size_t>(after - column));
     page.column = static_cast<int16_t>(after);
 }
@@ -170,7 +193,7 @@ void putNonPrinting(ListingRun& run, int c)
 }
 
 // One character (after the mask) by its class.
-inline void putCharacter(ListingRun& run, const FileEntry& entry, int c)
+inline void putCharacter(ListingRun& run, const FileEntry& entry, const TabStops& stops, int c)
 {
     PageState& page = run.page;
     switch (c) {
@@ -178,7 +201,7 @@ inline void putCharacter(ListingRun& run, const FileEntry& entry, int c)
         streamPutRaw(*page.currentStream, '\b');
         advanceColumn(page, -1);
         return;
-    case 9: putTab(run); return;
+    case 9: putTab(run, stops); return;
     case 12:
         page.halfLine = run.settings.pageHeight;
         newLine(run, entry);
@@ -203,6 +226,7 @@ bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& c
 {
     const int charMask = run.settings.charMask;
     const PlainBytes classes = buildPlainBytes(run.settings);
+    const TabStops stops = buildTabStops(run.settings);
     const bool tabKept = (charMask & '\t') == '\t';
     const bool lineFeedKept = (charMask & '\n') == '\n';
     for (;;) {
@@ -221,7 +245,7 @@ bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& c
                 streamSkip(in, 1);
                 wrapWhenFull(run, entry, '\t');
                 ++characterCount;
-                putTab(run);
+                putTab(run, stops);
                 continue;
             }
         }
@@ -233,7 +257,7 @@ bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& c
         c &= charMask;
         wrapWhenFull(run, entry, c);
         ++characterCount;
-        putCharacter(run, entry, c);
+        putCharacter(run, entry, stops, c);
     }
 }
 
