@@ -192,6 +192,183 @@ void putNonPrinting(ListingRun& run, int c)
     }
 }
 
+// What the fast path does with a byte as it stands in the read buffer.
+enum class Action : uint8_t {
+    Full,      // the byte needs the full treatment (text reading, page halves, backspaces...)
+    Plain,     // copied as it stands
+    Tab,
+    LineFeed,
+    CodeValue, // shown as its underlined value (or dropped with CODES=none)
+};
+
+// What the fast path needs, made once per file from the settings.
+struct FastTables {
+    PlainBytes classes;
+    TabStops stops;
+    Action action[256] = {};
+    const CodeTexts* codes = nullptr;  // nullptr: code values are dropped
+    int codeAdvance = 0;
+    bool usable = false;               // false: every byte takes the full treatment
+};
+
+Action actionOf(const ListingSettings& settings, const PlainBytes& classes, int b)
+{
+    if (b == '\r' || b == 26)
+        return Action::Full;  // the text reading's own bytes
+    if (classes.plain[b])
+        return Action::Plain;
+    const int c = b & settings.charMask;
+    if (c == '\t')
+        return Action::Tab;
+    if (c == '\n')
+        return Action::LineFeed;
+    if (c == 8 || c == 12 || c == 13 || c == settings.extraNewline || (c >= 32 && c <= 126))
+        return Action::Full;
+    return Action::CodeValue;
+}
+
+FastTables buildFastTables(const ListingSettings& settings)
+{
+    FastTables tables;
+    tables.classes = buildPlainBytes(settings);
+    tables.stops = buildTabStops(settings);
+    for (int b = 0; b < 256; ++b)
+        tables.action[b] = actionOf(settings, tables.classes, b);
+    switch (settings.codesMode) {
+    case 'h': tables.codes = &kHexCodes; tables.codeAdvance = 4; break;
+    case 'd': tables.codes = &kDecimalCodes; tables.codeAdvance = 5; break;
+    case 'o': tables.codes = &kOctalCodes; tables.codeAdvance = 5; break;
+    default: break;
+    }
+    // Raw printer mode has no numbers, markers or codes; a line width beyond the tab
+    // table's takes the full path too.
+    tables.usable = settings.rawPrinter == 0 && tables.stops.lineWidth != 0;
+    return tables;
+}
+
+// The positions the fast path works with, held in locals and written back at the end.
+struct Stretch {
+    const char* in;
+    const char* inEnd;
+    char* out;
+    int column;
+    int halfLine;
+    int64_t characters;
+};
+
+inline char* lineEndAt(char* out, bool textMode)
+{
+    if (textMode)
+        *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+// The line wrap of a character that does not fit, when the continuation stays on the
+// half. False when it needs a new page half (the full path does that).
+inline bool wrapInStretch(Stretch& at, int lineWidth, int pageHeight, bool textMode)
+{
+    if (at.column <= lineWidth)
+        return true;
+    if (at.halfLine + 1 > pageHeight)
+        return false;
+    ++at.halfLine;
+    at.out = lineEndAt(at.out, textMode);
+    std::memcpy(at.out, kContinuation.data(), kContinuation.size());
+    at.out += kContinuation.size();
+    at.column = 1;
+    return true;
+}
+
+// One byte (or plain run) of the fast path. False when the byte needs the full path.
+inline bool stepStretch(Stretch& at, const FastTables& tables, ListingRun& run, bool textMode)
+{
+    const ListingSettings& settings = run.settings;
+    const int lineWidth = settings.lineWidth;
+    const int pageHeight = settings.pageHeight;
+    const auto b = static_cast<unsigned char>(*at.in);
+    switch (tables.action[b]) {
+    case Action::Plain: {
+        if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
+            return false;
+        size_t room = static_cast<size_t>(lineWidth - at.column + 1);
+        size_t plain = plainRun(tables.classes, at.in, static_cast<size_t>(at.inEnd - at.in), room);
+        std::memcpy(at.out, at.in, plain);
+        at.out += plain;
+        at.in += plain;
+        at.column += static_cast<int>(plain);
+        at.characters += static_cast<int64_t>(plain);
+        return true;
+    }
+    case Action::Tab: {
+        if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
+            return false;
+        const int after = tables.stops.after[at.column];
+        std::memset(at.out, ' ', static_cast<size_t>(after - at.column));
+        at.out += after - at.column;
+        at.column = after;
+        break;
+    }
+    case Action::LineFeed: {
+        if (at.halfLine + 1 > pageHeight)
+            return false;
+        ++at.halfLine;
+        PageState& page = run.page;
+        page.lineNumber += 1;
+        std::string_view number = decimalField(page.lineNumberText, page.lineNumber);
+        at.out = lineEndAt(at.out, textMode);
+        std::memcpy(at.out, number.data(), number.size());
+        at.out += number.size();
+        at.column = 1;
+        break;
+    }
+    case Action::CodeValue: {
+        const int c = b & settings.charMask;
+        // A NUL beyond the width does not wrap and moves the column on: the full path
+        // keeps the column's 16 bits.
+        if (at.column > lineWidth && (c == 0 || !wrapInStretch(at, lineWidth, pageHeight, textMode)))
+            return false;
+        if (tables.codes != nullptr) {
+            std::memcpy(at.out, tables.codes->text[c], CodeTexts::kMost);
+            at.out += tables.codes->length;
+            at.column += tables.codeAdvance;
+        }
+        break;
+    }
+    case Action::Full: return false;
+    }
+    ++at.in;
+    ++at.characters;
+    return true;
+}
+
+// The fast path: plain runs, tabs, LFs, code values and wraps that stay on the page half,
+// straight from the read buffer into the output buffer. Stops at a byte that needs the
+// full path, at the end of the read buffer, or when the output buffer is nearly full.
+void listStretch(ListingRun& run, const FastTables& tables, InStream& in, int64_t& characterCount)
+{
+    PageState& page = run.page;
+    OutStream& out = *page.currentStream;
+    if (!tables.usable || streamDiscards(out) || page.column < 1 ||
+        page.column > run.settings.lineWidth + 1)
+        return;
+    // The most one step writes: a wrap, then a line's width of text or a code value.
+    constexpr size_t kMostStep = 2 + kContinuation.size() + TabStops::kMostWidth + 8;
+    constexpr size_t kSlack = 4 * kMostStep;
+    std::string_view waiting = streamPeek(in);
+    Stretch at{waiting.data(), waiting.data() + waiting.size(), streamReserve(out, kSlack),
+               page.column, page.halfLine, 0};
+    char* const outStart = at.out;
+    char* const outLimit = out.buffer.get() + out.capacity - kSlack;
+    while (at.in < at.inEnd && at.out <= outLimit && stepStretch(at, tables, run, out.textMode)) {
+    }
+    streamCommit(out, static_cast<size_t>(at.out - outStart));
+    streamSkip(in, static_cast<size_t>(at.in - waiting.data()));
+    page.column = static_cast<int16_t>(at.column);
+    page.halfLine = static_cast<int16_t>(at.halfLine);
+    characterCount += at.characters;
+}
+
 // One character (after the mask) by its class.
 inline void putCharacter(ListingRun& run, const FileEntry& entry, const TabStops& stops, int c)
 {
@@ -225,11 +402,13 @@ inline void putCharacter(ListingRun& run, const FileEntry& entry, const TabStops
 bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& characterCount)
 {
     const int charMask = run.settings.charMask;
-    const PlainBytes classes = buildPlainBytes(run.settings);
-    const TabStops stops = buildTabStops(run.settings);
+    const FastTables tables = buildFastTables(run.settings);
+    const PlainBytes& classes = tables.classes;
+    const TabStops& stops = tables.stops;
     const bool tabKept = (charMask & '\t') == '\t';
     const bool lineFeedKept = (charMask & '\n') == '\n';
     for (;;) {
+        listStretch(run, tables, in, characterCount);
         if (copyPrintableRun(run, classes, in, characterCount))
             continue;
         // The common tab and LF straight from the buffer; they need no text translation.
