@@ -288,6 +288,34 @@ void putSigned(OutStream& stream, int64_t value, int width, bool leftAlign, bool
     putText(stream, std::string_view(text, static_cast<size_t>(length)), width, leftAlign);
 }
 
+void appendText(std::string& out, std::string_view text, int width, bool leftAlign)
+{
+    size_t pad = width > static_cast<int>(text.size()) ? static_cast<size_t>(width) - text.size() : 0;
+    if (!leftAlign)
+        out.append(pad, ' ');
+    out.append(text);
+    if (leftAlign)
+        out.append(pad, ' ');
+}
+
+void appendSigned(std::string& out, int64_t value, int width, bool leftAlign, bool zeroPad)
+{
+    char text[24];
+    size_t length = 0;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    if (value < 0)
+        text[length++] = '-';
+    length += static_cast<size_t>(formatUnsigned(text + length, magnitude, 10));
+    if (zeroPad && !leftAlign && width > static_cast<int>(length)) {
+        size_t signLength = value < 0 ? 1 : 0;
+        out.append(text, signLength);
+        out.append(static_cast<size_t>(width) - length, '0');
+        out.append(text + signLength, length - signLength);
+        return;
+    }
+    appendText(out, std::string_view(text, length), width, leftAlign);
+}
+
 void putUnsigned(OutStream& stream, uint64_t value, int width, bool leftAlign, unsigned base)
 {
     char text[24];

@@ -177,6 +177,11 @@ void putSigned(OutStream& stream, int64_t value, int width = 0, bool leftAlign =
 void putUnsigned(OutStream& stream, uint64_t value, int width = 0, bool leftAlign = false,
                  unsigned base = 10);
 
+// The same fields appended to a text, for pieces that are put together before one write.
+void appendText(std::string& out, std::string_view text, int width = 0, bool leftAlign = false);
+void appendSigned(std::string& out, int64_t value, int width = 0, bool leftAlign = false,
+                  bool zeroPad = false);
+
 // Formats value in base 10, 16 or 8 into out (at least 22 bytes for any base); returns
 // the digit count.
 int formatUnsigned(char* out, uint64_t value, unsigned base = 10);

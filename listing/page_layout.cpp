@@ -4,9 +4,9 @@
 #include "listing/page_layout.h"
 
 #include "listing/listing_run.h"
-#include "listing/listing_text.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -33,14 +33,14 @@ void putPrinterInit(const ListingRun& run, OutStream& stream)
     streamWrite(stream, init, strnlen(init, sizeof run.settings.printerInit));
 }
 
-void writeFooter(ListingRun& run, OutStream& stream)
+void appendFooter(const ListingRun& run, std::string& text)
 {
-    streamWrite(stream, "      ");
-    putText(stream, run.settings.label, 75, true);
-    streamWrite(stream, " page ");
-    putSigned(stream, run.page.sheetNumber, 5, true);
-    streamPut(stream, ' ');
-    putText(stream, kBannerText, 78);
+    text += "      ";
+    appendText(text, run.settings.label, 75, true);
+    text += " page ";
+    appendSigned(text, run.page.sheetNumber, 5, true);
+    text += ' ';
+    appendText(text, kBannerText, 78);
 }
 
 // START= to STOP=; without a STOP= every sheet from START= on.
@@ -71,21 +71,26 @@ size_t blanksBeforeFilePage(const FileEntry& entry)
     return over < kBlanks ? kBlanks - over : 1;
 }
 
-void writeHeader(OutStream& stream, const FileEntry& entry, int64_t fileHalves)
+void appendHeader(std::string& text, const FileEntry& entry, int64_t fileHalves)
 {
-    streamWrite(stream, "      ");
-    putText(stream, entry.name, 8);
-    streamPut(stream, '.');
-    putText(stream, entry.extension, 3, true);
-    streamWrite(stream, " last modified ");
-    putTwoDigitFields(stream, {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80},
-                      ": //");
-    streamPut(stream, ' ');
-    putSigned(stream, entry.size, 6);
-    streamWrite(stream, " bytes");
-    putText(stream, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
-    putSigned(stream, fileHalves);
-    streamPut(stream, '\n');
+    text += "      ";
+    appendText(text, entry.name, 8);
+    text += '.';
+    appendText(text, entry.extension, 3, true);
+    text += " last modified ";
+    const int fields[] = {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80};
+    const char separators[] = ": //";
+    for (size_t at = 0; at < 5; ++at) {
+        if (at > 0)
+            text += separators[at - 1];
+        appendSigned(text, fields[at], 2, false, true);
+    }
+    text += ' ';
+    appendSigned(text, entry.size, 6);
+    text += " bytes";
+    appendText(text, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
+    appendSigned(text, fileHalves);
+    text += '\n';
 }
 
 }  // namespace
@@ -151,7 +156,6 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
             streamPut(*page.currentStream, '\f');
             return;
         }
-        streamWrite(*page.currentStream, kRightHalfMargins);
     } else {
         // Left half of a new sheet: end the previous sheet on its own stream first.
         if (page.sheetNumber != 0)
@@ -165,14 +169,22 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
             page.currentStream = page.oddSheetStream;
         if (settings.rawPrinter)
             return;
-        OutStream& stream = *page.currentStream;
-        streamWrite(stream, kFrame);
-        writeFooter(run, stream);
-        streamWrite(stream, kLeftHalfMargins);
     }
-    OutStream& stream = *page.currentStream;
-    streamWrite(stream, kRowZero);
-    writeHeader(stream, entry, page.fileHalves);
+    if (streamDiscards(*page.currentStream))
+        return;
+    // The half's frame (on a left half), margins, row and header line in one write.
+    std::string text;
+    text.reserve(512);
+    if ((page.jobHalves & 1) == 0) {
+        text += kRightHalfMargins;
+    } else {
+        text += kFrame;
+        appendFooter(run, text);
+        text += kLeftHalfMargins;
+    }
+    text += kRowZero;
+    appendHeader(text, entry, page.fileHalves);
+    streamWrite(*page.currentStream, text);
 }
 
 void newLine(ListingRun& run, const FileEntry& entry)

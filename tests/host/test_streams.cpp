@@ -84,6 +84,18 @@ TEST(OutStream, FieldFormatting)
     putUnsigned(s, 18446744073709551615ull);
     streamFlush(s);
     EXPECT_EQ(out, "   abab   toolong   -42007-0075   AB 1018446744073709551615");
+
+    // The same fields appended to a text.
+    std::string text;
+    appendText(text, "ab", 5);
+    appendText(text, "ab", 5, true);
+    appendText(text, "toolong", 3);
+    appendSigned(text, -42, 6);
+    appendSigned(text, 7, 3, false, true);
+    appendSigned(text, -7, 4, false, true);
+    appendSigned(text, 5, 3, true);
+    appendSigned(text, INT64_MIN);
+    EXPECT_EQ(text, "   abab   toolong   -42007-0075  -9223372036854775808");
 }
 
 TEST(OutStream, NullAndClosedStreamsDiscard)
