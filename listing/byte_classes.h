@@ -45,9 +45,11 @@ inline unsigned notPlainBits(__m128i block, __m128i cleared, __m128i extra)
 }
 
 // Length of the run of plain bytes at the start of bytes[0..available), at most limit:
-// 16 bytes at a time while 16 are there, the rest by the table.
+// 16 bytes at a time while 16 are there, the rest by the table. With a copy, the run is
+// also copied to copy, which must have room for limit + 16 bytes (the bytes behind the
+// run are scratch).
 inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available,
-                       size_t limit)
+                       size_t limit, char* copy = nullptr)
 {
     if (available == 0 || !classes.plain[static_cast<unsigned char>(bytes[0])])
         return 0;
@@ -57,6 +59,8 @@ inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t avai
     size_t at = 0;
     while (at < limit && available - at >= 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        if (copy != nullptr)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), block);
         unsigned stops = notPlainBits(block, cleared, extra);
         if (stops != 0)
             return std::min(limit, at + static_cast<size_t>(__builtin_ctz(stops)));
@@ -64,15 +68,23 @@ inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t avai
     }
     if (at >= limit)
         return limit;
-    return at + plainRunByTable(classes, bytes + at, available - at, limit - at);
+    size_t rest = plainRunByTable(classes, bytes + at, available - at, limit - at);
+    if (copy != nullptr)
+        for (size_t i = 0; i < rest; ++i)
+            copy[at + i] = bytes[at + i];
+    return at + rest;
 }
 
 #else
 
 inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available,
-                       size_t limit)
+                       size_t limit, char* copy = nullptr)
 {
-    return plainRunByTable(classes, bytes, available, limit);
+    size_t count = plainRunByTable(classes, bytes, available, limit);
+    if (copy != nullptr)
+        for (size_t i = 0; i < count; ++i)
+            copy[i] = bytes[i];
+    return count;
 }
 
 #endif

@@ -8,8 +8,10 @@
 
 struct DecimalCounter {
     static constexpr int kSize = 24;  // 20 characters of an int64 and the blank, with room
-    char text[kSize] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0', ' '};
+    static constexpr size_t kShortField = 8;  // this many bytes can always be read from a field
+    char text[kSize + kShortField] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0', ' ',
+                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     int first = kSize - 2;  // where the digits (or the sign) begin
     int64_t value = 0;
 };

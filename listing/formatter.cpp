@@ -292,8 +292,8 @@ inline bool stepStretch(Stretch& at, const FastTables& tables, ListingRun& run, 
         if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
             return false;
         size_t room = static_cast<size_t>(lineWidth - at.column + 1);
-        size_t plain = plainRun(tables.classes, at.in, static_cast<size_t>(at.inEnd - at.in), room);
-        std::memcpy(at.out, at.in, plain);
+        size_t plain =
+            plainRun(tables.classes, at.in, static_cast<size_t>(at.inEnd - at.in), room, at.out);
         at.out += plain;
         at.in += plain;
         at.column += static_cast<int>(plain);
@@ -304,7 +304,9 @@ inline bool stepStretch(Stretch& at, const FastTables& tables, ListingRun& run, 
         if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
             return false;
         const int after = tables.stops.after[at.column];
-        std::memset(at.out, ' ', static_cast<size_t>(after - at.column));
+        std::memset(at.out, ' ', 16);  // one store covers the usual tab
+        if (after - at.column > 16)
+            std::memset(at.out + 16, ' ', static_cast<size_t>(after - at.column - 16));
         at.out += after - at.column;
         at.column = after;
         break;
@@ -317,7 +319,10 @@ inline bool stepStretch(Stretch& at, const FastTables& tables, ListingRun& run, 
         page.lineNumber += 1;
         std::string_view number = decimalField(page.lineNumberText, page.lineNumber);
         at.out = lineEndAt(at.out, textMode);
-        std::memcpy(at.out, number.data(), number.size());
+        if (number.size() <= DecimalCounter::kShortField)
+            std::memcpy(at.out, number.data(), DecimalCounter::kShortField);
+        else
+            std::memcpy(at.out, number.data(), number.size());
         at.out += number.size();
         at.column = 1;
         break;
@@ -353,7 +358,7 @@ void listStretch(ListingRun& run, const FastTables& tables, InStream& in, int64_
         page.column > run.settings.lineWidth + 1)
         return;
     // The most one step writes: a wrap, then a line's width of text or a code value.
-    constexpr size_t kMostStep = 2 + kContinuation.size() + TabStops::kMostWidth + 8;
+    constexpr size_t kMostStep = 2 + kContinuation.size() + TabStops::kMostWidth + 16;
     constexpr size_t kSlack = 4 * kMostStep;
     std::string_view waiting = streamPeek(in);
     Stretch at{waiting.data(), waiting.data() + waiting.size(), streamReserve(out, kSlack),

@@ -1,5 +1,6 @@
-// Plain-byte classes: the table under masks and extra line ends, and the fast scan of
-// plain runs against the byte-by-byte walk for every byte value, alignment and length.
+// Plain-byte classes: the table under masks and extra line ends, and the fast scan (and
+// copy) of plain runs against the byte-by-byte walk for every byte value, alignment and
+// length.
 #include "listing/byte_classes.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,17 @@ TEST(PlainBytes, FastScanAgreesWithTheTableForEveryByteAlignmentAndLength)
                     for (size_t available : {length, length + 1, length + 17, size_t{100}}) {
                         for (size_t limit : {size_t{0}, length / 2, length, length + 1,
                                              size_t{80}}) {
-                            ASSERT_EQ(plainRun(classes, bytes, available, limit),
-                                      plainRunByTable(classes, bytes, available, limit))
+                            const size_t expected =
+                                plainRunByTable(classes, bytes, available, limit);
+                            ASSERT_EQ(plainRun(classes, bytes, available, limit), expected)
                                 << "mask " << mask << " extra " << extra << " value " << value
                                 << " start " << start << " length " << length
                                 << " available " << available << " limit " << limit;
+                            // The copying scan copies the run whole (and may write behind it).
+                            std::string copy(limit + 16, '\x7f');
+                            ASSERT_EQ(plainRun(classes, bytes, available, limit, copy.data()),
+                                      expected);
+                            ASSERT_EQ(copy.substr(0, expected), std::string(bytes, expected));
                         }
                     }
                 }
