@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -31,16 +32,6 @@ void putPrinterInit(const ListingRun& run, OutStream& stream)
 {
     const char* init = run.settings.printerInit;
     streamWrite(stream, init, strnlen(init, sizeof run.settings.printerInit));
-}
-
-void appendFooter(const ListingRun& run, std::string& text)
-{
-    text += "      ";
-    appendText(text, run.settings.label, 75, true);
-    text += " page ";
-    appendSigned(text, run.page.sheetNumber, 5, true);
-    text += ' ';
-    appendText(text, kBannerText, 78);
 }
 
 // START= to STOP=; without a STOP= every sheet from START= on.
@@ -71,26 +62,67 @@ size_t blanksBeforeFilePage(const FileEntry& entry)
     return over < kBlanks ? kBlanks - over : 1;
 }
 
-void appendHeader(std::string& text, const FileEntry& entry, int64_t fileHalves)
+// The footer of sheet sheetNumber (with the frame before it and the left-half margins
+// after it), from the parts made for the label.
+void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber)
 {
-    text += "      ";
-    appendText(text, entry.name, 8);
-    text += '.';
-    appendText(text, entry.extension, 3, true);
-    text += " last modified ";
-    const int fields[] = {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80};
-    const char separators[] = ": //";
-    for (size_t at = 0; at < 5; ++at) {
-        if (at > 0)
-            text += separators[at - 1];
-        appendSigned(text, fields[at], 2, false, true);
+    if (!texts.footerMade || texts.footerLabel != label) {
+        texts.footerLabel = label;
+        texts.footerStart.assign(kFrame);
+        texts.footerStart += "      ";
+        appendText(texts.footerStart, label, 75, true);
+        texts.footerStart += " page ";
+        std::string end(1, ' ');
+        appendText(end, kBannerText, 78);
+        end += kLeftHalfMargins;
+        texts.footerEnd = std::move(end);
+        texts.footerMade = true;
     }
-    text += ' ';
-    appendSigned(text, entry.size, 6);
-    text += " bytes";
-    appendText(text, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
-    appendSigned(text, fileHalves);
-    text += '\n';
+    texts.text += texts.footerStart;
+    appendSigned(texts.text, sheetNumber, 5, true);
+    texts.text += texts.footerEnd;
+}
+
+int stampOf(const FileEntry& entry)
+{
+    return (((entry.year * 16 + entry.month) * 32 + entry.day) * 32 + entry.hour) * 64 +
+           entry.minute;
+}
+
+// Row 0 and the header line of the file's fileHalves-th half, from the part made for
+// the file.
+void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
+{
+    const int stamp = stampOf(entry);
+    if (!texts.headerMade || texts.headerStamp != stamp || texts.headerSize != entry.size ||
+        texts.headerName != entry.name || texts.headerExtension != entry.extension) {
+        texts.headerName = entry.name;
+        texts.headerExtension = entry.extension;
+        texts.headerSize = entry.size;
+        texts.headerStamp = stamp;
+        std::string& text = texts.headerStart;
+        text.assign(kRowZero);
+        text += "      ";
+        appendText(text, entry.name, 8);
+        text += '.';
+        appendText(text, entry.extension, 3, true);
+        text += " last modified ";
+        const int fields[] = {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80};
+        const char separators[] = ": //";
+        for (size_t at = 0; at < 5; ++at) {
+            if (at > 0)
+                text += separators[at - 1];
+            appendSigned(text, fields[at], 2, false, true);
+        }
+        text += ' ';
+        appendSigned(text, entry.size, 6);
+        text += " bytes";
+        appendText(text, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
+        texts.headerMade = true;
+    }
+    texts.text += texts.headerStart;
+    appendSigned(texts.text, fileHalves);
+    texts.text += '\n';
 }
 
 }  // namespace
@@ -173,18 +205,14 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
     if (streamDiscards(*page.currentStream))
         return;
     // The half's frame (on a left half), margins, row and header line in one write.
-    std::string text;
-    text.reserve(512);
-    if ((page.jobHalves & 1) == 0) {
-        text += kRightHalfMargins;
-    } else {
-        text += kFrame;
-        appendFooter(run, text);
-        text += kLeftHalfMargins;
-    }
-    text += kRowZero;
-    appendHeader(text, entry, page.fileHalves);
-    streamWrite(*page.currentStream, text);
+    HalfTexts& texts = page.halfTexts;
+    texts.text.clear();
+    if ((page.jobHalves & 1) == 0)
+        texts.text += kRightHalfMargins;
+    else
+        appendFooter(texts, settings.label, page.sheetNumber);
+    appendHeader(texts, entry, page.fileHalves);
+    streamWrite(*page.currentStream, texts.text);
 }
 
 void newLine(ListingRun& run, const FileEntry& entry)
