@@ -2,7 +2,9 @@
 // rather than a division per digit.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -56,6 +58,22 @@ inline void increment(DecimalCounter& counter)
 // Counting up by one is a carry in the text; any other value is formatted afresh.
 inline std::string_view decimalField(DecimalCounter& counter, int64_t value)
 {
+    constexpr int kShortStart = DecimalCounter::kSize - 6;  // "%5d " of up to five digits
+    constexpr int kLastDigit = DecimalCounter::kSize - 2;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The usual step, the last digit up by one, on the field's eight bytes at once: the
+        // field is then read back as it was stored, in one piece.
+        // Five digits at most, so the value is far from overflowing.
+        if (counter.first >= kShortStart && counter.value >= 0 && value == counter.value + 1 &&
+            counter.text[kLastDigit] != '9') {
+            uint64_t word;
+            std::memcpy(&word, counter.text + kShortStart, sizeof word);
+            word += uint64_t{1} << (8 * (kLastDigit - kShortStart));
+            std::memcpy(counter.text + kShortStart, &word, sizeof word);
+            counter.value = value;
+            return std::string_view(counter.text + kShortStart, 6);
+        }
+    }
     if (counter.value >= 0 && counter.value < std::numeric_limits<int64_t>::max() &&
         value == counter.value + 1)
         decimal_counter_detail::increment(counter);
