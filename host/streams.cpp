@@ -290,7 +290,8 @@ void putSigned(OutStream& stream, int64_t value, int width, bool leftAlign, bool
 
 void appendText(std::string& out, std::string_view text, int width, bool leftAlign)
 {
-    size_t pad = width > static_cast<int>(text.size()) ? static_cast<size_t>(width) - text.size() : 0;
+    const auto length = static_cast<int>(text.size());
+    const size_t pad = width > length ? static_cast<size_t>(width - length) : 0;
     if (!leftAlign)
         out.append(pad, ' ');
     out.append(text);
@@ -302,7 +303,8 @@ void appendSigned(std::string& out, int64_t value, int width, bool leftAlign, bo
 {
     char text[24];
     size_t length = 0;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     if (value < 0)
         text[length++] = '-';
     length += static_cast<size_t>(formatUnsigned(text + length, magnitude, 10));

@@ -23,7 +23,8 @@ namespace decimal_counter_detail {
 inline void setTo(DecimalCounter& counter, int64_t value)
 {
     DecimalCounter fresh;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     int at = DecimalCounter::kSize - 1;
     do {
         fresh.text[--at] = static_cast<char>('0' + magnitude % 10);
@@ -79,6 +80,7 @@ inline std::string_view decimalField(DecimalCounter& counter, int64_t value)
         decimal_counter_detail::increment(counter);
     else if (value != counter.value)
         decimal_counter_detail::setTo(counter, value);
-    int begin = counter.first < DecimalCounter::kSize - 6 ? counter.first : DecimalCounter::kSize - 6;
-    return std::string_view(counter.text + begin, static_cast<size_t>(DecimalCounter::kSize - begin));
+    const int begin = counter.first < kShortStart ? counter.first : kShortStart;
+    return std::string_view(counter.text + begin,
+                            static_cast<size_t>(DecimalCounter::kSize - begin));
 }

@@ -280,6 +280,30 @@ inline bool wrapInStretch(Stretch& at, int lineWidth, int pageHeight, bool textM
     return true;
 }
 
+// newLine, for a line that stays on the half.
+inline void newLineInStretch(Stretch& at, PageState& page, bool textMode)
+{
+    ++at.halfLine;
+    page.lineNumber += 1;
+    std::string_view number = decimalField(page.lineNumberText, page.lineNumber);
+    at.out = lineEndAt(at.out, textMode);
+    if (number.size() <= DecimalCounter::kShortField)
+        std::memcpy(at.out, number.data(), DecimalCounter::kShortField);
+    else
+        std::memcpy(at.out, number.data(), number.size());
+    at.out += number.size();
+    at.column = 1;
+}
+
+inline void putCodeValueInStretch(Stretch& at, const FastTables& tables, int c)
+{
+    if (tables.codes == nullptr)
+        return;
+    std::memcpy(at.out, tables.codes->text[c], CodeTexts::kMost);
+    at.out += tables.codes->length;
+    at.column += tables.codeAdvance;
+}
+
 // One byte (or plain run) of the fast path. False when the byte needs the full path.
 inline bool stepStretch(Stretch& at, const FastTables& tables, ListingRun& run, bool textMode)
 {
@@ -311,35 +335,19 @@ inline bool stepStretch(Stretch& at, const FastTables& tables, ListingRun& run, 
         at.column = after;
         break;
     }
-    case Action::LineFeed: {
+    case Action::LineFeed:
         if (at.halfLine + 1 > pageHeight)
             return false;
-        ++at.halfLine;
-        PageState& page = run.page;
-        page.lineNumber += 1;
-        std::string_view number = decimalField(page.lineNumberText, page.lineNumber);
-        at.out = lineEndAt(at.out, textMode);
-        if (number.size() <= DecimalCounter::kShortField)
-            std::memcpy(at.out, number.data(), DecimalCounter::kShortField);
-        else
-            std::memcpy(at.out, number.data(), number.size());
-        at.out += number.size();
-        at.column = 1;
+        newLineInStretch(at, run.page, textMode);
         break;
-    }
-    case Action::CodeValue: {
-        const int c = b & settings.charMask;
+    case Action::CodeValue:
         // A NUL beyond the width does not wrap and moves the column on: the full path
         // keeps the column's 16 bits.
-        if (at.column > lineWidth && (c == 0 || !wrapInStretch(at, lineWidth, pageHeight, textMode)))
+        if (at.column > lineWidth &&
+            ((b & settings.charMask) == 0 || !wrapInStretch(at, lineWidth, pageHeight, textMode)))
             return false;
-        if (tables.codes != nullptr) {
-            std::memcpy(at.out, tables.codes->text[c], CodeTexts::kMost);
-            at.out += tables.codes->length;
-            at.column += tables.codeAdvance;
-        }
+        putCodeValueInStretch(at, tables, b & settings.charMask);
         break;
-    }
     case Action::Full: return false;
     }
     ++at.in;
