@@ -1,0 +1,115 @@
+// The document formats of a print queue, asked of the spooler with an IPP
+// Get-Printer-Attributes request, and the choice between the PCL job and its rendering.
+#include "host/printer_formats.h"
+
+#include "host/cups_library.h"
+
+#include <strings.h>
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 30000;
+constexpr double kIoTimeoutSeconds = 60.0;
+constexpr const char* kRawMakeAndModel = "Local Raw Printer";
+
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+int giveUp(http_t*, void*) { return 0; }
+
+bool sameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+std::string lastError(const CupsLibrary& cups)
+{
+    const char* text = cups.cupsLastErrorString();
+    return text && *text ? text : "unknown error";
+}
+
+// The queue's own name: the one given without its "/instance", or the default's.
+bool resolveQueue(const CupsLibrary& cups, http_t* http, const std::string& queue,
+                  std::string& name, std::string& error)
+{
+    if (!queue.empty()) {
+        name = queue.substr(0, queue.find('/'));
+        return true;
+    }
+    cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
+    if (dest == nullptr) {
+        error = "no default print queue: " + lastError(cups);
+        return false;
+    }
+    name = dest->name;
+    cups.cupsFreeDests(1, dest);
+    return true;
+}
+
+void readFormats(const CupsLibrary& cups, ipp_t* response, QueueFormats& formats)
+{
+    if (ipp_attribute_t* model =
+            cups.ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT))
+        formats.makeAndModel = cups.ippGetString(model, 0, nullptr);
+    ipp_attribute_t* supported =
+        cups.ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE);
+    for (int i = 0; supported != nullptr && i < cups.ippGetCount(supported); ++i)
+        formats.documentFormats.emplace_back(cups.ippGetString(supported, i, nullptr));
+}
+
+bool requestFormats(const CupsLibrary& cups, http_t* http, QueueFormats& formats,
+                    std::string& error)
+{
+    static const char* const kAttributes[] = {"printer-make-and-model",
+                                              "document-format-supported"};
+    char uri[HTTP_MAX_URI];
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          cups.ippPort(), "/printers/%s", formats.queue.c_str());
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                       nullptr, kAttributes);
+    ipp_t* response = cups.cupsDoRequest(http, request, "/");
+    const bool answered =
+        response != nullptr && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    if (answered)
+        readFormats(cups, response, formats);
+    else
+        error = "print queue " + formats.queue + ": " + lastError(cups);
+    cups.ippDelete(response);
+    return answered;
+}
+
+}  // namespace
+
+bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::string& error)
+{
+    formats = QueueFormats{};
+    CupsLibrary cups;
+    if (!loadCupsLibrary(cups, error))
+        return false;
+    cups.cupsSetPasswordCB2(noPassword, nullptr);
+    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                     cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
+    if (http == nullptr) {
+        error = std::string("cannot reach the print spooler at ") + cups.cupsServer();
+        return false;
+    }
+    cups.httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
+    const bool asked = resolveQueue(cups, http, queue, formats.queue, error) &&
+                       requestFormats(cups, http, formats, error);
+    cups.httpClose(http);
+    return asked;
+}
+
+// A queue that converts nothing (it takes only raw data, as a queue whose PPD declares PCL
+// as its printer's input does) passes the bytes to a printer that takes them as they are.
+bool queueTakesPcl(const QueueFormats& formats)
+{
+    if (sameText(formats.makeAndModel, kRawMakeAndModel))
+        return true;
+    bool onlyRaw = !formats.documentFormats.empty();
+    for (const std::string& format : formats.documentFormats) {
+        if (sameText(format, "application/vnd.hp-pcl"))
+            return true;
+        if (!sameText(format, "application/octet-stream") &&
+            !sameText(format, "application/vnd.cups-raw"))
+            onlyRaw = false;
+    }
+    return onlyRaw;
+}
