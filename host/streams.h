@@ -120,8 +120,9 @@ void streamWriteUntranslatedAcross(OutStream& stream, const char* bytes, size_t 
 // known to hold no LF, and for binary streams.
 inline void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
 {
-    if (count <= stream.capacity - stream.used && stream.capacity != 0 &&
-        !streamDiscards(stream)) {
+    if (count == 0)
+        return;
+    if (count <= stream.capacity - stream.used && !streamDiscards(stream)) {
         std::memcpy(stream.buffer.get() + stream.used, bytes, count);
         stream.used += count;
         return;
@@ -162,7 +163,8 @@ inline void streamLineEndThen(OutStream& stream, std::string_view after)
     if (stream.textMode)
         place[used++] = '\r';
     place[used++] = '\n';
-    std::memcpy(place + used, after.data(), after.size());
+    if (!after.empty())
+        std::memcpy(place + used, after.data(), after.size());
     used += after.size();
     streamCommit(stream, used);
 }
