@@ -49,22 +49,25 @@ const MenuShape kMenus[5] = {
      8},
 };
 
-// The clock and the image memory of one input; reset before every input.
-int64_t gNow = 0;
-int gBuffersLeft = 0;
-bool gMemoryRanOut = false;
+// The clock and the image memory of one input.
+struct Resources {
+    int64_t now = 0;       // the next second the clock gives
+    int buffersLeft = -1;  // image buffers still to be had; -1: no limit
+    bool memoryRanOut = false;
+};
 
-int64_t fuzzClock() { return gNow++; }
+int64_t fuzzClock(void* context) { return static_cast<Resources*>(context)->now++; }
 
-uint8_t* limitedAllocator(size_t bytes)
+uint8_t* limitedAllocator(void* context, size_t bytes)
 {
-    if (gBuffersLeft == 0) {
-        gMemoryRanOut = true;
+    Resources& resources = *static_cast<Resources*>(context);
+    if (resources.buffersLeft == 0) {
+        resources.memoryRanOut = true;
         return nullptr;
     }
-    if (gBuffersLeft > 0)
-        --gBuffersLeft;
-    return allocateImageBytes(bytes);
+    if (resources.buffersLeft > 0)
+        --resources.buffersLeft;
+    return allocateImageBytes(nullptr, bytes);
 }
 
 // What the selection is and what the program did, as the key table says.
@@ -189,10 +192,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    Resources resources;
     const int64_t firstSecond = size > 0 ? data[0] * 4099 : 0;
-    gNow = firstSecond;
-    gBuffersLeft = size > 1 && data[1] < 64 ? data[1] : -1;
-    gMemoryRanOut = false;
+    resources.now = firstSecond;
+    resources.buffersLeft = size > 1 && data[1] < 64 ? data[1] : -1;
 
     std::string written, errorText;
     OutStream out, errors;
@@ -207,12 +210,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     demo->screen = screen.get();
     demo->keys = &keys;
     demo->clock = fuzzClock;
+    demo->clockContext = &resources;
     demo->allocate = limitedAllocator;
+    demo->allocateContext = &resources;
 
     requireThat(startGraphics(*screen) && selectGraphicsMode(*screen),
                 "the in-memory screen opens");
     if (prepareImages(*demo) != kDone || startDemonstration(*demo) != kDone) {
-        requireThat(gMemoryRanOut, "the start fails only without memory");
+        requireThat(resources.memoryRanOut, "the start fails only without memory");
         return 0;
     }
     auto model = std::make_unique<Model>();
@@ -221,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     requireFrameAsModelled(*demo, *model);
     for (size_t i = 2; i < size && i < 2 + kMostKeys; ++i) {
         int status = actOnKey(*demo, data[i]);
-        if (gMemoryRanOut) {
+        if (resources.memoryRanOut) {
             requireThat(status == kStatusNoMemory, "running out of image memory ends the program");
             return 0;
         }
