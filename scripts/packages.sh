@@ -5,7 +5,7 @@
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev fonts-dejavu-core"
 # The spooler test runs a private print server; the window test a virtual X server;
 # mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc poppler-utils"
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc poppler-utils clang-format"
 # The fuzz build: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the manual pages, then runs every test twice: a normal build, then a build
+# Checks the manual pages, the system headers and the format, then runs every test twice: a normal build, then a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run.
 # Last, a clang build runs each fuzz target of fuzz/ for a short, fixed number of inputs.
 set -euo pipefail
@@ -14,6 +14,18 @@ if ! lint=$(mandoc -T lint -W style "$root"/man/*.1 2>&1) || [ -n "$lint" ]; the
     echo "the manual pages need mending" >&2
     exit 1
 fi
+
+# Only the host layer and the programs' entries know the system: no other file includes
+# a system header.
+cd "$root"
+outside=$(git ls-files '*.cpp' '*.h' | grep -v -e '^host/' -e '_main\.cpp$' -e '^tests/' -e '^fuzz/')
+# shellcheck disable=SC2086
+if grep -nE '#include <((unistd|fcntl|poll|dlfcn|signal|spawn|strings)\.h|(sys|SDL2?|cups|png|cairo|fontconfig)[/.])' $outside; then
+    echo "system headers outside host/ and the programs' entries" >&2
+    exit 1
+fi
+# Every source file is in the house format.
+clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h' '*.c')
 
 jobs=$(nproc)
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
