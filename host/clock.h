@@ -9,13 +9,13 @@ int64_t hostTime();
 
 // Calendar fields of a moment in local time (as TZ sets it).
 struct CalendarTime {
-    int year = 1970;     // full year
-    int month = 1;       // 1..12
-    int day = 1;         // 1..31
-    int hour = 0;        // 0..23
-    int minute = 0;      // 0..59
-    int second = 0;      // 0..59
-    int weekday = 4;     // 0 = Sunday
+    int year = 1970;  // full year
+    int month = 1;    // 1..12
+    int day = 1;      // 1..31
+    int hour = 0;     // 0..23
+    int minute = 0;   // 0..59
+    int second = 0;   // 0..59
+    int weekday = 4;  // 0 = Sunday
 };
 
 CalendarTime localCalendar(int64_t seconds);

@@ -8,6 +8,7 @@
 #include <string>
 
 // The functions of libcups that the printer device calls.
+// clang-format off
 #define SPOOLER_FUNCTIONS(F)                                                                  \
     F(cupsServer) F(ippPort) F(cupsEncryption) F(cupsSetPasswordCB2) F(cupsLastError)          \
     F(cupsLastErrorString) F(cupsGetNamedDest) F(cupsFreeDests) F(cupsCreateJob)               \
@@ -15,6 +16,7 @@
     F(cupsDoRequest) F(httpConnect2) F(httpSetTimeout) F(httpClose) F(httpAssembleURIf)        \
     F(ippNewRequest) F(ippAddString) F(ippAddStrings) F(ippFindAttribute) F(ippGetString)      \
     F(ippGetCount) F(ippDelete)
+// clang-format on
 
 struct CupsLibrary {
 #define SPOOLER_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;

@@ -131,8 +131,8 @@ bool findFirst(DirSearch& search, std::string_view mask, uint16_t /*attributes*/
         return false;
     size_t separator = mask.find_last_of("/\\");
     size_t patternStart = separator != std::string_view::npos ? separator + 1
-                          : colon != std::string_view::npos ? colon + 1
-                                                            : 0;
+                          : colon != std::string_view::npos   ? colon + 1
+                                                              : 0;
     std::string_view directory = mask.substr(0, patternStart);
     std::string_view pattern = mask.substr(patternStart);
     if (pattern.empty())

@@ -19,13 +19,13 @@ constexpr uint8_t kAttributeArchive = 0x20;
 
 // What a successful search call reports about the file found.
 struct FoundFile {
-    uint8_t attributes = 0;   // read-only and archive bits
-    uint16_t time = 0;        // DOS packed time of the last change
-    uint16_t date = 0;        // DOS packed date of the last change
-    int64_t size = 0;         // bytes
-    std::string name;         // the found name in capitals, whole
-    std::string hostPath;     // the host file that was found
-    FileIdentity identity;    // device and inode of that file
+    uint8_t attributes = 0;  // read-only and archive bits
+    uint16_t time = 0;       // DOS packed time of the last change
+    uint16_t date = 0;       // DOS packed date of the last change
+    int64_t size = 0;        // bytes
+    std::string name;        // the found name in capitals, whole
+    std::string hostPath;    // the host file that was found
+    FileIdentity identity;   // device and inode of that file
 };
 
 // The state of one search between its calls.

@@ -25,4 +25,3 @@ bool resolveForCreate(std::string_view dosPath, std::string& hostPath);
 // Host directory named by a DOS directory text (possibly empty: the current directory
 // of the drive, or of C when dosDirectory names no drive).
 bool resolveDirectory(std::string_view dosDirectory, std::string& hostPath);
-

@@ -884,7 +884,7 @@ constexpr std::array<uint8_t, kGlyphCount * kGlyphSize> buildRows()
     return rows;
 }
 
-constexpr std::array<uint8_t, kGlyphCount * kGlyphSize> kGlyphRows = buildRows();
+constexpr std::array<uint8_t, kGlyphCount* kGlyphSize> kGlyphRows = buildRows();
 
 }  // namespace
 

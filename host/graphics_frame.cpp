@@ -12,7 +12,10 @@ constexpr size_t kImageHeaderBytes = 4;
 
 bool onFrame(int x, int y) { return x >= 0 && x < kFrameWidth && y >= 0 && y < kFrameHeight; }
 
-size_t pixelIndex(int x, int y) { return static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x); }
+size_t pixelIndex(int x, int y)
+{
+    return static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x);
+}
 
 uint8_t colourNumber(int colour) { return static_cast<uint8_t>(colour & 0x0F); }
 
@@ -165,7 +168,8 @@ void placeImage(GraphicsFrame& frame, int x, int y, const uint8_t* buffer, Place
             if (!onFrame(px, py))
                 continue;
             uint8_t& pixel = frame.pixels[pixelIndex(px, py)];
-            pixel = mode == PlaceMode::Replace ? colour : static_cast<uint8_t>((pixel ^ colour) & 0x0F);
+            pixel =
+                mode == PlaceMode::Replace ? colour : static_cast<uint8_t>((pixel ^ colour) & 0x0F);
         }
 }
 

@@ -10,16 +10,16 @@
 
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 200;
-constexpr int kTextColumns = 40;   // cells of 8 x 8 pixels, numbered from 1
+constexpr int kTextColumns = 40;  // cells of 8 x 8 pixels, numbered from 1
 constexpr int kTextRows = 25;
 constexpr uint8_t kColourBlack = 0;
 constexpr uint8_t kColourWhite = 15;
 
 struct GraphicsFrame {
     std::array<uint8_t, kFrameWidth * kFrameHeight> pixels{};  // row by row from the top
-    uint8_t drawColour = kColourWhite;   // lines and outlines
-    uint8_t fillColour = kColourWhite;   // flood fill, solid
-    int cursorColumn = 1;                // text cursor, cells from 1
+    uint8_t drawColour = kColourWhite;                         // lines and outlines
+    uint8_t fillColour = kColourWhite;                         // flood fill, solid
+    int cursorColumn = 1;                                      // text cursor, cells from 1
     int cursorRow = 1;
 };
 

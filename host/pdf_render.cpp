@@ -21,7 +21,7 @@ namespace {
 constexpr double kPointsPerDot = 72.0 / 300.0;
 constexpr size_t kOutputBufferSize = 1 << 16;
 constexpr const char* kFamilies[] = {"DejaVu Sans Mono", "Liberation Mono"};
-constexpr double kHatchGray = 0.75;  // cross-hatch patterns are drawn as a light gray
+constexpr double kHatchGray = 0.75;    // cross-hatch patterns are drawn as a light gray
 constexpr double kLargestGlyph = 600;  // dots: no printer font is larger than 2 inches
 
 // The document's creation date is the host clock's, so that a run with
@@ -154,8 +154,8 @@ bool measureFace(RenderCanvas& canvas)
     const double cap = -extentsOf(font, "H").y_bearing / 1000;
     const cairo_text_extents_t g = extentsOf(font, "g");
     const double descender = (g.y_bearing + g.height) / 1000;
-    const bool good = cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS && advance > 0 &&
-                      cap > 0;
+    const bool good =
+        cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS && advance > 0 && cap > 0;
     cairo_scaled_font_destroy(font);
     if (good) {
         canvas.unitAdvance = advance;

@@ -26,9 +26,9 @@
 #include <vector>
 
 constexpr int kRenderOk = 0;
-constexpr int kRenderNoFont = 1;        // neither monospace font is installed
-constexpr int kRenderWriteFailed = 2;   // the sink did not take the PDF
-constexpr int kRenderFailed = 3;        // cairo could not draw (error says why)
+constexpr int kRenderNoFont = 1;       // neither monospace font is installed
+constexpr int kRenderWriteFailed = 2;  // the sink did not take the PDF
+constexpr int kRenderFailed = 3;       // cairo could not draw (error says why)
 
 struct RenderCanvas;  // the cairo surface and fonts
 struct RenderCanvasDeleter {
@@ -39,10 +39,10 @@ struct PdfRender {
     PclInterpreter pcl;
     std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas;
     int status = kRenderOk;
-    std::string error;              // what failed, for a console line
-    int64_t pagesWritten = 0;       // pages of the PDF, copies included (0: the job
-                                    // printed nothing, and the PDF holds one blank page)
-    int64_t skippedSequences = 0;   // escape sequences the printer would not know
+    std::string error;             // what failed, for a console line
+    int64_t pagesWritten = 0;      // pages of the PDF, copies included (0: the job
+                                   // printed nothing, and the PDF holds one blank page)
+    int64_t skippedSequences = 0;  // escape sequences the printer would not know
 };
 
 // Finds the font and starts the PDF on sink. Returns kRenderOk, or kRenderNoFont or

@@ -65,8 +65,7 @@ bool requestFormats(const CupsLibrary& cups, http_t* http, QueueFormats& formats
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
                        nullptr, kAttributes);
     ipp_t* response = cups.cupsDoRequest(http, request, "/");
-    const bool answered =
-        response != nullptr && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    const bool answered = response != nullptr && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
     if (answered)
         readFormats(cups, response, formats);
     else

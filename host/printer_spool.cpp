@@ -158,8 +158,8 @@ bool finishSpoolJob(SpoolJob& job)
         return false;
     }
     const CupsLibrary& cups = *job.cups;
-    ipp_status_t status = cups.cupsFinishDocument(static_cast<http_t*>(job.connection),
-                                                  queueName(job.queue).c_str());
+    ipp_status_t status =
+        cups.cupsFinishDocument(static_cast<http_t*>(job.connection), queueName(job.queue).c_str());
     bool ok = status <= IPP_STATUS_OK_CONFLICTING;
     if (!ok)
         job.error = "the spooler did not accept the job: " + lastError(cups);

@@ -14,11 +14,11 @@ enum class SpoolFormat { Raw, Pdf };
 
 struct SpoolJob {
     std::shared_ptr<const CupsLibrary> cups;  // the loaded spooler library
-    void* connection = nullptr;  // the spooler connection while the job is open
+    void* connection = nullptr;               // the spooler connection while the job is open
     int jobId = 0;
     bool open = false;
-    std::string queue;           // the queue chosen (or tried)
-    std::string error;           // why the job could not be opened or finished
+    std::string queue;  // the queue chosen (or tried)
+    std::string error;  // why the job could not be opened or finished
 };
 
 // The queue named by LPDEST, else by PRINTER; empty for the spooler's default queue.

@@ -87,8 +87,8 @@ bool openWindow(GraphicsScreen& screen)
         reportProblem(screen, "no window can be opened", SDL_GetError());
         return false;
     }
-    w.picture = SDL_CreateRGBSurfaceWithFormat(0, kFrameWidth, kFrameHeight, 32,
-                                               SDL_PIXELFORMAT_ARGB8888);
+    w.picture =
+        SDL_CreateRGBSurfaceWithFormat(0, kFrameWidth, kFrameHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!w.picture) {
         reportProblem(screen, "no window can be opened", SDL_GetError());
         SDL_DestroyWindow(w.window);
@@ -175,8 +175,7 @@ bool handleWindowEvent(KeySource& keys, GraphicsScreen& screen, const SDL_Event&
                        bool takeKeys)
 {
     switch (event.type) {
-    case SDL_QUIT:
-        return true;
+    case SDL_QUIT: return true;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -192,8 +191,7 @@ bool handleWindowEvent(KeySource& keys, GraphicsScreen& screen, const SDL_Event&
             keys.pending += dosCodesForText(event.text.text);
         keys.dropText = false;
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -349,7 +347,7 @@ void placeTextCursor(GraphicsScreen& screen, int column, int row)
     if (!screen.text.out || !screen.text.terminal)
         return;
     OutStream& out = *screen.text.out;
-    streamWrite(out, "\x1b[");
+    streamWrite(out, "\033[");
     putSigned(out, row);
     streamPut(out, ';');
     putSigned(out, column);
@@ -372,7 +370,7 @@ void clearTextScreen(GraphicsScreen& screen)
 {
     if (screen.active || !screen.text.out || !screen.text.terminal)
         return;
-    streamWrite(*screen.text.out, "\x1b[H\x1b[2J");
+    streamWrite(*screen.text.out, "\033[H\033[2J");
 }
 
 int readKeyCode(KeySource& keys, GraphicsScreen& screen)
@@ -387,10 +385,8 @@ int readKeyCode(KeySource& keys, GraphicsScreen& screen)
         if (keys.position >= keys.script.size())
             return kEndOfInput;
         return static_cast<unsigned char>(keys.script[keys.position++]);
-    case KeyInput::Stream:
-        return keys.input ? readStreamKey(keys, screen) : kEndOfInput;
-    case KeyInput::Window:
-        return readWindowKey(keys, screen);
+    case KeyInput::Stream: return keys.input ? readStreamKey(keys, screen) : kEndOfInput;
+    case KeyInput::Window: return readWindowKey(keys, screen);
     }
     return kEndOfInput;
 }

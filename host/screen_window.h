@@ -22,7 +22,7 @@ struct TextScreen {
 };
 
 struct ScreenWindow {
-    bool wanted = true;              // false: the frame alone, no window (in-process runs)
+    bool wanted = true;  // false: the frame alone, no window (in-process runs)
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     SDL_Surface* picture = nullptr;  // the frame in true colour, scaled onto the window
@@ -31,12 +31,12 @@ struct ScreenWindow {
 
 struct GraphicsScreen {
     GraphicsFrame frame;
-    bool active = false;             // a graphics mode is selected
+    bool active = false;  // a graphics mode is selected
     ScreenWindow window;
     TextScreen text;
-    std::string screenshotPath;      // MENUDEMO_SCREENSHOT; empty: none
-    bool screenshotFailed = false;   // it was asked for and could not be written
-    OutStream* errors = nullptr;     // standard error, for the screen's own messages
+    std::string screenshotPath;     // MENUDEMO_SCREENSHOT; empty: none
+    bool screenshotFailed = false;  // it was asked for and could not be written
+    OutStream* errors = nullptr;    // standard error, for the screen's own messages
 };
 
 // Prepares the window system. Returns false, after a message on errors, when no
@@ -61,18 +61,18 @@ void writeText(GraphicsScreen& screen, std::string_view text);
 void clearTextScreen(GraphicsScreen& screen);
 
 enum class KeyInput : uint8_t {
-    Script,   // the bytes of script, then the end of input
-    Stream,   // redirected standard input, one byte per code
-    Window,   // key presses in the window
+    Script,  // the bytes of script, then the end of input
+    Stream,  // redirected standard input, one byte per code
+    Window,  // key presses in the window
 };
 
 struct KeySource {
     KeyInput kind = KeyInput::Script;
-    std::string script;              // Script: the codes
+    std::string script;  // Script: the codes
     size_t position = 0;
-    InStream* input = nullptr;       // Stream
-    std::string pending;             // codes translated but not yet read
-    bool dropText = false;           // Window: the last key press's text is not a key
+    InStream* input = nullptr;  // Stream
+    std::string pending;        // codes translated but not yet read
+    bool dropText = false;      // Window: the last key press's text is not a key
     // Set when the program is asked to end (SIGINT, SIGTERM); looked at on every read.
     const volatile std::sig_atomic_t* quitRequested = nullptr;
 };

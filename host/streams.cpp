@@ -118,10 +118,7 @@ void attachSink(OutStream& stream, StreamSinkFn sink, void* context, bool textMo
     stream.sinkContext = context;
 }
 
-void openNullStream(OutStream& stream)
-{
-    resetTarget(stream, StreamKind::Null, true);
-}
+void openNullStream(OutStream& stream) { resetTarget(stream, StreamKind::Null, true); }
 
 void attachAlongside(OutStream& stream, const OutStream& other, bool textMode)
 {
@@ -147,16 +144,13 @@ bool streamFlush(OutStream& stream)
             markFailed(stream, error);
         break;
     }
-    case StreamKind::Memory:
-        stream.memory->append(stream.buffer.get(), count);
-        break;
+    case StreamKind::Memory: stream.memory->append(stream.buffer.get(), count); break;
     case StreamKind::Sink:
         if (!stream.sink(stream.sinkContext, stream.buffer.get(), count))
             markFailed(stream, EIO);
         break;
     case StreamKind::Null:
-    case StreamKind::Closed:
-        break;
+    case StreamKind::Closed: break;
     }
     return !stream.failed;
 }
@@ -273,7 +267,8 @@ void putSigned(OutStream& stream, int64_t value, int width, bool leftAlign, bool
 {
     char text[24];
     int length = 0;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     if (value < 0)
         text[length++] = '-';
     length += formatUnsigned(text + length, magnitude, 10);

@@ -27,10 +27,10 @@ using StreamSinkFn = bool (*)(void* context, const char* bytes, size_t count);
 
 struct OutStream {
     StreamKind kind = StreamKind::Closed;
-    bool textMode = false;     // LF is written as CR LF
+    bool textMode = false;  // LF is written as CR LF
     bool ownsDescriptor = false;
-    bool failed = false;       // a write failed; the bytes were lost
-    int errorNumber = 0;       // errno of the first failure
+    bool failed = false;  // a write failed; the bytes were lost
+    int errorNumber = 0;  // errno of the first failure
     int fd = -1;
     std::string* memory = nullptr;
     StreamSinkFn sink = nullptr;
@@ -192,8 +192,8 @@ int formatUnsigned(char* out, uint64_t value, unsigned base = 10);
 struct InStream {
     int fd = -1;
     bool ownsDescriptor = false;
-    bool atEnd = false;   // byte 26 or end of file reached
-    bool error = false;   // a read failed
+    bool atEnd = false;  // byte 26 or end of file reached
+    bool error = false;  // a read failed
     int errorNumber = 0;
     std::unique_ptr<char[]> buffer;
     size_t position = 0;

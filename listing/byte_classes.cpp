@@ -21,8 +21,7 @@ PlainBytes buildPlainBytes(const ListingSettings& settings)
     return buildPlainBytes(settings.charMask, settings.extraNewline);
 }
 
-size_t plainRunByTable(const PlainBytes& classes, const char* bytes, size_t available,
-                       size_t limit)
+size_t plainRunByTable(const PlainBytes& classes, const char* bytes, size_t available, size_t limit)
 {
     const size_t end = std::min(available, limit);
     size_t count = 0;
@@ -30,4 +29,3 @@ size_t plainRunByTable(const PlainBytes& classes, const char* bytes, size_t avai
         ++count;
     return count;
 }
-

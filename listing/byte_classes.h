@@ -48,8 +48,8 @@ inline unsigned notPlainBits(__m128i block, __m128i cleared, __m128i extra)
 // 16 bytes at a time while 16 are there, the rest by the table. With a copy, the run is
 // also copied to copy, which must have room for limit + 16 bytes (the bytes behind the
 // run are scratch).
-inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available,
-                       size_t limit, char* copy = nullptr)
+inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available, size_t limit,
+                       char* copy = nullptr)
 {
     if (available == 0 || !classes.plain[static_cast<unsigned char>(bytes[0])])
         return 0;
@@ -77,8 +77,8 @@ inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t avai
 
 #else
 
-inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available,
-                       size_t limit, char* copy = nullptr)
+inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available, size_t limit,
+                       char* copy = nullptr)
 {
     size_t count = plainRunByTable(classes, bytes, available, limit);
     if (copy != nullptr)

@@ -9,11 +9,11 @@
 #include <string_view>
 
 struct DecimalCounter {
-    static constexpr int kSize = 24;  // 20 characters of an int64 and the blank, with room
+    static constexpr int kSize = 24;          // 20 characters of an int64 and the blank, with room
     static constexpr size_t kShortField = 8;  // this many bytes can always be read from a field
-    char text[kSize + kShortField] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0', ' ',
-                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    char text[kSize + kShortField] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                      '0', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     int first = kSize - 2;  // where the digits (or the sign) begin
     int64_t value = 0;
 };

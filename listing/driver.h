@@ -15,11 +15,11 @@ struct FileEntry {
     std::string extension;  // everything after that '.'; never cut
     int16_t month = 0;
     int16_t day = 0;
-    int16_t year = 0;       // years since 1980
+    int16_t year = 0;  // years since 1980
     int16_t hour = 0;
     int16_t minute = 0;
-    int64_t size = 0;       // bytes; 0 for the index listing
-    std::string hostPath;   // the host file that the search found; empty: open by DOS name
+    int64_t size = 0;      // bytes; 0 for the index listing
+    std::string hostPath;  // the host file that the search found; empty: open by DOS name
 };
 
 // Runs tarnel with arguments (the program's path first). Returns the exit status, 0 or 255.

@@ -13,8 +13,8 @@
 namespace {
 
 // Underlining on and off around a code value.
-constexpr std::string_view kUnderlineOn = "\x1b&dD";
-constexpr std::string_view kUnderlineOff = "\x1b&d@";
+constexpr std::string_view kUnderlineOn = "\033&dD";
+constexpr std::string_view kUnderlineOff = "\033&d@";
 constexpr std::string_view kContinuation = " =>  ";
 
 // Rows a half can hold with the trailer below its last line (fixed, whatever the height).
@@ -185,20 +185,29 @@ void putNonPrinting(ListingRun& run, int c)
         return;
     OutStream& out = *page.currentStream;
     switch (run.settings.codesMode) {
-    case 'h': putCodeValue(out, c, kHexCodes); advanceColumn(page, 4); break;
-    case 'd': putCodeValue(out, c, kDecimalCodes); advanceColumn(page, 5); break;
-    case 'o': putCodeValue(out, c, kOctalCodes); advanceColumn(page, 5); break;
+    case 'h':
+        putCodeValue(out, c, kHexCodes);
+        advanceColumn(page, 4);
+        break;
+    case 'd':
+        putCodeValue(out, c, kDecimalCodes);
+        advanceColumn(page, 5);
+        break;
+    case 'o':
+        putCodeValue(out, c, kOctalCodes);
+        advanceColumn(page, 5);
+        break;
     default: break;
     }
 }
 
 // What the fast path does with a byte as it stands in the read buffer.
 enum class Action : uint8_t {
-    Full,      // the byte needs the full treatment (text reading, page halves, backspaces...)
-    Plain,     // copied as it stands
+    Full,   // the byte needs the full treatment (text reading, page halves, backspaces...)
+    Plain,  // copied as it stands
     Tab,
     LineFeed,
-    CodeValue, // shown as its underlined value (or dropped with CODES=none)
+    CodeValue,  // shown as its underlined value (or dropped with CODES=none)
 };
 
 // What the fast path needs, made once per file from the settings.
@@ -208,7 +217,7 @@ struct FastTables {
     Action action[256] = {};
     const CodeTexts* codes = nullptr;  // nullptr: code values are dropped
     int codeAdvance = 0;
-    bool usable = false;               // false: every byte takes the full treatment
+    bool usable = false;  // false: every byte takes the full treatment
 };
 
 Action actionOf(const ListingSettings& settings, const PlainBytes& classes, int b)
@@ -235,9 +244,18 @@ FastTables buildFastTables(const ListingSettings& settings)
     for (int b = 0; b < 256; ++b)
         tables.action[b] = actionOf(settings, tables.classes, b);
     switch (settings.codesMode) {
-    case 'h': tables.codes = &kHexCodes; tables.codeAdvance = 4; break;
-    case 'd': tables.codes = &kDecimalCodes; tables.codeAdvance = 5; break;
-    case 'o': tables.codes = &kOctalCodes; tables.codeAdvance = 5; break;
+    case 'h':
+        tables.codes = &kHexCodes;
+        tables.codeAdvance = 4;
+        break;
+    case 'd':
+        tables.codes = &kDecimalCodes;
+        tables.codeAdvance = 5;
+        break;
+    case 'o':
+        tables.codes = &kOctalCodes;
+        tables.codeAdvance = 5;
+        break;
     default: break;
     }
     // Raw printer mode has no numbers, markers or codes; a line width beyond the tab
@@ -369,8 +387,12 @@ void listStretch(ListingRun& run, const FastTables& tables, InStream& in, int64_
     constexpr size_t kMostStep = 2 + kContinuation.size() + TabStops::kMostWidth + 16;
     constexpr size_t kSlack = 4 * kMostStep;
     std::string_view waiting = streamPeek(in);
-    Stretch at{waiting.data(), waiting.data() + waiting.size(), streamReserve(out, kSlack),
-               page.column, page.halfLine, 0};
+    Stretch at{waiting.data(),
+               waiting.data() + waiting.size(),
+               streamReserve(out, kSlack),
+               page.column,
+               page.halfLine,
+               0};
     char* const outStart = at.out;
     char* const outLimit = out.buffer.get() + out.capacity - kSlack;
     while (at.in < at.inEnd && at.out <= outLimit && stepStretch(at, tables, run, out.textMode)) {
@@ -456,7 +478,7 @@ bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& c
 void writeTrailer(ListingRun& run, const FileEntry& entry, int64_t characterCount)
 {
     OutStream& stream = *run.page.currentStream;
-    streamWrite(stream, "\n EOF:   \x1b&d3D");
+    streamWrite(stream, "\n EOF:   \033&d3D");
     putText(stream, entry.name, 8);
     streamPut(stream, '.');
     putText(stream, entry.extension, 3);

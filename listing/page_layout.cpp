@@ -11,22 +11,21 @@
 
 namespace {
 
-constexpr char kEscape = '\x1b';
+constexpr char kEscape = '\033';
 
 // Frame of a sheet: margins across the sheet, raster mode, the four 15 % gray bars
 // (header, footer, left and middle number columns), then the print position to row 70.
-constexpr std::string_view kFrame =
-    "\x1b&a174m1L\r\x1b*t300R\x1b*r0A\r"
-    "\x1b*c15g3132a33B\x1b*p0X\x1b*p0Y\x1b*c2P\r"
-    "\x1b*p0x2245Y\x1b*c2P\r"
-    "\x1b*c106a2250B\x1b*p0x0Y\x1b*c2P\r"
-    "\x1b*p1522x0Y\x1b*c2P\r"
-    "\x1b*rB\r"
-    "\x1b&a70R\r";
+constexpr std::string_view kFrame = "\033&a174m1L\r\033*t300R\033*r0A\r"
+                                    "\033*c15g3132a33B\033*p0X\033*p0Y\033*c2P\r"
+                                    "\033*p0x2245Y\033*c2P\r"
+                                    "\033*c106a2250B\033*p0x0Y\033*c2P\r"
+                                    "\033*p1522x0Y\033*c2P\r"
+                                    "\033*rB\r"
+                                    "\033&a70R\r";
 
-constexpr std::string_view kLeftHalfMargins = "\x1b\x39\x1b&a87m1L\r";
-constexpr std::string_view kRightHalfMargins = "\x1b\x39\x1b&a174m88L\r";
-constexpr std::string_view kRowZero = "\x1b&a0R\r";
+constexpr std::string_view kLeftHalfMargins = "\033\x39\033&a87m1L\r";
+constexpr std::string_view kRightHalfMargins = "\033\x39\033&a174m88L\r";
+constexpr std::string_view kRowZero = "\033&a0R\r";
 
 void putPrinterInit(const ListingRun& run, OutStream& stream)
 {
@@ -150,16 +149,16 @@ void startJob(ListingRun& run)
     }
     // Reset, landscape, 17 pitch, 5.14/48 inch rows, top margin, 71 rows of text,
     // light strokes, 7/120 inch columns.
-    streamWrite(printer, "\x1b" "E\x1b&l1O\x1b(s17H\x1b&l5.14c");
+    streamWrite(printer, "\033E\033&l1O\033(s17H\033&l5.14c");
     putSigned(printer, settings.topMargin);
-    streamWrite(printer, "e71F\x1b(s-3B\x1b&k7H\r");
+    streamWrite(printer, "e71F\033(s-3B\033&k7H\r");
     if (settings.copies > 1) {
-        streamWrite(printer, "\x1b&l");
+        streamWrite(printer, "\033&l");
         putUnsigned(printer, static_cast<uint16_t>(settings.copies));
         streamPut(printer, 'X');
     }
     if (settings.feedMode == 'm')
-        streamWrite(printer, "\x1b&l2H");
+        streamWrite(printer, "\033&l2H");
 }
 
 void endJob(ListingRun& run)

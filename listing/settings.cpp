@@ -95,7 +95,8 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
         digitValue(text[at + 2]) < 16) {
         base = 16;
         at += 2;
-    } else if (at + 1 < text.size() && text[at] == '0' && text[at + 1] >= '0' && text[at + 1] <= '7') {
+    } else if (at + 1 < text.size() && text[at] == '0' && text[at + 1] >= '0' &&
+               text[at + 1] <= '7') {
         base = 8;
         at += 1;
     }
@@ -103,7 +104,8 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
     uint64_t magnitude = 0;
     size_t first = at;
     while (at < text.size() && digitValue(text[at]) < base) {
-        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digitValue(text[at]));
+        magnitude =
+            magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digitValue(text[at]));
         if (magnitude > kLimit + 1)
             magnitude = kLimit + 2;  // beyond the range either way; stays there
         ++at;
@@ -216,7 +218,7 @@ void setPrinter(ListingRun& run, const std::string& value)
 // Numeric options that read a decimal value, test its range, set a field and echo.
 struct NumberOption {
     char code;
-    int16_t ListingSettings::* field;
+    int16_t ListingSettings::*field;
     int16_t lowest;
     int16_t highest;
     const char* echoBefore;
@@ -236,7 +238,7 @@ constexpr NumberOption kNumberOptions[] = {
 struct LetterChoice {
     char code;
     char letter;
-    char ListingSettings::* field;
+    char ListingSettings::*field;
     char mode;
     const char* echo;
 };
@@ -416,7 +418,8 @@ void decodeEscapes(char destination[24], const char* source)
         int32_t number = 0;
         size_t end = 0;
         if (readAnyBase(rest, number, end) && number != 0) {
-            destination[out++] = static_cast<char>(static_cast<uint8_t>(static_cast<uint32_t>(number)));
+            destination[out++] =
+                static_cast<char>(static_cast<uint8_t>(static_cast<uint32_t>(number)));
             at += end;
             continue;
         }

@@ -10,10 +10,10 @@
 #include <vector>
 
 struct MatrixRun {
-    uint16_t seedValue = 0;           // S; 0 means "seed from the clock"
+    uint16_t seedValue = 0;  // S; 0 means "seed from the clock"
     RandomSource random;
-    OutStream* out = nullptr;         // standard output
-    int64_t (*clock)() = nullptr;     // seconds since 1970 for the clock seed
+    OutStream* out = nullptr;      // standard output
+    int64_t (*clock)() = nullptr;  // seconds since 1970 for the clock seed
 };
 
 // Remainders of draws by the fixed bound 3n through a multiplication instead of a

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 struct FigureParameters {
-    int16_t a = 5;    // 5..24
-    int16_t b = 5;    // 5..24
-    int16_t c = 10;   // 10..39
+    int16_t a = 5;   // 5..24
+    int16_t b = 5;   // 5..24
+    int16_t c = 10;  // 10..39
 };
 
 struct FigureLine {

@@ -9,6 +9,7 @@ int16_t narrow(int value) { return static_cast<int16_t>(value); }
 std::array<PullDownMenu, kMenuCount> fillMenus()
 {
     std::array<PullDownMenu, kMenuCount> menus{};
+    // clang-format off
     menus[0] = {"ITEM", 5, 3, 11, 3, {"ORDER ENTRY", "INVENTORY", "PAYROLL"}};
     menus[1] = {"CASH", 10, 3, 19, 4,
                 {"ACCOUNTS PAYABLE", "ACCOUNTS RECEIVABLE", "GENERAL LEDGER", "SYSTEM SECURITY"}};
@@ -19,6 +20,7 @@ std::array<PullDownMenu, kMenuCount> fillMenus()
     menus[4] = {"PAGE", 25, 3, 10, 8,
                 {"SET UP", "OPEN PAGE", "CLOSE PAGE", "PRINT PAGE", "SAVE PAGE", "MOVE PAGE",
                  "EDIT PAGE", "PURGE PAGE"}};
+    // clang-format on
     return menus;
 }
 

@@ -12,11 +12,11 @@ constexpr int kMenuCount = 5;
 constexpr int kMaxItems = 10;
 
 struct PullDownMenu {
-    std::string_view title;      // four characters, on row 1
-    int16_t itemColumn = 0;      // column of the title and of the item texts
-    int16_t firstItemRow = 0;    // row of item 1
-    int16_t itemWidth = 0;       // characters of the longest item
-    int16_t itemCount = 0;       // 1..10
+    std::string_view title;                           // four characters, on row 1
+    int16_t itemColumn = 0;                           // column of the title and of the item texts
+    int16_t firstItemRow = 0;                         // row of item 1
+    int16_t itemWidth = 0;                            // characters of the longest item
+    int16_t itemCount = 0;                            // 1..10
     std::array<std::string_view, kMaxItems> items{};  // items[0] is item 1
 };
 

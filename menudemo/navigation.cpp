@@ -14,7 +14,7 @@ constexpr int kKeyUp = 72;
 constexpr int kKeyDown = 80;
 constexpr int kKeyLeft = 75;
 constexpr int kKeyRight = 77;
-constexpr int kKeyEnd = 110;   // "n"
+constexpr int kKeyEnd = 110;  // "n"
 constexpr int16_t kExitMenu = 4;
 constexpr int16_t kRedoItem = 1;
 constexpr int16_t kExitItem = 2;
@@ -192,7 +192,8 @@ void toggleItemHighlight(MenuDemo& demo)
     if (!model.images.barImage)
         return;
     PixelPlace place = itemHighlightPlace(currentMenuRecord(model), model.currentItem);
-    placeImage(frameOf(demo), place.x, place.y, model.images.barImage.get(), PlaceMode::ExclusiveOr);
+    placeImage(frameOf(demo), place.x, place.y, model.images.barImage.get(),
+               PlaceMode::ExclusiveOr);
 }
 
 void toggleTitleHighlight(MenuDemo& demo)
@@ -201,7 +202,8 @@ void toggleTitleHighlight(MenuDemo& demo)
     if (!model.images.titleBlock)
         return;
     PixelPlace place = titleHighlightPlace(currentMenuRecord(model));
-    placeImage(frameOf(demo), place.x, place.y, model.images.titleBlock.get(), PlaceMode::ExclusiveOr);
+    placeImage(frameOf(demo), place.x, place.y, model.images.titleBlock.get(),
+               PlaceMode::ExclusiveOr);
 }
 
 int startDemonstration(MenuDemo& demo)
@@ -235,23 +237,12 @@ int actOnKey(MenuDemo& demo, int read)
             return endProgram(demo, kStatusFinished);
         farewell(demo);
         return kStatusFinished;
-    case kKeyEscape:
-        farewell(demo);
-        return kStatusFinished;
-    case kKeyUp:
-        moveItem(demo, -1);
-        break;
-    case kKeyDown:
-        moveItem(demo, 1);
-        break;
-    case kKeyRight:
-        result = changeMenu(demo, 1);
-        break;
-    case kKeyLeft:
-        result = changeMenu(demo, -1);
-        break;
-    default:
-        break;
+    case kKeyEscape: farewell(demo); return kStatusFinished;
+    case kKeyUp: moveItem(demo, -1); break;
+    case kKeyDown: moveItem(demo, 1); break;
+    case kKeyRight: result = changeMenu(demo, 1); break;
+    case kKeyLeft: result = changeMenu(demo, -1); break;
+    default: break;
     }
     if (result != kDone)
         return endProgram(demo, result);

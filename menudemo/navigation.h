@@ -13,10 +13,10 @@
 #include <cstdint>
 
 // Exit statuses.
-constexpr int kStatusKeysEnded = 0;    // "n", or the end of redirected keys
-constexpr int kStatusFinished = 1;     // after the farewell and after "EXIT"
-constexpr int kStatusNoWindow = 2;     // the graphics screen cannot be shown
-constexpr int kStatusNoMemory = 3;     // an image buffer could not be had
+constexpr int kStatusKeysEnded = 0;     // "n", or the end of redirected keys
+constexpr int kStatusFinished = 1;      // after the farewell and after "EXIT"
+constexpr int kStatusNoWindow = 2;      // the graphics screen cannot be shown
+constexpr int kStatusNoMemory = 3;      // an image buffer could not be had
 constexpr int kStatusNoScreenshot = 4;  // the screenshot asked for could not be written
 
 // Result of the operations that allocate: 0, or kStatusNoMemory.

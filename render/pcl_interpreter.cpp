@@ -9,14 +9,14 @@
 namespace {
 
 constexpr double kEpsilon = 1e-6;
-constexpr double kHalfInch = 150;         // dots
+constexpr double kHalfInch = 150;  // dots
 constexpr double kDotsPerDecipoint = 300.0 / 720.0;
 constexpr double kDotsPerHmiUnit = 2.5;   // HMI is counted in 1/120 inch
 constexpr double kDotsPerVmiUnit = 6.25;  // VMI is counted in 1/48 inch
 constexpr double kBaselineShare = 0.75;   // a row's baseline lies 3/4 of the VMI below its top
 constexpr double kUnderlineOffset = 5;    // dots from the baseline to the underline's top
 constexpr double kUnderlineThickness = 3;
-constexpr double kValueLimit = 32767;     // PCL clamps every value field to this
+constexpr double kValueLimit = 32767;  // PCL clamps every value field to this
 constexpr int kMaxCopies = 99;
 constexpr unsigned char kEscape = 27;
 
@@ -397,13 +397,12 @@ void fillRectangle(PclInterpreter& pcl, int type)
     pcl.pageMarked = true;
 }
 
-
 // --- Commands -------------------------------------------------------------------------
 
 struct Command {
-    char letter;      // the final or parameter character, upper case
-    double value;     // clamped to +-32767
-    bool relative;    // the value carried a sign
+    char letter;    // the final or parameter character, upper case
+    double value;   // clamped to +-32767
+    bool relative;  // the value carried a sign
 };
 
 int wholeValue(const Command& command) { return static_cast<int>(command.value); }
@@ -643,7 +642,7 @@ bool runCommand(PclInterpreter& pcl, const Command& command)
         switch (g) {
         case 'p': return dotControl(pcl, command);
         case 'c': return rectangleControl(pcl, command);
-        case 't': return letter == 'R';          // raster resolution: no rows are drawn
+        case 't': return letter == 'R';                   // raster resolution: no rows are drawn
         case 'r': return letter == 'A' || letter == 'B';  // raster start and end
         default: return false;
         }
@@ -682,8 +681,8 @@ void finishCommand(PclInterpreter& pcl, char letter, bool continues)
 {
     Command command;
     command.letter = letter;
-    command.value = std::clamp(pcl.valueNegative ? -pcl.value : pcl.value, -kValueLimit,
-                               kValueLimit);
+    command.value =
+        std::clamp(pcl.valueNegative ? -pcl.value : pcl.value, -kValueLimit, kValueLimit);
     command.relative = pcl.valueSigned;
     resetValue(pcl);
     bool printed = false;
@@ -694,7 +693,8 @@ void finishCommand(PclInterpreter& pcl, char letter, bool continues)
         pcl.dataLeft = static_cast<uint32_t>(std::max(command.value, 0.0));
         pcl.dataContinues = continues;
         pcl.parse = pcl.dataLeft > 0 ? PclParse::Data
-                                     : continues ? PclParse::Value : PclParse::Text;
+                    : continues      ? PclParse::Value
+                                     : PclParse::Text;
         return;
     }
     if (!runCommand(pcl, command))
@@ -788,8 +788,8 @@ void jobLanguageByte(PclInterpreter& pcl, unsigned char byte)
         }
         return;
     }
-    const unsigned char upper = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32)
-                                                            : byte;
+    const unsigned char upper =
+        byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte;
     if (upper == static_cast<unsigned char>(kPrefix[pcl.jobLanguageMatched])) {
         if (++pcl.jobLanguageMatched == 4)
             pcl.jobLanguageLine = true;

@@ -29,36 +29,36 @@ enum class PclOpKind : uint8_t {
 };
 
 enum class PclFill : uint8_t {
-    Black,   // solid black rule
-    White,   // erases what lies below
-    Shade,   // gray shading of level percent
-    Hatch,   // cross-hatch pattern number level (1 to 6)
+    Black,  // solid black rule
+    White,  // erases what lies below
+    Shade,  // gray shading of level percent
+    Hatch,  // cross-hatch pattern number level (1 to 6)
 };
 
 struct PclPageFormat {
-    double width = 2550;       // sheet width in dots, as oriented
-    double height = 3300;      // sheet height in dots, as oriented
-    double logicalLeft = 75;   // the logical page's left edge on the sheet
+    double width = 2550;      // sheet width in dots, as oriented
+    double height = 3300;     // sheet height in dots, as oriented
+    double logicalLeft = 75;  // the logical page's left edge on the sheet
     double logicalWidth = 2400;
-    int orientation = 0;       // 0 portrait, 1 landscape, 2 reverse portrait, 3 reverse landscape
-    int paperSize = 2;         // PCL page size: 1 executive, 2 letter, 3 legal, 26 A4
+    int orientation = 0;  // 0 portrait, 1 landscape, 2 reverse portrait, 3 reverse landscape
+    int paperSize = 2;    // PCL page size: 1 executive, 2 letter, 3 legal, 26 A4
 };
 
 struct PclOp {
     PclOpKind kind = PclOpKind::PageBegin;
-    PclPageFormat page;         // PageBegin
-    double x = 0;               // Text: left end of the baseline; Rectangle, Underline: left
-    double y = 0;               // Text: the baseline; Rectangle, Underline: top
-    double width = 0;           // Rectangle, Underline
+    PclPageFormat page;  // PageBegin
+    double x = 0;        // Text: left end of the baseline; Rectangle, Underline: left
+    double y = 0;        // Text: the baseline; Rectangle, Underline: top
+    double width = 0;    // Rectangle, Underline
     double height = 0;
-    double advance = 0;         // Text: distance from one character to the next (HMI)
-    double lineSpacing = 0;     // Text: distance between rows (VMI), for scaling the font
-    int strokeWeight = 0;       // Text: -7 (thin) to 7 (black), 0 medium, 3 bold
+    double advance = 0;      // Text: distance from one character to the next (HMI)
+    double lineSpacing = 0;  // Text: distance between rows (VMI), for scaling the font
+    int strokeWeight = 0;    // Text: -7 (thin) to 7 (black), 0 medium, 3 bold
     PclSymbolSet symbolSet = PclSymbolSet::Roman8;  // Text
-    std::string_view text;      // Text: the character bytes (valid during the call only)
+    std::string_view text;          // Text: the character bytes (valid during the call only)
     PclFill fill = PclFill::Black;  // Rectangle
-    int level = 0;              // Rectangle: shading percent, or the hatch pattern
-    int copies = 1;             // PageEnd
+    int level = 0;                  // Rectangle: shading percent, or the hatch pattern
+    int copies = 1;                 // PageEnd
 };
 
 // Consumer of the operations, called in the order the printer would mark the sheet.
@@ -76,8 +76,8 @@ struct PclEnvironment {
     double leftMargin = 0;      // dots from the logical page's left edge
     double rightMargin = 2400;  // right edge of the text area
     bool perforationSkip = true;
-    bool wrap = false;          // end-of-line wrap
-    int lineTermination = 0;    // 0: CR, LF and FF as they are; 1 CR adds LF; 2 LF and FF add CR
+    bool wrap = false;        // end-of-line wrap
+    int lineTermination = 0;  // 0: CR, LF and FF as they are; 1 CR adds LF; 2 LF and FF add CR
     int strokeWeight = 0;
     PclSymbolSet symbolSet = PclSymbolSet::Roman8;
     int copies = 1;
@@ -85,44 +85,44 @@ struct PclEnvironment {
     bool underline = false;
     double rectangleWidth = 0;  // dots
     double rectangleHeight = 0;
-    int areaFill = 0;           // pattern number: shading percent or hatch pattern
+    int areaFill = 0;  // pattern number: shading percent or hatch pattern
 };
 
 enum class PclParse : uint8_t {
-    Text,        // printable characters and control codes
-    Escape,      // ESC seen
-    Group,       // ESC and a parameterized character seen; a group character may follow
-    Value,       // inside the value field of a parameterized sequence
-    Data,        // binary data that a command announced
-    JobLanguage, // after a universal exit: job language lines are skipped
+    Text,         // printable characters and control codes
+    Escape,       // ESC seen
+    Group,        // ESC and a parameterized character seen; a group character may follow
+    Value,        // inside the value field of a parameterized sequence
+    Data,         // binary data that a command announced
+    JobLanguage,  // after a universal exit: job language lines are skipped
 };
 
-constexpr size_t kPclMaxRun = 256;        // characters of one text operation at most
+constexpr size_t kPclMaxRun = 256;  // characters of one text operation at most
 constexpr size_t kPclCursorStack = 20;
 
 struct PclInterpreter {
     PclOpFn consumer = nullptr;
     void* context = nullptr;
     PclEnvironment env;
-    double x = 0;               // cursor from the logical page's left edge, in dots
-    double y = 187.5;           // cursor (baseline) from the top of the logical page
-    bool pageBegun = false;     // PageBegin was handed on for the current sheet
-    bool pageMarked = false;    // something was put on the current sheet
+    double x = 0;             // cursor from the logical page's left edge, in dots
+    double y = 187.5;         // cursor (baseline) from the top of the logical page
+    bool pageBegun = false;   // PageBegin was handed on for the current sheet
+    bool pageMarked = false;  // something was put on the current sheet
 
     // Parser.
     PclParse parse = PclParse::Text;
-    char parameterized = 0;     // character after ESC: & * ( ) %
-    char group = 0;             // group character, 0 for none
-    bool valueSigned = false;   // a + or - led the value
+    char parameterized = 0;    // character after ESC: & * ( ) %
+    char group = 0;            // group character, 0 for none
+    bool valueSigned = false;  // a + or - led the value
     bool valueNegative = false;
     bool valueHasDigits = false;
     bool valueFraction = false;
     double value = 0;
     double fractionScale = 1;
     int valueDigits = 0;
-    uint32_t dataLeft = 0;      // bytes of data still to take
-    bool dataPrinted = false;   // the data is transparent print data (printed)
-    bool dataContinues = false; // after the data the combined sequence goes on
+    uint32_t dataLeft = 0;           // bytes of data still to take
+    bool dataPrinted = false;        // the data is transparent print data (printed)
+    bool dataContinues = false;      // after the data the combined sequence goes on
     uint8_t jobLanguageMatched = 0;  // bytes of "@PJL" matched at the start of a line
     bool jobLanguageLine = false;    // inside a job language line (up to its LF)
 

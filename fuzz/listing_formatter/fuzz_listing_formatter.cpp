@@ -19,9 +19,9 @@ namespace {
 
 constexpr size_t kSettingBytes = 10;
 constexpr std::string_view kLabel = "FUZZLABEL";
-constexpr std::string_view kRowZero = "\x1b&a0R\r";
-constexpr std::string_view kFooterStart = "\x1b&a70R\r      FUZZLABEL";
-constexpr std::string_view kTrailerStart = "\r\n EOF:   \x1b&d3D";
+constexpr std::string_view kRowZero = "\033&a0R\r";
+constexpr std::string_view kFooterStart = "\033&a70R\r      FUZZLABEL";
+constexpr std::string_view kTrailerStart = "\r\n EOF:   \033&d3D";
 
 std::string gFilePath;
 

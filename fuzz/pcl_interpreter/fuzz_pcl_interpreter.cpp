@@ -38,8 +38,8 @@ void record(void* context, const PclOp& op)
         requireThat(!recorder.sheetOpen, "a sheet begins only after the last one ended");
         requireThat(op.page.width > 0 && op.page.height > 0, "a sheet has a size");
         recorder.sheetOpen = true;
-        recorder.marks.push_back({op.kind, op.page.width, op.page.height, 0, 0,
-                                  op.page.orientation});
+        recorder.marks.push_back(
+            {op.kind, op.page.width, op.page.height, 0, 0, op.page.orientation});
         return;
     case PclOpKind::PageEnd:
         requireThat(recorder.sheetOpen, "a sheet ends only after it began");
@@ -51,8 +51,8 @@ void record(void* context, const PclOp& op)
         requireThat(recorder.sheetOpen, "text lies on a sheet");
         requireThat(!op.text.empty() && op.text.size() <= kPclMaxRun, "a text run is bounded");
         for (size_t i = 0; i < op.text.size(); ++i)
-            recorder.marks.push_back({op.kind, op.x + static_cast<double>(i) * op.advance, op.y,
-                                      0, 0, static_cast<unsigned char>(op.text[i])});
+            recorder.marks.push_back({op.kind, op.x + static_cast<double>(i) * op.advance, op.y, 0,
+                                      0, static_cast<unsigned char>(op.text[i])});
         return;
     case PclOpKind::Rectangle:
     case PclOpKind::Underline:

@@ -135,7 +135,8 @@ TEST(DravelHost, CurrentDriveIsTheWorkingDirectoryFileSystem)
     EXPECT_EQ(r.text.rfind("Space available on drive C: = ", 0), 0u) << r.text;
     // Other processes may write meanwhile: allow a small drift.
     EXPECT_LT(distance(reportedBytes(r.text), statvfsFree(".")), 64u << 20);
-    EXPECT_EQ(runOn({"c:"}, hostFreeSpaceDos()).text.rfind("Space available on drive C: = ", 0), 0u);
+    EXPECT_EQ(runOn({"c:"}, hostFreeSpaceDos()).text.rfind("Space available on drive C: = ", 0),
+              0u);
 }
 
 TEST(DravelHost, LettersNameDrivesOnlyWithTheirVariable)

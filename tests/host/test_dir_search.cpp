@@ -40,12 +40,12 @@ TEST(DosPattern, FollowsTheDosFieldRulesIgnoringCase)
         {"B.TXT", "?A.TXT", false},
         {"A.TXT", "A??.T??", true},
         {"A.TX", "A.T?T", false},
-        {"main.c", "m*n.c", true},     // after * the rest of the field is ignored
+        {"main.c", "m*n.c", true},  // after * the rest of the field is ignored
         {"main.x", "m*n.x", true},
-        {"a.b.c", "*.C", true},        // fields split at the last '.'
+        {"a.b.c", "*.C", true},  // fields split at the last '.'
         {"a.b.c", "A.B.C", true},
         {"a.b.c", "A.*", false},
-        {"README", "README.", true},   // a trailing '.' is an empty extension
+        {"README", "README.", true},  // a trailing '.' is an empty extension
         {"README", "readme", true},
         {"README", "READ", false},
         {"x", "", false},
@@ -142,8 +142,8 @@ TEST_F(Search, FindsOrdinaryFilesInByteOrderWithCapitalNames)
     // Byte order of the names on disk: "Z.C" < "_x.c" < "a.c" < "b.c" < "link.c".
     EXPECT_EQ(names("*.C"), (Names{"Z.C", "_X.C", "A.C", "B.C", "LINK.C"}));
     EXPECT_EQ(names("*"), (Names{"README"}));
-    EXPECT_EQ(names("*.*"), (Names{"A.H", "Z.C", "_X.C", "A.C", "B.C", "LINK.C", "LONG_NAME_HERE.TEXT",
-                                   "README"}));
+    EXPECT_EQ(names("*.*"), (Names{"A.H", "Z.C", "_X.C", "A.C", "B.C", "LINK.C",
+                                   "LONG_NAME_HERE.TEXT", "README"}));
     EXPECT_EQ(names("?.c"), (Names{"Z.C", "A.C", "B.C"}));
     EXPECT_EQ(names("long_name_here.*"), (Names{"LONG_NAME_HERE.TEXT"}));
     EXPECT_EQ(names("*.x"), Names{});
@@ -163,7 +163,7 @@ TEST_F(Search, ResolvesTheDirectoryFromDriveRootOrCurrentDirectoryIgnoringCase)
     EXPECT_EQ(names("D:*.C"), Names{});        // a drive that does not exist
     EXPECT_EQ(names("DEEP/ONE.C/*.*"), Names{});
     EXPECT_EQ(names("DEEP/"), Names{});
-    EXPECT_EQ(names("ab:*.C"), Names{});       // no DOS path
+    EXPECT_EQ(names("ab:*.C"), Names{});  // no DOS path
     EXPECT_EQ(names("x/y:*.C"), Names{});
     EXPECT_EQ(names(""), Names{});
 
@@ -175,7 +175,8 @@ TEST_F(Search, ReportsSizeTimeAttributesAndTheVeryFileFound)
 {
     file("src/main.c", "12345");
     file("src/Main.c", "1");  // differs only in case: both found, each read from itself
-    struct timeval times[2] = {{utcSeconds("1990-07-04 14:25:00"), 0}, {utcSeconds("1990-07-04 14:25:00"), 0}};
+    struct timeval times[2] = {{utcSeconds("1990-07-04 14:25:00"), 0},
+                               {utcSeconds("1990-07-04 14:25:00"), 0}};
     ::utimes((root / "src" / "main.c").c_str(), times);
     fs::permissions(root / "src" / "Main.c", fs::perms::owner_read | fs::perms::group_read);
 

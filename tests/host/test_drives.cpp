@@ -44,14 +44,14 @@ TEST_F(DriveC, PathsResolveFromRootOrCurrentDirectoryIgnoringCase)
         {"C:\\SRC\\MAIN.C", "src/Main.c"},
         {"c:/src/main.c", "src/Main.c"},
         {"\\README", "README"},
-        {"\\README.", "README"},          // a single trailing dot: no extension
+        {"\\README.", "README"},  // a single trailing dot: no extension
         {"..\\readme", "README"},
-        {"\\..\\..\\README", "README"},   // never above the drive's root
+        {"\\..\\..\\README", "README"},  // never above the drive's root
         {"DEEP\\X.TXT", "src/deep/x.txt"},
         {"deep/./x.txt", "src/deep/x.txt"},
         {"missing.c", ""},
         {"\\nowhere\\MAIN.C", ""},
-        {"Q:MAIN.C", ""},                 // no DOS_DRIVE_Q: no drive
+        {"Q:MAIN.C", ""},  // no DOS_DRIVE_Q: no drive
     };
     for (const Case& c : cases) {
         std::string host;
@@ -151,7 +151,7 @@ TEST_F(DriveC, ARootThatIsNoDirectoryNamesNoDrive)
         {(root / "README").string(), false},  // a regular file
         {"/dev/null", false},                 // a device
         {(root / "missing").string(), false},
-        {link.string(), true},                // a link to a directory is that directory
+        {link.string(), true},  // a link to a directory is that directory
         {(root / "src").string(), true},
     };
     for (const Case& c : cases) {

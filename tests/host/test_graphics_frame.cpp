@@ -44,11 +44,11 @@ TEST_F(FrameTest, LinesDrawBothEndPoints)
         int x1, y1, x2, y2, pixels;
     };
     const Case cases[] = {
-        {5, 5, 5, 5, 1},       // a point
-        {10, 20, 30, 20, 21},  // horizontal
-        {30, 20, 10, 20, 21},  // the same, drawn backwards
-        {7, 3, 7, 13, 11},     // vertical
-        {0, 0, 9, 9, 10},      // diagonal
+        {5, 5, 5, 5, 1},         // a point
+        {10, 20, 30, 20, 21},    // horizontal
+        {30, 20, 10, 20, 21},    // the same, drawn backwards
+        {7, 3, 7, 13, 11},       // vertical
+        {0, 0, 9, 9, 10},        // diagonal
         {0, 157, 248, 12, 249},  // steep the other way: one pixel per column
     };
     for (const Case& c : cases) {

@@ -55,7 +55,7 @@ TEST(TextScreen, ControlSequencesOnlyOnATerminal)
         placeTextCursor(screen, 30, 11);
         writeText(screen, "HELLO");
         streamFlush(out);
-        EXPECT_EQ(written, terminal ? "\x1b[H\x1b[2J\x1b[11;30HHELLO" : "HELLO");
+        EXPECT_EQ(written, terminal ? "\033[H\033[2J\033[11;30HHELLO" : "HELLO");
     }
 }
 

@@ -72,13 +72,13 @@ TEST(OutStream, FieldFormatting)
     std::string out;
     OutStream s;
     attachMemory(s, out, false);
-    putText(s, "ab", 5);            // %5s
-    putText(s, "ab", 5, true);      // %-5s
-    putText(s, "toolong", 3);       // never cut
-    putSigned(s, -42, 6);           // %6d
-    putSigned(s, 7, 3, false, true);// %03d
-    putSigned(s, -7, 4, false, true);// %04d
-    putSigned(s, 5, 3, true);       // %-3d
+    putText(s, "ab", 5);                 // %5s
+    putText(s, "ab", 5, true);           // %-5s
+    putText(s, "toolong", 3);            // never cut
+    putSigned(s, -42, 6);                // %6d
+    putSigned(s, 7, 3, false, true);     // %03d
+    putSigned(s, -7, 4, false, true);    // %04d
+    putSigned(s, 5, 3, true);            // %-3d
     putUnsigned(s, 0xAB, 3, false, 16);  // %3X
     putUnsigned(s, 8, 3, false, 8);      // %3o
     putUnsigned(s, 18446744073709551615ull);

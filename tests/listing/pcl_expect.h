@@ -18,7 +18,10 @@ inline std::string ljust(const std::string& text, size_t width)
 {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
-inline std::string rjust(long long value, size_t width) { return rjust(std::to_string(value), width); }
+inline std::string rjust(long long value, size_t width)
+{
+    return rjust(std::to_string(value), width);
+}
 
 // What a DOS text stream makes of the bytes: every LF as CR LF.
 inline std::string crlf(const std::string& text)
@@ -34,18 +37,17 @@ inline std::string crlf(const std::string& text)
 
 inline std::string jobSetup(int topMargin = 3)
 {
-    return "\x1b" "E\x1b&l1O\x1b(s17H\x1b&l5.14c" + std::to_string(topMargin) +
-           "e71F\x1b(s-3B\x1b&k7H\r";
+    return "\033E\033&l1O\033(s17H\033&l5.14c" + std::to_string(topMargin) +
+           "e71F\033(s-3B\033&k7H\r";
 }
 
 inline const std::string kFrame =
-    std::string("\x1b&a174m1L\r\x1b*t300R\x1b*r0A\r") +
-    "\x1b*c15g3132a33B\x1b*p0X\x1b*p0Y\x1b*c2P\r" + "\x1b*p0x2245Y\x1b*c2P\r" +
-    "\x1b*c106a2250B\x1b*p0x0Y\x1b*c2P\r" + "\x1b*p1522x0Y\x1b*c2P\r" + "\x1b*rB\r" +
-    "\x1b&a70R\r";
-inline const std::string kLeftMargins = "\x1b" "9\x1b&a87m1L\r";
-inline const std::string kRightMargins = "\x1b" "9\x1b&a174m88L\r";
-inline const std::string kRowZero = "\x1b&a0R\r";
+    std::string("\033&a174m1L\r\033*t300R\033*r0A\r") +
+    "\033*c15g3132a33B\033*p0X\033*p0Y\033*c2P\r" + "\033*p0x2245Y\033*c2P\r" +
+    "\033*c106a2250B\033*p0x0Y\033*c2P\r" + "\033*p1522x0Y\033*c2P\r" + "\033*rB\r" + "\033&a70R\r";
+inline const std::string kLeftMargins = "\0339\033&a87m1L\r";
+inline const std::string kRightMargins = "\0339\033&a174m88L\r";
+inline const std::string kRowZero = "\033&a0R\r";
 
 inline std::string footer(const std::string& label, unsigned sheet)
 {
@@ -93,9 +95,9 @@ inline std::string number(long long line) { return rjust(line, 5) + " "; }
 inline std::string trailer(const Stamp& s, long long lines, long long characters,
                            const std::string& note = "")
 {
-    return "\n EOF:   \x1b&d3D" + rjust(s.name, 8) + "." + rjust(s.extension, 3) + "  " +
+    return "\n EOF:   \033&d3D" + rjust(s.name, 8) + "." + rjust(s.extension, 3) + "  " +
            rjust(lines, 5) + " lines, " + std::to_string(characters) + " characters" + note +
-           "\x1b&d@";
+           "\033&d@";
 }
 
 inline std::string consoleLine(const Stamp& s, unsigned sheet, long long lines, long long halves)

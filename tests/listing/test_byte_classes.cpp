@@ -20,17 +20,17 @@ struct ClassCase {
 TEST(PlainBytes, PrintableBytesThatTheMaskKeepsAndThatEndNoLine)
 {
     const std::vector<ClassCase> cases = {
-        {255, 257, 31, false},  {255, 257, 32, true},   {255, 257, 126, true},
-        {255, 257, 127, false}, {255, 257, 0xC1, false}, {255, 257, 9, false},
-        {255, 257, 13, false},  {255, 257, 26, false},  {127, 257, 'A', true},
+        {255, 257, 31, false},   {255, 257, 32, true},    {255, 257, 126, true},
+        {255, 257, 127, false},  {255, 257, 0xC1, false}, {255, 257, 9, false},
+        {255, 257, 13, false},   {255, 257, 26, false},   {127, 257, 'A', true},
         {127, 257, 0xC1, false},  // the mask makes it an A: not copied as it stands
-        {0x5F, 257, 'a', false}, {0x5F, 257, 'A', true}, {255, 'x', 'x', false},
-        {255, 'x', 'y', true},   {255, 32, ' ', false},  {255, 9, ' ', true},
+        {0x5F, 257, 'a', false}, {0x5F, 257, 'A', true},  {255, 'x', 'x', false},
+        {255, 'x', 'y', true},   {255, 32, ' ', false},   {255, 9, ' ', true},
         {0x3F, 257, '?', true},  {0x3F, 257, '@', false},
     };
     for (const ClassCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " extra " << c.extra
-                                        << " byte " << c.byte);
+        SCOPED_TRACE(testing::Message()
+                     << "mask " << c.mask << " extra " << c.extra << " byte " << c.byte);
         EXPECT_EQ(buildPlainBytes(c.mask, c.extra).plain[c.byte], c.plain);
     }
 }
@@ -59,14 +59,14 @@ TEST(PlainBytes, FastScanAgreesWithTheTableForEveryByteAlignmentAndLength)
                     buffer[start + length] = static_cast<char>(value);
                     const char* bytes = buffer.data() + start;
                     for (size_t available : {length, length + 1, length + 17, size_t{100}}) {
-                        for (size_t limit : {size_t{0}, length / 2, length, length + 1,
-                                             size_t{80}}) {
+                        for (size_t limit :
+                             {size_t{0}, length / 2, length, length + 1, size_t{80}}) {
                             const size_t expected =
                                 plainRunByTable(classes, bytes, available, limit);
                             ASSERT_EQ(plainRun(classes, bytes, available, limit), expected)
                                 << "mask " << mask << " extra " << extra << " value " << value
-                                << " start " << start << " length " << length
-                                << " available " << available << " limit " << limit;
+                                << " start " << start << " length " << length << " available "
+                                << available << " limit " << limit;
                             // The copying scan copies the run whole (and may write behind it).
                             std::string copy(limit + 16, '\x7f');
                             ASSERT_EQ(plainRun(classes, bytes, available, limit, copy.data()),

@@ -61,11 +61,9 @@ protected:
         run.printerIsDevice = false;
         run.answerFd = noAnswer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
-    void TearDown() override
-    {
-        ::close(noAnswer);
-    }
-    void file(const fs::path& relative, const std::string& bytes, const char* modified = "1990-07-04 14:25")
+    void TearDown() override { ::close(noAnswer); }
+    void file(const fs::path& relative, const std::string& bytes,
+              const char* modified = "1990-07-04 14:25")
     {
         fs::create_directories((folder / relative).parent_path());
         std::ofstream(folder / relative, std::ios::binary) << bytes;
@@ -83,7 +81,8 @@ protected:
         return status;
     }
     // Runs the program itself; its standard error and output land in strings.
-    int runBinary(const std::vector<std::string>& arguments, std::string& errors, std::string& output)
+    int runBinary(const std::vector<std::string>& arguments, std::string& errors,
+                  std::string& output)
     {
         std::vector<std::string> all = {TARNEL_BINARY};
         all.insert(all.end(), arguments.begin(), arguments.end());
@@ -95,8 +94,10 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid = 0;
         int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -144,21 +145,24 @@ protected:
     std::string expectedConsole() const
     {
         return "\nindex file FILES.IDX ready\ntabs set to 4 spaces\noutput file out.pcl"
-               "\nprint 2 up listings to HPLJ II compatible " + kTime +
-               consoleLine(a, 1, 2, 1) + consoleLine(b, 1, 2, 1) + consoleLine(index, 1, 8, 1) +
-               "\n2 files occupying 5 bytes\n" + "\ntarnel version C\n";
+               "\nprint 2 up listings to HPLJ II compatible " +
+               kTime + consoleLine(a, 1, 2, 1) + consoleLine(b, 1, 2, 1) +
+               consoleLine(index, 1, 8, 1) + "\n2 files occupying 5 bytes\n" +
+               "\ntarnel version C\n";
     }
     std::string expectedPrinter() const
     {
         long long indexLines = 0;
         std::string indexBody = numbered(indexContent(), indexLines);
-        return crlf(jobSetup() + leftHalf("SRC/*.C", 1, false) + header(a, 1) + number(1) + "    x\n" +
-                    number(2) + trailer(a, 2, 3) + kRightMargins + header(b, 1) + number(1) + "y\n" +
-                    number(2) + trailer(b, 2, 2) + "\f" + leftHalf("FILES.IDX for SRC/*.C", 1, false) +
-                    header(index, 1) + indexBody +
-                    trailer(index, indexLines, static_cast<long long>(indexContent().size())) + "\x1b" "E");
+        return crlf(jobSetup() + leftHalf("SRC/*.C", 1, false) + header(a, 1) + number(1) +
+                    "    x\n" + number(2) + trailer(a, 2, 3) + kRightMargins + header(b, 1) +
+                    number(1) + "y\n" + number(2) + trailer(b, 2, 2) + "\f" +
+                    leftHalf("FILES.IDX for SRC/*.C", 1, false) + header(index, 1) + indexBody +
+                    trailer(index, indexLines, static_cast<long long>(indexContent().size())) +
+                    "\033E");
     }
-    const std::vector<std::string> arguments = {"INDEX=FILES.IDX", "TABS=4", "SRC\\*.C", "OUTPUT=out.pcl"};
+    const std::vector<std::string> arguments = {"INDEX=FILES.IDX", "TABS=4", "SRC\\*.C",
+                                                "OUTPUT=out.pcl"};
     Stamp a, b, index;
 };
 
@@ -186,7 +190,7 @@ TEST_F(TypicalRun, TheIndexListingCountsItsSheetsFromOneAgain)
 {
     // Sheet 1 of the sources and sheet 1 of the index both go to the null stream.
     EXPECT_EQ(runWith({"PAGES=E", "INDEX=FILES.IDX", "TABS=4", "SRC\\*.C"}), 0);
-    EXPECT_EQ(printed, crlf(jobSetup() + "\x1b" "E"));
+    EXPECT_EQ(printed, crlf(jobSetup() + "\033E"));
     EXPECT_NE(console.find(consoleLine(index, 1, 8, 1)), std::string::npos);
 }
 
@@ -199,13 +203,14 @@ TEST_F(Driver, NoFilesStillOpensTheJobAndListsTheIndex)
     long long lines = 0;
     const std::string body = numbered(kIndexHead, lines);
     EXPECT_EQ(lines, 6);
-    EXPECT_EQ(console, "\nindex file IDX.LST ready\nprint 2 up listings to HPLJ II compatible " + kTime +
-                           consoleLine(zero, 1, 6, 1) +
+    EXPECT_EQ(console, "\nindex file IDX.LST ready\nprint 2 up listings to HPLJ II compatible " +
+                           kTime + consoleLine(zero, 1, 6, 1) +
                            "\nno files matching *.C\nusage: tarnel optionlist filemask"
                            "\nrun with no arguments for assistance\n\ntarnel version C\n");
     EXPECT_EQ(readBytes("IDX.LST"), crlf(kIndexHead));
-    EXPECT_EQ(printed, crlf(jobSetup() + "\f" + leftHalf("IDX.LST for *.C", 1, false) + header(zero, 1) + body +
-                            trailer(zero, 6, static_cast<long long>(kIndexHead.size())) + "\x1b" "E"));
+    EXPECT_EQ(printed,
+              crlf(jobSetup() + "\f" + leftHalf("IDX.LST for *.C", 1, false) + header(zero, 1) +
+                   body + trailer(zero, 6, static_cast<long long>(kIndexHead.size())) + "\033E"));
     EXPECT_EQ(standardOutput, "\n");
 }
 
@@ -215,7 +220,7 @@ TEST_F(Driver, MaskInADirectoryThatDoesNotExistFindsNothing)
     EXPECT_EQ(console, "\nprint 2 up listings to HPLJ II compatible " + kTime +
                            "\nno files matching C:/NOWHERE/*.C\nusage: tarnel optionlist filemask"
                            "\nrun with no arguments for assistance\n\ntarnel version C\n");
-    EXPECT_EQ(printed, crlf(jobSetup() + "\x1b" "E"));
+    EXPECT_EQ(printed, crlf(jobSetup() + "\033E"));
 }
 
 TEST_F(Driver, RawPrinterModeLeavesOutThePrinterName)
@@ -223,16 +228,18 @@ TEST_F(Driver, RawPrinterModeLeavesOutThePrinterName)
     EXPECT_EQ(runWith({"PRINTER=\\033E", "*.C"}), 0);
     EXPECT_EQ(console.substr(0, console.find(kTime) + kTime.size()),
               "\nNo printer control codes (+60 lines x 78 char)\nprint 2 up listings " + kTime);
-    EXPECT_EQ(printed, "\x1b" "E\x1b" "E");  // printerInit at the start and at the end
+    EXPECT_EQ(printed, "\033E\033E");  // printerInit at the start and at the end
 }
 
 TEST_F(Driver, WithoutAMaskTheUsageTextEndsTheRunWith255)
 {
     EXPECT_EQ(runWith({"INDEX=I.LST", "HEIGHT=5"}), 255);
-    EXPECT_EQ(console.rfind("\nindex file I.LST ready\npage length set to 5 lines\nusage: tarnel options filemask"
-                            "\nvalid options are:",
-                            0),
-              0u);
+    EXPECT_EQ(
+        console.rfind(
+            "\nindex file I.LST ready\npage length set to 5 lines\nusage: tarnel options filemask"
+            "\nvalid options are:",
+            0),
+        0u);
     const std::string end = "\n\ntarnel version C\n\n";
     ASSERT_GE(console.size(), end.size());
     EXPECT_EQ(console.substr(console.size() - end.size()), end);
@@ -243,7 +250,10 @@ TEST_F(Driver, WithoutAMaskTheUsageTextEndsTheRunWith255)
 
     std::string errors, output;
     EXPECT_EQ(runBinary({}, errors, output), 255);
-    EXPECT_EQ(errors.rfind(std::string("\nusage: ") + TARNEL_BINARY + " options filemask\nvalid options are:", 0), 0u);
+    EXPECT_EQ(errors.rfind(std::string("\nusage: ") + TARNEL_BINARY +
+                               " options filemask\nvalid options are:",
+                           0),
+              0u);
     EXPECT_EQ(output, "");
 }
 
@@ -255,8 +265,9 @@ struct AnswerCase {
 TEST_F(Driver, TheQueryGoesOnOnlyForY)
 {
     file("a.c", "x");
-    const AnswerCase cases[] = {{"y\n", true}, {"Y\n", true}, {"yes please\n", true},
-                                {"N\n", false}, {"\n", false}, {"", false}, {" y\n", false}};
+    const AnswerCase cases[] = {{"y\n", true},  {"Y\n", true}, {"yes please\n", true},
+                                {"N\n", false}, {"\n", false}, {"", false},
+                                {" y\n", false}};
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
         ListingRun fresh;
@@ -267,7 +278,8 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
         fresh.printerIsDevice = false;
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
-        ASSERT_EQ(::write(pipeEnds[1], c.answer, std::strlen(c.answer)), static_cast<ssize_t>(std::strlen(c.answer)));
+        ASSERT_EQ(::write(pipeEnds[1], c.answer, std::strlen(c.answer)),
+                  static_cast<ssize_t>(std::strlen(c.answer)));
         ::close(pipeEnds[1]);
         fresh.answerFd = pipeEnds[0];
         std::vector<std::string> arguments = {"tarnel", "INDEX=Q.LST", "S=2", "*.C"};
@@ -275,11 +287,12 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
         ::close(pipeEnds[0]);
         streamFlush(fresh.console);
         streamFlush(fresh.printer);
-        const std::string asked = "\nindex file Q.LST ready\n unknown option: S = 2\nlist *.C\nOK to continue (Y or N)?";
+        const std::string asked =
+            "\nindex file Q.LST ready\n unknown option: S = 2\nlist *.C\nOK to continue (Y or N)?";
         EXPECT_EQ(errors.substr(0, asked.size()), asked);
         if (c.goesOn) {
             EXPECT_EQ(errors.substr(asked.size(), 20), "\nprint 2 up listings");
-            EXPECT_EQ(out.substr(0, 2), "\x1b" "E");
+            EXPECT_EQ(out.substr(0, 2), "\033E");
         } else {
             EXPECT_EQ(errors, asked);
             EXPECT_EQ(out, "");
@@ -309,8 +322,10 @@ TEST_F(Driver, FilesThatCannotBeOpenedAreReportedAndCounted)
     file("b.c", "secret");
     fs::permissions("b.c", fs::perms::none);
     EXPECT_EQ(runWith({"*.C"}), 0);
-    EXPECT_NE(console.find("\ncannot open file B.C\n error -1 reading file B.C\n1 files occupying 6 bytes\n"),
-              std::string::npos);
+    EXPECT_NE(
+        console.find(
+            "\ncannot open file B.C\n error -1 reading file B.C\n1 files occupying 6 bytes\n"),
+        std::string::npos);
 }
 
 TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
@@ -321,7 +336,8 @@ TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
     const std::string full = std::strerror(ENOSPC);
 
     EXPECT_EQ(runWith({"*.C", "OUTPUT=/dev/full"}), 255);
-    EXPECT_NE(console.find("\ncannot write output file /dev/full: " + full + "\n1 files occupying 2 bytes\n"),
+    EXPECT_NE(console.find("\ncannot write output file /dev/full: " + full +
+                           "\n1 files occupying 2 bytes\n"),
               std::string::npos);
 
     ListingRun second;
@@ -332,15 +348,19 @@ TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
     std::vector<std::string> arguments = {"tarnel", "*.C", "INDEX=/dev/full"};
     EXPECT_EQ(runListing(second, arguments), 255);
     streamFlush(second.console);
-    EXPECT_NE(errors.find("\ncannot write index file /dev/full: " + full + "\n1 files"), std::string::npos);
-    EXPECT_EQ(errors.find("/dev/full."), std::string::npos);  // an index not written whole is not listed
+    EXPECT_NE(errors.find("\ncannot write index file /dev/full: " + full + "\n1 files"),
+              std::string::npos);
+    EXPECT_EQ(errors.find("/dev/full."),
+              std::string::npos);  // an index not written whole is not listed
 }
 
 TEST_F(Driver, AnIndexThatIsNoRegularFileIsNotListed)
 {
     EXPECT_EQ(runWith({"*.C", "INDEX=/dev/zero"}), 0);
-    EXPECT_NE(console.find("\nindex file /dev/zero is not a regular file and is not listed\nno files matching"),
-              std::string::npos);
+    EXPECT_NE(
+        console.find(
+            "\nindex file /dev/zero is not a regular file and is not listed\nno files matching"),
+        std::string::npos);
 }
 
 TEST_F(Driver, TheOutputFileIsNotListedAsASource)
@@ -444,8 +464,7 @@ TEST_F(Driver, SeveralMasksAreListedInTurnInOneJob)
                    leftHalf("I.LST for src/b.c SRC/*.C src/c.h src/B.C", 1, false) +
                    header(index, 1) + indexBody +
                    trailer(index, indexLines, static_cast<long long>(indexContent.size())) +
-                   "\x1b"
-                   "E"));
+                   "\033E"));
     EXPECT_EQ(standardOutput, "\n");
 }
 
@@ -499,9 +518,7 @@ TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
     Stamp a;
     a.name = "A", a.extension = "C", a.size = 2;
     EXPECT_EQ(standardOutput, crlf(jobSetup() + leftHalf("A.C", 1, false) + header(a, 1) +
-                                   number(1) + "x\n" + number(2) + trailer(a, 2, 2) +
-                                   "\x1b"
-                                   "E"));
+                                   number(1) + "x\n" + number(2) + trailer(a, 2, 2) + "\033E"));
     EXPECT_EQ(printed, "");
     EXPECT_EQ(console.rfind("\noutput file -\nprint 2 up listings", 0), 0u);
 
@@ -510,8 +527,7 @@ TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
     EXPECT_EQ(runBinary({"OUTPUT=b.pcl", "*.C"}, errors, toFile), 0);
     EXPECT_EQ(toFile, "\n");
     EXPECT_EQ(toStandardOutput, readBytes("b.pcl"));
-    EXPECT_EQ(toStandardOutput.substr(0, 2), "\x1b"
-                                             "E");
+    EXPECT_EQ(toStandardOutput.substr(0, 2), "\033E");
 }
 
 // Found names are shown with their control bytes (0 to 31, 127) as '?', wherever they
@@ -519,11 +535,11 @@ TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
 // from a mask. Other bytes, UTF-8 included, stay.
 TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
 {
-    file("esc\x1b[2J.c", "x\n");
+    file("esc\033[2J.c", "x\n");
     file("caf\xc3\xa9.c", "y\n");
     file("del\x7f.h", "z\n");
     fs::create_symlink("/proc/self/mem", folder / "m\x01.c");  // opens, but reading fails
-    EXPECT_EQ(runWith({"INDEX=I.LST", "esc\x1b[2J.c", "*.C", "DEL?.H"}), 0);
+    EXPECT_EQ(runWith({"INDEX=I.LST", "esc\033[2J.c", "*.C", "DEL?.H"}), 0);
     Stamp esc, cafe, del, index;
     esc.name = "ESC?[2J", esc.extension = "C", esc.size = 2;
     cafe.name = "CAF\xc3\xa9", cafe.extension = "C", cafe.size = 2;
@@ -552,7 +568,7 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
     for (const std::string& shown : {printerBytes, console, readBytes("I.LST")}) {
         EXPECT_EQ(shown.find('\x01'), std::string::npos);
         EXPECT_EQ(shown.find('\x7f'), std::string::npos);
-        EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+        EXPECT_EQ(shown.find("\033[2J"), std::string::npos);
     }
 }
 
@@ -592,9 +608,14 @@ TEST(BitField, DecodesThePackedTimeAndDate)
         uint32_t expected;
     };
     const Case cases[] = {
-        {0x7320, 11, 5, 14}, {0x7320, 5, 6, 25}, {0x14E4, 9, 7, 10}, {0x14E4, 5, 4, 7},
-        {0x14E4, 0, 5, 4},   {0xBF7D, 11, 5, 23},  // hours 16 to 23 come out positive
-        {0xFFFFFFFF, 0, 32, 0xFFFFFFFF}, {0x80000000, 31, 1, 1},
+        {0x7320, 11, 5, 14},
+        {0x7320, 5, 6, 25},
+        {0x14E4, 9, 7, 10},
+        {0x14E4, 5, 4, 7},
+        {0x14E4, 0, 5, 4},
+        {0xBF7D, 11, 5, 23},  // hours 16 to 23 come out positive
+        {0xFFFFFFFF, 0, 32, 0xFFFFFFFF},
+        {0x80000000, 31, 1, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(bitField(c.value, c.first, c.count), c.expected) << c.value << " " << c.first;
@@ -635,7 +656,7 @@ TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
         EXPECT_EQ(run.entry.name, c.name);
         EXPECT_EQ(run.entry.extension, c.extension);
         EXPECT_EQ(run.entry.size, 0);
-        EXPECT_EQ(run.entry.year, 11);  // the date of the last file listed stays
+        EXPECT_EQ(run.entry.year, 11);        // the date of the last file listed stays
         EXPECT_EQ(run.page.sheetNumber, 1u);  // counted from 1 anew
         std::string slashed = c.indexName;
         for (char& ch : slashed)

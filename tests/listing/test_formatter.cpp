@@ -54,7 +54,7 @@ struct BodyCase {
 
 const auto defaults = [](ListingSettings&) {};
 
-std::string code(const std::string& digits) { return "\x1b&dD" + digits + "\x1b&d@ "; }
+std::string code(const std::string& digits) { return "\033&dD" + digits + "\033&d@ "; }
 
 std::string repeat(const std::string& piece, int count)
 {
@@ -73,48 +73,68 @@ TEST_F(Formatter, ListsEachCaseByThePageRules)
          number(1) + "ab\n" + number(2) + "cd\n" + number(3) + trailer(s, 3, 6), 3, 6, 1},
         {"CR LF is one LF, a lone CR ends a line", "ab\r\ncd\ref", defaults,
          number(1) + "ab\n" + number(2) + "cd\n" + number(3) + "ef" + trailer(s, 3, 8), 3, 8, 1},
-        {"byte 26 ends the file", std::string("ab\x1a" "cd\n"), defaults,
+        {"byte 26 ends the file", std::string("ab\032cd\n"), defaults,
          number(1) + "ab" + trailer(s, 1, 2), 1, 2, 1},
-        {"exact width, then one more", "abcde\nabcdef",
-         [](ListingSettings& c) { c.lineWidth = 5; },
+        {"exact width, then one more", "abcde\nabcdef", [](ListingSettings& c) { c.lineWidth = 5; },
          number(1) + "abcde\n" + number(2) + "abcde\n =>  f" + trailer(s, 2, 12), 2, 12, 1},
         {"tab stops every 4", "\tx\nab\ty\nabc\tz", [](ListingSettings& c) { c.tabWidth = 4; },
-         number(1) + "    x\n" + number(2) + "ab  y\n" + number(3) + "abc z" + trailer(s, 3, 13),
-         3, 13, 1},
+         number(1) + "    x\n" + number(2) + "ab  y\n" + number(3) + "abc z" + trailer(s, 3, 13), 3,
+         13, 1},
         {"a tab at the line width writes one space, then the line wraps", "abcdefghi\tx",
-         [](ListingSettings& c) { c.lineWidth = 10; c.tabWidth = 4; },
+         [](ListingSettings& c) {
+             c.lineWidth = 10;
+             c.tabWidth = 4;
+         },
          number(1) + "abcdefghi \n =>  x" + trailer(s, 1, 11), 1, 11, 1},
         {"a tab stops at the line width at the latest", "abcdefgh\tx",
-         [](ListingSettings& c) { c.lineWidth = 10; c.tabWidth = 8; },
+         [](ListingSettings& c) {
+             c.lineWidth = 10;
+             c.tabWidth = 8;
+         },
          number(1) + "abcdefgh x" + trailer(s, 1, 10), 1, 10, 1},
         {"tab width 1 fills up to the line width", "\tx",
-         [](ListingSettings& c) { c.lineWidth = 10; c.tabWidth = 1; },
+         [](ListingSettings& c) {
+             c.lineWidth = 10;
+             c.tabWidth = 1;
+         },
          number(1) + "         x" + trailer(s, 1, 2), 1, 2, 1},
         {"tab after backspaces: truncated remainder", "\b\b\b\b\b\tx",
          [](ListingSettings& c) { c.tabWidth = 4; },
          number(1) + "\b\b\b\b\b     x" + trailer(s, 1, 7), 1, 7, 1},
         {"a tab beyond the width wraps first", "abc\tx",
-         [](ListingSettings& c) { c.lineWidth = 3; c.tabWidth = 2; },
+         [](ListingSettings& c) {
+             c.lineWidth = 3;
+             c.tabWidth = 2;
+         },
          number(1) + "abc\n =>    x" + trailer(s, 1, 5), 1, 5, 1},
         {"form feed begins a new half", "a\fb", defaults,
-         number(1) + "a" + kRightMargins + header(s, 2) + number(2) + "b" + trailer(s, 2, 3), 2,
-         3, 2},
+         number(1) + "a" + kRightMargins + header(s, 2) + number(2) + "b" + trailer(s, 2, 3), 2, 3,
+         2},
         {"form feed last: trailer on row 2 of the new half", "a\f", defaults,
          number(1) + "a" + kRightMargins + header(s, 2) + number(2) + trailer(s, 2, 2), 2, 2, 2},
         {"decimal codes advance 5", "\x01x\xc8", [](ListingSettings& c) { c.lineWidth = 5; },
          number(1) + code("  1") + "\n =>  x" + code("200") + trailer(s, 1, 3), 1, 3, 1},
         {"hexadecimal codes advance 4", "\x01x\xc8",
-         [](ListingSettings& c) { c.lineWidth = 5; c.codesMode = 'h'; },
+         [](ListingSettings& c) {
+             c.lineWidth = 5;
+             c.codesMode = 'h';
+         },
          number(1) + code(" 1") + "x\n =>  " + code("C8") +
              trailer(s, 1, 3, " (codes values hexadecimal)"),
          1, 3, 1},
         {"octal codes advance 5", "\x01x\xc8",
-         [](ListingSettings& c) { c.lineWidth = 5; c.codesMode = 'o'; },
+         [](ListingSettings& c) {
+             c.lineWidth = 5;
+             c.codesMode = 'o';
+         },
          number(1) + code("  1") + "\n =>  x" + code("310") +
              trailer(s, 1, 3, " (codes values octal)"),
          1, 3, 1},
         {"codes ignored", "\x01x\xc8",
-         [](ListingSettings& c) { c.lineWidth = 5; c.codesMode = 'n'; },
+         [](ListingSettings& c) {
+             c.lineWidth = 5;
+             c.codesMode = 'n';
+         },
          number(1) + "x" + trailer(s, 1, 3, " (codes ignored)"), 1, 3, 1},
         {"NUL beyond the width does not wrap, DEL does", std::string("ab\0\x7f", 4),
          [](ListingSettings& c) { c.lineWidth = 2; },
@@ -123,8 +143,8 @@ TEST_F(Formatter, ListsEachCaseByThePageRules)
          [](ListingSettings& c) { c.extraNewline = 'x'; },
          number(1) + "a\n" + number(2) + "b" + trailer(s, 2, 3), 2, 3, 1},
         {"extra newline 9 leaves the tab a tab", "a\tb",
-         [](ListingSettings& c) { c.extraNewline = 9; },
-         number(1) + "a       b" + trailer(s, 1, 3), 1, 3, 1},
+         [](ListingSettings& c) { c.extraNewline = 9; }, number(1) + "a       b" + trailer(s, 1, 3),
+         1, 3, 1},
         {"mask 127 makes 138 a line end and 193 an A", "a\x8a\xc1",
          [](ListingSettings& c) { c.charMask = 127; },
          number(1) + "a\n" + number(2) + "A" + trailer(s, 2, 3), 2, 3, 1},
@@ -199,8 +219,8 @@ TEST_F(Formatter, TrailerOnlyBelowRow69WhateverTheHeight)
         int lineEnds;
         bool trailer;
     };
-    for (Case c : {Case{69, 66, true}, Case{69, 67, false}, Case{69, 68, false},
-                   Case{40, 39, true}}) {
+    for (Case c :
+         {Case{69, 66, true}, Case{69, 67, false}, Case{69, 68, false}, Case{40, 39, true}}) {
         printed.clear();
         run.page = PageState{};
         run.page.currentStream = &run.printer;
@@ -210,9 +230,11 @@ TEST_F(Formatter, TrailerOnlyBelowRow69WhateverTheHeight)
         const std::string last = number(c.lineEnds + 1);
         const std::string tail = crlf(last + trailer(stamp, c.lineEnds + 1, c.lineEnds));
         if (c.trailer)
-            EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << c.pageHeight << " " << c.lineEnds;
+            EXPECT_EQ(out.substr(out.size() - tail.size()), tail)
+                << c.pageHeight << " " << c.lineEnds;
         else
-            EXPECT_EQ(out.substr(out.size() - last.size()), last) << c.pageHeight << " " << c.lineEnds;
+            EXPECT_EQ(out.substr(out.size() - last.size()), last)
+                << c.pageHeight << " " << c.lineEnds;
         EXPECT_EQ(out.find("EOF:") != std::string::npos, c.trailer);
     }
 }
@@ -251,8 +273,8 @@ TEST_F(Formatter, OpensTheDosPathIgnoringCaseWithADotForNoExtension)
     run.entry.directory = "SRC/";
     startJob(run);
     EXPECT_EQ(listFile(run, run.entry), 0);
-    EXPECT_EQ(output(), firstHalfThen(number(1) + "hi\n EOF:   \x1b&d3D  README.     " +
-                                      "    1 lines, 2 characters\x1b&d@"));
+    EXPECT_EQ(output(), firstHalfThen(number(1) + "hi\n EOF:   \033&d3D  README.     " +
+                                      "    1 lines, 2 characters\033&d@"));
     EXPECT_EQ(consoleText(), "  README.    p    1;     1 lines (1 page halves) \n");
 }
 
@@ -314,8 +336,8 @@ TEST_F(Formatter, LongNamesAndPathsAreNeverCut)
     run.entry.hostPath = write(deep + "/averylongname.markdown", "z");
     startJob(run);
     EXPECT_EQ(listFile(run, run.entry), 0);
-    EXPECT_EQ(output(), firstHalfThen(number(1) + "z\n EOF:   \x1b&d3DAVERYLONGNAME.MARKDOWN  " +
-                                      "    1 lines, 1 characters\x1b&d@"));
+    EXPECT_EQ(output(), firstHalfThen(number(1) + "z\n EOF:   \033&d3DAVERYLONGNAME.MARKDOWN  " +
+                                      "    1 lines, 1 characters\033&d@"));
     EXPECT_EQ(consoleText(), "AVERYLONGNAME.MARKDOWN p    1;     1 lines (1 page halves) \n");
 }
 

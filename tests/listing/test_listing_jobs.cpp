@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -92,11 +92,11 @@ TEST_F(ListingJob, TwoFilesAndTheIndexWithCopiesAndManualFeed)
 {
     write("A.TXT", "");
     write("B.TXT", "x\ty\nabc");
-    const std::string printed =
-        job({"INDEX=FILES.IDX", "TABS=4", "COPIES=2", "FEED=M", "*.TXT"});
+    const std::string printed = job({"INDEX=FILES.IDX", "TABS=4", "COPIES=2", "FEED=M", "*.TXT"});
     EXPECT_EQ(status, 0);
 
-    const Stamp a = stamp("A", "TXT", 0), b = stamp("B", "TXT", 7), index = stamp("FILES", "IDX", 0);
+    const Stamp a = stamp("A", "TXT", 0), b = stamp("B", "TXT", 7),
+                index = stamp("FILES", "IDX", 0);
     const std::vector<std::string> indexLines = {
         "",
         "listing printed: " + kTimeText,
@@ -108,16 +108,15 @@ TEST_F(ListingJob, TwoFilesAndTheIndexWithCopiesAndManualFeed)
         "",
     };
     const std::string expected =
-        jobSetup() + "\x1b&l2X" + "\x1b&l2H" +
+        jobSetup() + "\033&l2X" + "\033&l2H" +
         // A.TXT on the left half of sheet 1, B.TXT on its right half.
         leftHalf("*.TXT", 1, false) + crlf(header(a, 1) + number(1) + trailer(a, 1, 0)) +
         kRightMargins +
         crlf(header(b, 1) + number(1) + "x   y\n" + number(2) + "abc" + trailer(b, 2, 7)) +
         // The index from sheet 1 anew, labelled with its name and the mask.
         "\f" + leftHalf("FILES.IDX for *.TXT", 1, false) +
-        crlf(header(index, 1) + numbered(indexLines) +
-             trailer(index, 8, characters(indexLines))) +
-        "\x1b" "E";
+        crlf(header(index, 1) + numbered(indexLines) + trailer(index, 8, characters(indexLines))) +
+        "\033E";
     EXPECT_EQ(printed, expected);
 
     const std::string fileLines = consoleLine(a, 1, 1, 1) + consoleLine(b, 1, 2, 1);
@@ -150,14 +149,15 @@ TEST_F(ListingJob, OnlyTheChosenSheetsReachThePrinter)
         std::string expected = jobSetup();
         for (unsigned sheet : c.printedSheets) {
             const long long left = 2 * sheet - 1, right = 2 * sheet;
-            expected += kFrame + footer("*.TXT", sheet) + kLeftMargins +
-                        crlf(header(a, left) + number(left) + std::string(1, char('a' + left - 1))) +
-                        kRightMargins +
-                        crlf(header(a, right) + number(right) + std::string(1, char('a' + right - 1)));
+            expected +=
+                kFrame + footer("*.TXT", sheet) + kLeftMargins +
+                crlf(header(a, left) + number(left) + std::string(1, char('a' + left - 1))) +
+                kRightMargins +
+                crlf(header(a, right) + number(right) + std::string(1, char('a' + right - 1)));
             // The next sheet ends this one with a form feed; the last has the trailer.
             expected += sheet < 4 ? std::string("\f") : crlf(trailer(a, 8, 15));
         }
-        expected += "\x1b" "E";
+        expected += "\033E";
         EXPECT_EQ(printed, expected) << c.options[0];
         EXPECT_NE(console.find(consoleLine(a, 1, 8, 8)), std::string::npos);
         console.clear();
@@ -167,14 +167,14 @@ TEST_F(ListingJob, OnlyTheChosenSheetsReachThePrinter)
 TEST_F(ListingJob, RawPrinterModeSendsTheTextBetweenTheInitStrings)
 {
     // PRINTER= makes lines 78 wide; the index still follows after one form feed.
-    write("A.TXT", "ab\x01" "c\n" + std::string(79, 'x'));
+    write("A.TXT", "ab\001c\n" + std::string(79, 'x'));
     const std::string printed = job({"PRINTER=\\033E", "INDEX=FILES.IDX", "*.TXT"});
     EXPECT_EQ(status, 0);
     const std::string indexText = "\nlisting printed: " + kTimeText +
                                   "\n\n\n  file      on page lines (pages) listed\n"
                                   "       A.TXT    1;     2 (1)\n";
-    EXPECT_EQ(printed, "\x1b" "E" + crlf("abc\n" + std::string(78, 'x') + "\nx") + "\f" +
-                           crlf(indexText) + "\x1b" "E");
+    EXPECT_EQ(printed, "\033E" + crlf("abc\n" + std::string(78, 'x') + "\nx") + "\f" +
+                           crlf(indexText) + "\033E");
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ TEST_F(PageLayout, JobSetupCarriesTopMarginCopiesAndFeed)
 {
     const std::vector<SetupCase> cases = {
         {3, 1, 'n', ""},
-        {0, 2, 'n', "\x1b&l2X"},
-        {7, 254, 'm', "\x1b&l254X\x1b&l2H"},
-        {3, -5, 'm', "\x1b&l2H"},  // signed comparison: no copies command
+        {0, 2, 'n', "\033&l2X"},
+        {7, 254, 'm', "\033&l254X\033&l2H"},
+        {3, -5, 'm', "\033&l2H"},  // signed comparison: no copies command
     };
     for (const SetupCase& c : cases) {
         std::string bytes;
@@ -47,15 +47,15 @@ TEST_F(PageLayout, DefaultSetupAndResetAreExactBytes)
 {
     startJob(run);
     endJob(run);
-    EXPECT_EQ(output(), std::string("\x1b" "E\x1b&l1O\x1b(s17H\x1b&l5.14c3e71F\x1b(s-3B\x1b&k7H\r"
-                                    "\x1b" "E"));
+    EXPECT_EQ(output(), std::string("\033E\033&l1O\033(s17H\033&l5.14c3e71F\033(s-3B\033&k7H\r"
+                                    "\033E"));
 }
 
 TEST_F(PageLayout, RawModeSendsOnlyTheInitTextUpToItsNul)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {std::string(1, '\f'), "\f"},
-        {"\x1b" "E", "\x1b" "E"},
+        {"\033E", "\033E"},
         {"", ""},
         {std::string("AB\0CD", 5), "AB"},
     };
@@ -77,12 +77,12 @@ TEST_F(PageLayout, FirstHalfDrawsFrameFooterMarginsAndHeader)
 {
     startJob(run);
     newPageHalf(run, run.entry);
-    const std::string headerLine = "\x1b&a0R\r" + std::string(13, ' ') +
+    const std::string headerLine = "\033&a0R\r" + std::string(13, ' ') +
                                    "A.TXT last modified 14:25 07/04/90    123 bytes" +
                                    std::string(12, ' ') + "file page 1\r\n";
     const std::string footerLine = "      *.TXT" + std::string(70, ' ') + " page 1     " +
                                    std::string(62, ' ') + "tarnel version C";
-    EXPECT_EQ(output(), jobSetup() + kFrame + footerLine + "\x1b" "9\x1b&a87m1L\r" + headerLine);
+    EXPECT_EQ(output(), jobSetup() + kFrame + footerLine + "\0339\033&a87m1L\r" + headerLine);
     EXPECT_EQ(run.page.column, 1);
     EXPECT_EQ(run.page.halfLine, 1);
     EXPECT_EQ(run.page.jobHalves, 1);
@@ -109,10 +109,10 @@ TEST_F(PageLayout, NewLineNumbersLinesAndBeginsAHalfWhenFull)
     run.page.halfLine = run.settings.pageHeight;  // as a file is opened
     for (int i = 0; i < 4; ++i)
         newLine(run, run.entry);
-    EXPECT_EQ(output(), jobSetup() + leftHalf("*.TXT", 1, false) +
-                            crlf(header(stamp, 1) + number(1) + "\n" + number(2) + "\n" +
-                                 number(3)) +
-                            kRightMargins + crlf(header(stamp, 2) + number(4)));
+    EXPECT_EQ(output(),
+              jobSetup() + leftHalf("*.TXT", 1, false) +
+                  crlf(header(stamp, 1) + number(1) + "\n" + number(2) + "\n" + number(3)) +
+                  kRightMargins + crlf(header(stamp, 2) + number(4)));
     EXPECT_EQ(run.page.lineNumber, 4);
     EXPECT_EQ(run.page.halfLine, 1);
 }
@@ -337,7 +337,7 @@ TEST_F(PageLayout, RawModeHalvesArePlainPagesSeparatedByFormFeeds)
         newLine(run, run.entry);
     endJob(run);
     // Init, page 1 (lines 1, 2), page 2 (3, 4), page 3 (5), init again.
-    EXPECT_EQ(output(), "\f" "\r\n" "\f" "\r\n" "\f" "\f");
+    EXPECT_EQ(output(), "\f\r\n\f\r\n\f\f");
     EXPECT_EQ(run.page.sheetNumber, 2);
     EXPECT_EQ(run.page.lineNumber, 5);
 }

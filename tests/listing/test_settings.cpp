@@ -66,6 +66,7 @@ void expectMask(const ListingRun& run, const std::string& mask)
 TEST_F(CommandLine, OptionsPassTheirTestsAndEchoByteForByte)
 {
     using S = const ListingRun&;
+    // clang-format off
     const std::vector<OptionCase> cases = {
         // HEIGHT: 1 to 69, the 16-bit cut, loose names
         {{"HEIGHT=60"}, "\npage length set to 60 lines", [](S r) { EXPECT_EQ(r.settings.pageHeight, 60); }},
@@ -193,6 +194,7 @@ TEST_F(CommandLine, OptionsPassTheirTestsAndEchoByteForByte)
          "\nNo printer control codes (+60 lines x 78 char)\nInvalid printer init string. Formeed used instead",
          [](S r) { EXPECT_STREQ(r.settings.printerInit, "ab"); }},
     };
+    // clang-format on
     for (const OptionCase& c : cases) {
         std::string joined;
         for (const std::string& a : c.arguments)
@@ -284,10 +286,11 @@ struct EscapeCase {
 
 TEST(DecodeEscapes, DecodesNumbersAndNamedEscapes)
 {
+    // clang-format off
     const EscapeCase cases[] = {
-        {"\\033E", "\x1b" "E"},
-        {"\\27E", "\x1b" "E"},
-        {"\\0x1b", "\x1b"},
+        {"\\033E", "\033E"},
+        {"\\27E", "\033E"},
+        {"\\0x1b", "\033"},
         {"\\0x1bE", "\xbe"},  // 0x1BE is 446, low 8 bits 190
         {"\\f", "\f"},
         {"\\e", "\\e"},
@@ -303,6 +306,7 @@ TEST(DecodeEscapes, DecodesNumbersAndNamedEscapes)
         {"end\\", "end\\"},
         {"plain", "plain"},
     };
+    // clang-format on
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.source);
         char destination[24];

@@ -31,8 +31,8 @@ inline bool readPng(const std::string& path, PngPicture& picture)
     picture.height = static_cast<int>(image.height);
     picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     for (size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) |
-                            rgb[3 * i + 2];
+        picture.pixels[i] =
+            (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
     return true;
 }
 

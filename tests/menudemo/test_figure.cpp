@@ -75,7 +75,8 @@ TEST(Figure, LimitIncludedAndRowsStartTwoLines)
 
 TEST(Figure, EveryLineStaysOnScreenAndEndsOnTheLeftEdge)
 {
-    for (uint16_t value : {uint16_t{0}, uint16_t{1}, uint16_t{777}, uint16_t{12345}, uint16_t{65535}}) {
+    for (uint16_t value :
+         {uint16_t{0}, uint16_t{1}, uint16_t{777}, uint16_t{12345}, uint16_t{65535}}) {
         FigureParameters p;
         auto lines = linesForSeed(value, &p);
         EXPECT_GE(p.a, 5);

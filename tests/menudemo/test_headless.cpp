@@ -8,13 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <vector>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,9 +52,9 @@ protected:
     ProgramRun run(const std::string& keys, const std::string& environment)
     {
         std::ofstream(base + ".keys", std::ios::binary) << keys;
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment +
-                              " '" MENUDEMO_BINARY "' < '" + base + ".keys' > '" + base +
-                              ".out' 2> '" + base + ".err'";
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                              environment + " '" MENUDEMO_BINARY "' < '" + base + ".keys' > '" +
+                              base + ".out' 2> '" + base + ".err'";
         int raw = std::system(command.c_str());
         ProgramRun result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -68,10 +68,10 @@ protected:
     ProgramRun runSignalled(const std::string& inputPath, const std::string& environment,
                             const char* signal)
     {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment +
-                              " '" MENUDEMO_BINARY "' < " + inputPath + " > '" + base +
-                              ".out' 2> '" + base + ".err' & pid=$!; sleep 0.5; kill -" + signal +
-                              " $pid; wait $pid";
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                              environment + " '" MENUDEMO_BINARY "' < " + inputPath + " > '" +
+                              base + ".out' 2> '" + base + ".err' & pid=$!; sleep 0.5; kill -" +
+                              signal + " $pid; wait $pid";
         int raw = std::system(command.c_str());
         ProgramRun result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -230,7 +230,7 @@ TEST_F(HeadlessTest, SameSecondSameFigureOtherSecondOtherFigure)
 
 TEST_F(HeadlessTest, EscapeWritesTheFarewellWithoutControlSequences)
 {
-    ProgramRun r = run("\x1b", headless());
+    ProgramRun r = run("\033", headless());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "THAT'S ALL FOLKS....");
     PngPicture p;
@@ -253,9 +253,11 @@ TEST_F(HeadlessTest, NoWindowPossible)
     // A driver that cannot start, and SDL's own fallback to a screenless driver.
     for (const char* environment : {"SDL_VIDEODRIVER=x11", ""}) {
         SCOPED_TRACE(environment);
-        ProgramRun r = run("n", std::string(environment) + " MENUDEMO_SCREENSHOT='" + screenshot + "'");
+        ProgramRun r =
+            run("n", std::string(environment) + " MENUDEMO_SCREENSHOT='" + screenshot + "'");
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.errors.find("menudemo: no window can be opened"), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find("menudemo: no window can be opened"), std::string::npos)
+            << r.errors;
         EXPECT_EQ(r.out, "");
         PngPicture p;
         EXPECT_FALSE(readPng(screenshot, p));
@@ -266,9 +268,10 @@ TEST_F(HeadlessTest, UnwritableScreenshotIsReportedAndEndsWithItsStatus)
 {
     // After "n" (status 0) and after the farewell (status 1) alike, a screenshot asked
     // for and not written gives status 4.
-    for (const char* keys : {"n", "\x1b"}) {
+    for (const char* keys : {"n", "\033"}) {
         SCOPED_TRACE(keys);
-        ProgramRun r = run(keys, "SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT=/nonexistent-dir/x.png");
+        ProgramRun r =
+            run(keys, "SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT=/nonexistent-dir/x.png");
         EXPECT_EQ(r.status, 4);
         EXPECT_NE(r.errors.find("menudemo: cannot write the screenshot /nonexistent-dir/x.png: "
                                 "No such file or directory"),

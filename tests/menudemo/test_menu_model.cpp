@@ -13,8 +13,8 @@ struct MenuRow {
 };
 
 const MenuRow kMenuRows[] = {
-    {1, "ITEM", 5, 3, 11, 3},  {2, "CASH", 10, 3, 19, 4}, {3, "PROG", 15, 3, 10, 10},
-    {4, "EXIT", 20, 3, 4, 2},  {5, "PAGE", 25, 3, 10, 8},
+    {1, "ITEM", 5, 3, 11, 3}, {2, "CASH", 10, 3, 19, 4}, {3, "PROG", 15, 3, 10, 10},
+    {4, "EXIT", 20, 3, 4, 2}, {5, "PAGE", 25, 3, 10, 8},
 };
 
 // The pixel table: box, bar corner, bar size, item highlight x and first/last y, title x.

@@ -279,8 +279,11 @@ TEST_F(DemoTest, BarCoversExactlyTheItemsRows)
     struct Place {
         int menu, left, right, firstY, count;
     };
-    const Place places[] = {{1, 31, 119, 15, 3}, {2, 71, 223, 15, 4}, {3, 111, 191, 15, 10},
-                            {4, 151, 183, 15, 2}, {5, 191, 271, 15, 8}};
+    const Place places[] = {{1, 31, 119, 15, 3},
+                            {2, 71, 223, 15, 4},
+                            {3, 111, 191, 15, 10},
+                            {4, 151, 183, 15, 2},
+                            {5, 191, 271, 15, 8}};
     for (const Place& p : places) {
         SCOPED_TRACE(p.menu);
         ASSERT_EQ(demo.model.currentMenu, p.menu);
@@ -320,7 +323,7 @@ TEST_F(DemoTest, LeftOnMenuOneOpensMenuFive)
     EXPECT_TRUE(columnIs(f, 272, 14, 80, 15));
     EXPECT_TRUE(columnIs(f, 191, 15, 23, 15));  // item 1 highlighted
     EXPECT_TRUE(columnIs(f, 191, 24, 79, 0));
-    EXPECT_TRUE(columnIs(f, 191, 0, 7, 15));    // PAGE inverted, ITEM no more
+    EXPECT_TRUE(columnIs(f, 191, 0, 7, 15));  // PAGE inverted, ITEM no more
     EXPECT_TRUE(columnIs(f, 224, 0, 7, 15));
     EXPECT_TRUE(columnIs(f, 31, 0, 7, 0));
     EXPECT_TRUE(columnIs(f, 64, 0, 7, 0));
@@ -408,7 +411,7 @@ TEST_F(DemoTest, EndOfKeysLeavesGraphicsWithStatusZero)
 TEST_F(DemoTest, EscapeSaysFarewell)
 {
     start();
-    EXPECT_EQ(runKeys("\x1bP"), kStatusFinished);
+    EXPECT_EQ(runKeys("\033P"), kStatusFinished);
     EXPECT_FALSE(screen->active);
     EXPECT_EQ(written, "THAT'S ALL FOLKS....");
     EXPECT_EQ(demo.model.currentItem, 1);
@@ -418,8 +421,8 @@ TEST_F(DemoTest, FarewellOnATerminalClearsAndPlacesTheCursor)
 {
     screen->text.terminal = true;
     start();
-    EXPECT_EQ(runKeys("\x1b"), kStatusFinished);
-    EXPECT_EQ(written, "\x1b[H\x1b[2J\x1b[11;30HTHAT'S ALL FOLKS....");
+    EXPECT_EQ(runKeys("\033"), kStatusFinished);
+    EXPECT_EQ(written, "\033[H\033[2J\033[11;30HTHAT'S ALL FOLKS....");
 }
 
 TEST_F(DemoTest, EnterOnMenusOtherThanExitSaysFarewell)

@@ -63,14 +63,23 @@ struct ScreenDump {
     {
         size_t at = static_cast<size_t>(index) * 4;
         uint32_t b0 = bytes[at], b1 = bytes[at + 1], b2 = bytes[at + 2], b3 = bytes[at + 3];
-        return bigEndianHeader ? (b0 << 24 | b1 << 16 | b2 << 8 | b3) : (b3 << 24 | b2 << 16 | b1 << 8 | b0);
+        return bigEndianHeader ? (b0 << 24 | b1 << 16 | b2 << 8 | b3)
+                               : (b3 << 24 | b2 << 16 | b1 << 8 | b0);
     }
 };
 
 // The header fields of an X window dump, by position.
 enum DumpField {
-    kHeaderSize = 0, kFileVersion = 1, kImageWidth = 4, kImageHeight = 5, kByteOrder = 7,
-    kBitsPerPixel = 11, kBytesPerLine = 12, kRedMask = 14, kGreenMask = 15, kBlueMask = 16,
+    kHeaderSize = 0,
+    kFileVersion = 1,
+    kImageWidth = 4,
+    kImageHeight = 5,
+    kByteOrder = 7,
+    kBitsPerPixel = 11,
+    kBytesPerLine = 12,
+    kRedMask = 14,
+    kGreenMask = 15,
+    kBlueMask = 16,
     kColourCount = 19,
 };
 
@@ -109,8 +118,9 @@ int windowMatches(char** argv)
     auto screenPixel = [&](int x, int y) -> uint32_t {
         size_t at = data + static_cast<size_t>(y) * line + static_cast<size_t>(x) * 4;
         const unsigned char* p = &dump.bytes[at];
-        uint32_t v = lsbFirst ? (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0])
-                              : (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
+        uint32_t v =
+            lsbFirst ? (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0])
+                     : (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
         uint32_t rgb = 0;
         for (uint32_t mask : masks)
             rgb = (rgb << 8) | (((v & mask) >> lowestBit(mask)) & 0xFF);

@@ -140,12 +140,12 @@ protected:
     {
         std::ofstream(folder / name, std::ios::binary) << bytes;
         const auto moment = std::chrono::sys_seconds(std::chrono::seconds(kMoment));
-        std::filesystem::last_write_time(folder / name,
-                                         std::chrono::file_clock::from_sys(moment));
+        std::filesystem::last_write_time(folder / name, std::chrono::file_clock::from_sys(moment));
     }
 
     // The printer bytes of tarnel with these arguments and OUTPUT=output.
-    std::string job(const std::vector<std::string>& arguments, const std::string& output = "out.pcl")
+    std::string job(const std::vector<std::string>& arguments,
+                    const std::string& output = "out.pcl")
     {
         std::vector<std::string> command = {TARNEL_BINARY};
         command.insert(command.end(), arguments.begin(), arguments.end());

@@ -70,12 +70,9 @@ TEST(PclText, FormFeedPrintsEvenAnEmptySheetResetOnlyAMarkedOne)
         const char* job;
         int64_t pages;
     } cases[] = {
-        {"\f", 1},
-        {"\x1b" "E", 0},
-        {"A\x1b" "E", 1},
-        {"A\f\x1b" "E", 1},
-        {"   \x1b" "E", 0},  // spaces leave no mark
-        {"A", 1},            // the job's end prints the sheet
+        {"\f", 1},       {"\033E", 0},    {"A\033E", 1},
+        {"A\f\033E", 1}, {"   \033E", 0},  // spaces leave no mark
+        {"A", 1},                          // the job's end prints the sheet
         {"\f\f", 2},
     };
     for (const auto& c : cases)
@@ -86,7 +83,7 @@ TEST(PclText, CharactersCrossingTheRightMarginAreDropped)
 {
     // Left margin at column 2 (60 dots), right margin at the right edge of column 5 (180):
     // four characters fit. A cursor placed beyond the margin prints up to the page's edge.
-    const Recording r = interpret("\x1b&a5m2L\rABCDEFGH\r\n\x1b&a10CXY");
+    const Recording r = interpret("\033&a5m2L\rABCDEFGH\r\n\033&a10CXY");
     const std::vector<RecordedOp> texts = r.of(PclOpKind::Text);
     ASSERT_EQ(texts.size(), 2u);
     expectText(texts[0], "ABCD", 75 + 60, kHome);
@@ -104,14 +101,14 @@ TEST(PclText, BackspaceAndTabMoveByColumns)
     const std::vector<RecordedOp> texts = r.of(PclOpKind::Text);
     ASSERT_EQ(texts.size(), 4u);
     expectText(texts[0], "ab", 75, kHome);
-    expectText(texts[1], "c", 75 + 30, kHome);      // over the b
+    expectText(texts[1], "c", 75 + 30, kHome);  // over the b
     expectText(texts[2], "a", 75, kHome + 50);
     expectText(texts[3], "b", 75 + 240, kHome + 50);  // the tab stop at column 8
 }
 
 TEST(PclText, EndOfLineWrapTakesTheCharacterToTheNextLine)
 {
-    const Recording r = interpret("\x1b&s0C\x1b&a2M" "ABCD");
+    const Recording r = interpret("\033&s0C\033&a2MABCD");
     const std::vector<RecordedOp> texts = r.of(PclOpKind::Text);
     ASSERT_EQ(texts.size(), 2u);
     expectText(texts[0], "ABC", 75, kHome);
@@ -120,8 +117,7 @@ TEST(PclText, EndOfLineWrapTakesTheCharacterToTheNextLine)
 
 TEST(PclUnderline, SpansTheUnderlinedCharactersAndRightwardMoves)
 {
-    const Recording r =
-        interpret("x\x1b&dDab\x1b&d@ c\r\n\x1b&d3Da\x1b&a+2Cb\x1b&d@\x1b&a-3Cz");
+    const Recording r = interpret("x\033&dDab\033&d@ c\r\n\033&d3Da\033&a+2Cb\033&d@\033&a-3Cz");
     const std::vector<RecordedOp> lines = r.of(PclOpKind::Underline);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_DOUBLE_EQ(lines[0].x, 75 + 30);
@@ -138,12 +134,11 @@ TEST(PclRule, AreaFillGivesThePrintersShadingLevels)
     const struct {
         int pattern;
         int level;
-    } cases[] = {{1, 2},   {2, 2},   {3, 10},  {10, 10}, {11, 15}, {15, 15}, {20, 15},
-                 {21, 30}, {35, 30}, {36, 45}, {55, 45}, {56, 70}, {80, 70}, {81, 90},
-                 {99, 90}, {100, 100}};
+    } cases[] = {{1, 2},   {2, 2},   {3, 10},  {10, 10}, {11, 15}, {15, 15}, {20, 15}, {21, 30},
+                 {35, 30}, {36, 45}, {55, 45}, {56, 70}, {80, 70}, {81, 90}, {99, 90}, {100, 100}};
     for (const auto& c : cases) {
-        const std::string job = "\x1b*c" + std::to_string(c.pattern) +
-                                "g30a40B\x1b*p100x200Y\x1b*c2P";
+        const std::string job =
+            "\033*c" + std::to_string(c.pattern) + "g30a40B\033*p100x200Y\033*c2P";
         const std::vector<RecordedOp> rules = interpret(job).of(PclOpKind::Rectangle);
         ASSERT_EQ(rules.size(), 1u) << c.pattern;
         EXPECT_EQ(rules[0].fill, PclFill::Shade);
@@ -153,14 +148,14 @@ TEST(PclRule, AreaFillGivesThePrintersShadingLevels)
         EXPECT_DOUBLE_EQ(rules[0].width, 30);
         EXPECT_DOUBLE_EQ(rules[0].height, 40);
     }
-    const Recording none = interpret("\x1b*c0g30a40B\x1b*c2P");
+    const Recording none = interpret("\033*c0g30a40B\033*c2P");
     EXPECT_TRUE(none.ops.empty());  // no shading, no mark, no sheet
 }
 
 TEST(PclRule, BlackAndWhiteRulesInDecipointsAndClippedToTheLogicalPage)
 {
-    const Recording r = interpret("\x1b*c72h72V\x1b*p10x10Y\x1b*c0P"
-                                  "\x1b*c200a10B\x1b*p2300x0Y\x1b*c1P");
+    const Recording r = interpret("\033*c72h72V\033*p10x10Y\033*c0P"
+                                  "\033*c200a10B\033*p2300x0Y\033*c1P");
     const std::vector<RecordedOp> rules = r.of(PclOpKind::Rectangle);
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(rules[0].fill, PclFill::Black);
@@ -180,11 +175,9 @@ TEST(PclPage, OrientationAndPageSizeChooseTheSheet)
         double width, height, left;
         int orientation;
     } cases[] = {
-        {"\x1b&l1O", 3300, 2550, 60, 1},
-        {"\x1b&l26A", 2480, 3507, 71, 0},
-        {"\x1b&l3a1O", 4200, 2550, 60, 1},
-        {"\x1b&l1O\x1b" "E", 2550, 3300, 75, 0},
-        {"\x1b&l9O", 2550, 3300, 75, 0},  // out of range: ignored
+        {"\033&l1O", 3300, 2550, 60, 1},   {"\033&l26A", 2480, 3507, 71, 0},
+        {"\033&l3a1O", 4200, 2550, 60, 1}, {"\033&l1O\033E", 2550, 3300, 75, 0},
+        {"\033&l9O", 2550, 3300, 75, 0},  // out of range: ignored
     };
     for (const auto& c : cases) {
         const Recording r = interpret(std::string(c.setup) + "A");
@@ -195,24 +188,24 @@ TEST(PclPage, OrientationAndPageSizeChooseTheSheet)
         expectText(r.ops[1], "A", c.left, kHome);
     }
     // A new orientation prints the marked sheet first.
-    const Recording r = interpret("A\x1b&l1OB");
+    const Recording r = interpret("A\033&l1OB");
     ASSERT_EQ(r.pagesPrinted, 2);
     EXPECT_EQ(r.of(PclOpKind::PageBegin)[1].page.orientation, 1);
 }
 
 TEST(PclPage, CopiesRepeatEachSheet)
 {
-    const Recording three = interpret("\x1b&l3XA\f");
+    const Recording three = interpret("\033&l3XA\f");
     ASSERT_EQ(three.of(PclOpKind::PageEnd).size(), 1u);
     EXPECT_EQ(three.of(PclOpKind::PageEnd)[0].copies, 3);
     EXPECT_EQ(three.pagesPrinted, 3);
-    EXPECT_EQ(interpret("\x1b&l150XA").pagesPrinted, 99);  // the printer's most
-    EXPECT_EQ(interpret("\x1b&l0XA").pagesPrinted, 1);     // ignored
+    EXPECT_EQ(interpret("\033&l150XA").pagesPrinted, 99);  // the printer's most
+    EXPECT_EQ(interpret("\033&l0XA").pagesPrinted, 1);     // ignored
 }
 
 TEST(PclPage, WithoutPerforationSkipLinesRunToTheSheetsEnd)
 {
-    std::string job = "\x1b&l0L";
+    std::string job = "\033&l0L";
     for (int line = 1; line <= 70; ++line)
         job += "L\r\n";
     const Recording r = interpret(job);
@@ -224,7 +217,7 @@ TEST(PclPage, WithoutPerforationSkipLinesRunToTheSheetsEnd)
 TEST(PclPage, TopMarginAndRowsCountInTheRowHeight)
 {
     // Rows of 5.14/48 inch (32.125 dots), three of them as top margin.
-    const Recording r = interpret("\x1b&l5.14c3e71F\x1b&a0RA\x1b&a70RB\x1b*p0x0YC");
+    const Recording r = interpret("\033&l5.14c3e71F\033&a0RA\033&a70RB\033*p0x0YC");
     const std::vector<RecordedOp> texts = r.of(PclOpKind::Text);
     ASSERT_EQ(texts.size(), 3u);
     expectText(texts[0], "A", 75, 96.375 + 0.75 * 32.125);
@@ -237,9 +230,9 @@ TEST(PclSymbols, RomanEightIsTheDefaultSymbolSet)
     const struct {
         unsigned char byte;
         char32_t character;
-    } cases[] = {{0x41, U'A'},    {0x7E, U'~'},    {0xA1, 0xC0}, {0xBB, 0xA3}, {0xC5, 0xE9},
-                 {0xCF, 0xFC},    {0xDE, 0xDF},    {0xEB, 0x160}, {0xF6, 0x2014},
-                 {0xFC, 0x25A0}, {0xFE, 0xB1},    {0xFF, 0},     {0x80, 0},    {0x9F, 0}};
+    } cases[] = {{0x41, U'A'}, {0x7E, U'~'}, {0xA1, 0xC0},  {0xBB, 0xA3},   {0xC5, 0xE9},
+                 {0xCF, 0xFC}, {0xDE, 0xDF}, {0xEB, 0x160}, {0xF6, 0x2014}, {0xFC, 0x25A0},
+                 {0xFE, 0xB1}, {0xFF, 0},    {0x80, 0},     {0x9F, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(pclCharacter(PclSymbolSet::Roman8, c.byte), c.character) << int(c.byte);
     EXPECT_FALSE(pclPrintable(PclSymbolSet::Roman8, 0x80));
@@ -247,12 +240,12 @@ TEST(PclSymbols, RomanEightIsTheDefaultSymbolSet)
     EXPECT_TRUE(pclPrintable(PclSymbolSet::Roman8, 0xA0));
 
     // Codes 128 to 159 are control codes: nothing printed, no move.
-    const Recording r = interpret("a\x80\x9f" "b\xc5");
+    const Recording r = interpret("a\x80\237b\xc5");
     ASSERT_EQ(r.of(PclOpKind::Text).size(), 1u);
     EXPECT_EQ(r.of(PclOpKind::Text)[0].text, "ab\xc5");
     EXPECT_EQ(r.of(PclOpKind::Text)[0].symbolSet, PclSymbolSet::Roman8);
 
-    const Recording latin = interpret("\x1b(0N\xe9\x1b(8U\xe9");
+    const Recording latin = interpret("\033(0N\xe9\033(8U\xe9");
     ASSERT_EQ(latin.of(PclOpKind::Text).size(), 2u);
     EXPECT_EQ(latin.of(PclOpKind::Text)[0].symbolSet, PclSymbolSet::Latin1);
     EXPECT_EQ(latin.of(PclOpKind::Text)[1].symbolSet, PclSymbolSet::Roman8);
@@ -266,21 +259,21 @@ TEST(PclSyntax, UnknownSequencesAreSkippedAsTheSyntaxDelimitsThemAndCounted)
         int64_t unknown;
         std::string text;
     } cases[] = {
-        {"\x1b[A", 1, "A"},                                // two characters
-        {"\x1b&z5QA", 1, "A"},                             // an unknown family
-        {"\x1b&l1o2PA", 1, "A"},                           // combined: orientation, then P
-        {"\x1b(s5W12345A", 1, "A"},                        // font data skipped
-        {std::string("\x1b*b3W\x1b\x1b" "EA"), 1, "A"},    // raster data holding escapes
-        {"\x1b)s10W0123456789A", 1, "A"},                  // a font header
-        {"\x1b(10UA", 1, "A"},                             // a symbol set not built in
-        {"\x1b&l\x01" "A", 1, "A"},                        // a control code ends it
-        {"\x1b\x01" "A", 1, "A"},
-        {"\x1b\x1b" "EA", 1, "A"},                         // the second escape begins anew
-        {"A\x1b*c1", 1, "A"},                              // cut short by the job's end
-        {"\x1b%-12345X@PJL JOB\r\n@pjl enter language = pcl\r\nA", 0, "A"},
-        {"\x1b%-12345XA", 0, "A"},
-        {"\x1b&p3XA\x01" "B", 0, "A\x01" "B"},             // transparent print data
-        {"\x1b(s99999999999999W" + std::string(32767, '\x1b') + "A", 1, "A"},
+        {"\033[A", 1, "A"},                           // two characters
+        {"\033&z5QA", 1, "A"},                        // an unknown family
+        {"\033&l1o2PA", 1, "A"},                      // combined: orientation, then P
+        {"\033(s5W12345A", 1, "A"},                   // font data skipped
+        {std::string("\033*b3W\033\033EA"), 1, "A"},  // raster data holding escapes
+        {"\033)s10W0123456789A", 1, "A"},             // a font header
+        {"\033(10UA", 1, "A"},                        // a symbol set not built in
+        {"\033&l\001A", 1, "A"},                      // a control code ends it
+        {"\033\001A", 1, "A"},
+        {"\033\033EA", 1, "A"},  // the second escape begins anew
+        {"A\033*c1", 1, "A"},    // cut short by the job's end
+        {"\033%-12345X@PJL JOB\r\n@pjl enter language = pcl\r\nA", 0, "A"},
+        {"\033%-12345XA", 0, "A"},
+        {"\033&p3XA\001B", 0, "A\001B"},  // transparent print data
+        {"\033(s99999999999999W" + std::string(32767, '\033') + "A", 1, "A"},
     };
     for (const auto& c : cases) {
         const Recording r = interpret(c.job);
@@ -291,7 +284,7 @@ TEST(PclSyntax, UnknownSequencesAreSkippedAsTheSyntaxDelimitsThemAndCounted)
 
 TEST(PclSyntax, ARunOfCharactersThatDoNotAdvanceStaysBounded)
 {
-    const Recording r = interpret("\x1b&k0H" + std::string(1000, 'A'));
+    const Recording r = interpret("\033&k0H" + std::string(1000, 'A'));
     const std::vector<RecordedOp> texts = r.of(PclOpKind::Text);
     ASSERT_EQ(texts.size(), 4u);  // 256, 256, 256, 232
     for (const RecordedOp& op : texts) {
@@ -302,7 +295,7 @@ TEST(PclSyntax, ARunOfCharactersThatDoNotAdvanceStaysBounded)
 
 TEST(PclRobustness, RandomBytesEndCleanly)
 {
-    const std::string alphabet = "\x1b\x1b\x1b&*()%lkapcdsfrbt0123456789.+-EXYABCDHLMOPRVWG@ "
+    const std::string alphabet = "\033\033\033&*()%lkapcdsfrbt0123456789.+-EXYABCDHLMOPRVWG@ "
                                  "\r\n\f\b\t\x80\xc5";
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 random(seed);

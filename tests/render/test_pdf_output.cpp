@@ -43,14 +43,14 @@ TEST_F(PdfOutputJob, OnlyANameEndingInPdfReceivesTheRendering)
         const char* name;
         bool pdf;
     } cases[] = {
-        {"list.pdf", true}, {"LIST.PDF", true}, {"List.Pdf", true}, {"x.pcl", false},
-        {"x.pdf.txt", false}, {"pdf", false}, {"x.pd", false}, {"xpdf", false},
+        {"list.pdf", true},   {"LIST.PDF", true}, {"List.Pdf", true}, {"x.pcl", false},
+        {"x.pdf.txt", false}, {"pdf", false},     {"x.pd", false},    {"xpdf", false},
     };
     for (const auto& c : cases) {
         const std::string bytes = job({"A.TXT"}, c.name);
         EXPECT_EQ(status, 0) << c.name << ": " << console;
         EXPECT_EQ(startsWith(bytes, "%PDF-"), c.pdf) << c.name;
-        EXPECT_EQ(startsWith(bytes, "\x1b" "E\x1b&l1O"), !c.pdf) << c.name;
+        EXPECT_EQ(startsWith(bytes, "\033E\033&l1O"), !c.pdf) << c.name;
         EXPECT_EQ(console.find("PDF rendering"), std::string::npos) << console;
     }
 }
@@ -79,8 +79,8 @@ TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
     }
     job({"A.TXT"}, "LIST.PDF");
     const std::string text = tool({"pdftotext", "-layout", path("LIST.PDF"), "-"});
-    for (const char* expected : {"A.TXT", "last modified 22:13 11/14/123", "file page 1",
-                                 "1 abc", "2 second line", "tarnel version C"})
+    for (const char* expected : {"A.TXT", "last modified 22:13 11/14/123", "file page 1", "1 abc",
+                                 "2 second line", "tarnel version C"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
@@ -88,7 +88,8 @@ TEST_F(PdfOutputJob, TheRunsRepeatByteForByteWithTheClockFixed)
 {
     write("A.TXT", "abc\n");
     const std::string first = job({"A.TXT"}, "LIST.PDF");
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // a second later: a creation date from the system clock would differ
+    std::this_thread::sleep_for(std::chrono::seconds(
+        1));  // a second later: a creation date from the system clock would differ
     EXPECT_EQ(job({"A.TXT"}, "LIST.PDF"), first);
     // SOURCE_DATE_EPOCH is the fixture's moment, 2023-11-14 22:13:20 UTC.
     const std::string info = tool({"pdfinfo", "-isodates", path("LIST.PDF")});

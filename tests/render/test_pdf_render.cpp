@@ -16,7 +16,7 @@ constexpr double kDpi = 30;  // ten printer dots a pixel
 
 struct PdfOutput {
     std::string bytes;
-    bool refuse = false;          // the sink refuses everything
+    bool refuse = false;            // the sink refuses everything
     size_t refuseAfter = SIZE_MAX;  // or everything past this many bytes
 };
 
@@ -43,7 +43,10 @@ int renderPdf(std::string_view job, PdfOutput& out, PdfRender& render)
 struct Gray {
     int width = 0, height = 0;
     const uint8_t* data = nullptr;
-    int at(int x, int y) const { return data[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    int at(int x, int y) const
+    {
+        return data[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 // A binary PGM as pdftoppm writes it: "P5", width, height, 255, then the pixels.
@@ -53,7 +56,8 @@ bool parsePgm(const std::string& file, Gray& gray)
     if (std::sscanf(file.c_str(), "P5 %d %d %d%n", &width, &height, &maximum, &used) != 3)
         return false;
     const size_t start = static_cast<size_t>(used) + 1;
-    if (maximum != 255 || file.size() < start + static_cast<size_t>(width) * static_cast<size_t>(height))
+    if (maximum != 255 ||
+        file.size() < start + static_cast<size_t>(width) * static_cast<size_t>(height))
         return false;
     gray.width = width;
     gray.height = height;
@@ -146,11 +150,11 @@ TEST_F(PdfJob, TheTextOfAPageHoldsTheHeaderAndTheNumberedLines)
     PdfOutput out;
     PdfRender render;
     ASSERT_EQ(renderPdf(job({"A.TXT"}), out, render), kRenderOk) << render.error;
-    const std::string text = tool({"pdftotext", "-layout", "-f", "1", "-l", "1", savePdf(out.bytes), "-"});
-    for (const char* expected : {"A.TXT", "last modified 22:13 11/14/123", "16 bytes",
-                                 "file page 1", "1 abc", "2 second line", "3\n",
-                                 "EOF:", "3 lines, 16 characters", "page 1",
-                                 "tarnel version C"})
+    const std::string text =
+        tool({"pdftotext", "-layout", "-f", "1", "-l", "1", savePdf(out.bytes), "-"});
+    for (const char* expected :
+         {"A.TXT", "last modified 22:13 11/14/123", "16 bytes", "file page 1", "1 abc",
+          "2 second line", "3\n", "EOF:", "3 lines, 16 characters", "page 1", "tarnel version C"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // The header comes before the lines, the footer after them.
     EXPECT_LT(text.find("last modified"), text.find("1 abc"));
@@ -167,7 +171,7 @@ TEST_F(PdfJob, RomanEightBytesAreDrawnAsTheirCharacters)
 {
     PdfOutput out;
     PdfRender render;
-    ASSERT_EQ(renderPdf("caf\xc5 \xbb" "5 \xcf\x62\x65r\f", out, render), kRenderOk);
+    ASSERT_EQ(renderPdf("caf\xc5 \2735 \xcf\x62\x65r\f", out, render), kRenderOk);
     const std::string text = tool({"pdftotext", savePdf(out.bytes), "-"});
     EXPECT_NE(text.find("caf\u00e9 \u00a35 \u00fcber"), std::string::npos) << text;
 }
@@ -204,7 +208,7 @@ TEST(PdfRenderResult, AJobThatPrintsNothingHasNoPages)
 {
     PdfOutput out;
     PdfRender render;
-    ASSERT_EQ(renderPdf("\x1b" "E\x1b&l1O\x1b" "E", out, render), kRenderOk);
+    ASSERT_EQ(renderPdf("\033E\033&l1O\033E", out, render), kRenderOk);
     EXPECT_EQ(render.pagesWritten, 0);
     EXPECT_EQ(out.bytes.rfind("%PDF", 0), 0u);
 }
@@ -213,7 +217,7 @@ TEST(PdfRenderResult, AnUnknownSequenceIsCounted)
 {
     PdfOutput out;
     PdfRender render;
-    ASSERT_EQ(renderPdf("\x1b[\x1b&z1Qtext\f", out, render), kRenderOk);
+    ASSERT_EQ(renderPdf("\033[\033&z1Qtext\f", out, render), kRenderOk);
     EXPECT_EQ(render.skippedSequences, 2);
     EXPECT_EQ(render.pagesWritten, 1);
 }
@@ -222,7 +226,8 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
 {
     std::string many;
     for (int i = 0; i < 400; ++i)
-        many += "page " + std::to_string(i) + " " + std::string(70, static_cast<char>('a' + i % 26)) + "\f";
+        many += "page " + std::to_string(i) + " " +
+                std::string(70, static_cast<char>('a' + i % 26)) + "\f";
     const struct {
         size_t refuseAfter;
         std::string job;
@@ -235,7 +240,8 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
         bool taken = true;
         for (size_t at = 0; at < c.job.size(); at += 512)
             taken = pdfRenderWrite(&render, c.job.data() + at,
-                                   std::min<size_t>(512, c.job.size() - at)) && taken;
+                                   std::min<size_t>(512, c.job.size() - at)) &&
+                    taken;
         EXPECT_EQ(finishPdfRender(render), kRenderWriteFailed) << c.refuseAfter;
         EXPECT_FALSE(render.error.empty());
         if (c.refuseAfter > 0) {
@@ -266,14 +272,14 @@ TEST(PdfRenderResult, AMissingFontIsReported)
 TEST(PdfRenderResult, RandomAndExtremeInputIsDrawnAndEndsCleanly)
 {
     std::vector<std::string> jobs = {
-        "\x1b&k0Hno advance\f",
-        "\x1b&l0Cno row height\r\nsecond\f",
-        "\x1b(s0.01Hhuge pitch\f",
-        "\x1b&k32767Hwide\f",
-        "\x1b*c32767a32767b100g2P\x1b*c3P\x1b*c1P\f",
-        "\x1b&l1O\x1b*p-5000x-5000Y\x1b&dDunder\x1b&a+9999C\f",
+        "\033&k0Hno advance\f",
+        "\033&l0Cno row height\r\nsecond\f",
+        "\033(s0.01Hhuge pitch\f",
+        "\033&k32767Hwide\f",
+        "\033*c32767a32767b100g2P\033*c3P\033*c1P\f",
+        "\033&l1O\033*p-5000x-5000Y\033&dDunder\033&a+9999C\f",
     };
-    const std::string alphabet = "\x1b\x1b&*()lkapcdsrb0123456789.+-EXYABCDHLMOPRVWG@ \r\n\f\b";
+    const std::string alphabet = "\033\033&*()lkapcdsrb0123456789.+-EXYABCDHLMOPRVWG@ \r\n\f\b";
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
         std::string job(random() % 3000, '\0');

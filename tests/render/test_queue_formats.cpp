@@ -20,7 +20,8 @@ TEST(QueueFormats, RawQueuesAndPclPrintersTakeThePclJob)
         {"Office Laser", {"application/pdf", "application/vnd.hp-PCL", "text/plain"}, true},
         {"Office Laser", {"APPLICATION/VND.HP-PCL"}, true},
         {"Generic PDF Printer",
-         {"application/octet-stream", "application/pdf", "image/png", "text/plain"}, false},
+         {"application/octet-stream", "application/pdf", "image/png", "text/plain"},
+         false},
         {"Photo Inkjet", {"application/pdf", "application/postscript", "image/urf"}, false},
         {"Raw Photo Inkjet", {"application/pdf"}, false},  // "raw" in a name proves nothing
         {"", {}, false},  // a queue that says nothing gets what any spooler converts

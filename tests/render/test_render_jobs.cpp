@@ -25,8 +25,7 @@ double baseline(int row) { return kTop + (row + 0.75) * kRow; }
 
 const std::string kTime = " last modified 22:13 11/14/123 ";
 
-std::string header(const std::string& name, const std::string& extension, long long size,
-                   int half)
+std::string header(const std::string& name, const std::string& extension, long long size, int half)
 {
     return "      " + rjust(name, 8) + "." + ljust(extension, 3) + kTime +
            rjust(std::to_string(size), 6) + " bytes " + rjust(" file page", 20) + " " +
@@ -97,10 +96,10 @@ TEST_F(RenderJob, BarsLieBehindTheHeaderFooterAndNumberColumns)
 
     const std::vector<RecordedOp> rules = r.of(PclOpKind::Rectangle);
     ASSERT_EQ(rules.size(), 4u);
-    expectRule(rules[0], kLeft, kTop, 3132, 33);           // header
-    expectRule(rules[1], kLeft, kTop + 2245, 3132, 33);    // footer
-    expectRule(rules[2], kLeft, kTop, 106, 2250);          // left numbers
-    expectRule(rules[3], kLeft + 1522, kTop, 106, 2250);   // right numbers
+    expectRule(rules[0], kLeft, kTop, 3132, 33);          // header
+    expectRule(rules[1], kLeft, kTop + 2245, 3132, 33);   // footer
+    expectRule(rules[2], kLeft, kTop, 106, 2250);         // left numbers
+    expectRule(rules[3], kLeft + 1522, kTop, 106, 2250);  // right numbers
 
     // Each bar holds its row's letters: from above the cap height down past the baseline.
     for (const auto& [rule, row] : {std::pair{rules[0], 0}, std::pair{rules[1], 70}}) {
@@ -205,12 +204,9 @@ TEST_F(RenderJob, PagesStartStopAndCopiesGiveTheirSheets)
         std::vector<int> sheets;
         int copies;
     } cases[] = {
-        {{}, {1, 2, 3, 4}, 1},
-        {{"PAGES=O"}, {1, 3}, 1},
-        {{"PAGES=E"}, {2, 4}, 1},
-        {{"START=2", "STOP=3"}, {2, 3}, 1},
-        {{"START=4"}, {4}, 1},
-        {{"COPIES=2"}, {1, 2, 3, 4}, 2},
+        {{}, {1, 2, 3, 4}, 1},    {{"PAGES=O"}, {1, 3}, 1},
+        {{"PAGES=E"}, {2, 4}, 1}, {{"START=2", "STOP=3"}, {2, 3}, 1},
+        {{"START=4"}, {4}, 1},    {{"COPIES=2"}, {1, 2, 3, 4}, 2},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.options;
@@ -277,7 +273,7 @@ TEST_F(RenderJob, UnknownSequencesOfAPrinterInitTextAreSkippedAndCounted)
 
 TEST_F(RenderJob, PiecesOfAnySizeGiveTheSameOperations)
 {
-    write("G.TXT", "a\x01" "b\tc\n\f\x7f\x80 end\n");
+    write("G.TXT", "a\001b\tc\n\f\x7f\x80 end\n");
     const std::string bytes = job({"INDEX=FILES.IDX", "COPIES=3", "G.TXT"});
     const Recording whole = interpret(bytes);
     for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{100}}) {
