@@ -4,6 +4,8 @@
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev"
 # The spooler test runs a private print server; the window test a virtual X server.
 TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind"
+# The benchmark times whole processes and runs the listers people use instead.
+BENCH_PACKAGES="hyperfine enscript a2ps ghostscript time gcc python3"
 
 ensure_packages() {
     local missing=()

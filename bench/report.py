@@ -1,0 +1,101 @@
+"""Turns the benchmark's hyperfine results into Markdown tables.
+
+Reads the manifest that bench/run.sh writes (one line per measured input: kind, label,
+input bytes, hyperfine JSON file, peak RSS in KB) and prints the tables of MB/s (input
+bytes, or output bytes for vostrim, per median second, 1 MB = 10^6 bytes) and the ratios
+of the program measured to each reference (reference time / program time: above 1 the
+program is faster).
+"""
+
+import json
+import sys
+
+
+def medians(path):
+    with open(path, encoding="utf-8") as source:
+        results = json.load(source)["results"]
+    return [(result["command"], result["median"]) for result in results]
+
+
+def rate(size, seconds):
+    if size == 0 or seconds <= 0:
+        return "-"
+    return f"{size / 1e6 / seconds:,.1f}"
+
+
+def ratio(reference_seconds, seconds):
+    if seconds <= 0:
+        return "-"
+    value = reference_seconds / seconds
+    return f"{value:,.1f}" if value >= 10 else f"{value:.2f}"
+
+
+def duration(seconds):
+    return f"{seconds * 1000:,.1f} ms" if seconds < 1 else f"{seconds:,.2f} s"
+
+
+def escape(text):
+    return text.replace("|", "\\|")
+
+
+def print_table(header, rows):
+    print("| " + " | ".join(escape(cell) for cell in header) + " |")
+    print("|" + "|".join("---" if i == 0 else "---:" for i in range(len(header))) + "|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+    print()
+
+
+def comparison_table(entries, first_heading, program):
+    """One row per input: the program's median, MB/s and peak RSS, then each reference as
+    its MB/s and, in parentheses, the ratio of its time to the program's."""
+    references = [command for command, _ in medians(entries[0][2])[1:]]
+    header = [first_heading, "MB", f"{program} median", f"{program} MB/s",
+              f"{program} peak RSS"] + [f"{name} MB/s (ratio)" for name in references]
+    rows = []
+    for label, size, path, rss_kb in entries:
+        timed = medians(path)
+        seconds = timed[0][1]
+        row = [label, f"{size / 1e6:,.1f}", duration(seconds), rate(size, seconds),
+               f"{int(rss_kb) / 1024:.1f} MB"]
+        for _, reference in timed[1:]:
+            row.append(f"{rate(size, reference)} ({ratio(reference, seconds)})")
+        rows.append(row)
+    print_table(header, rows)
+
+
+def main():
+    manifest, machine = sys.argv[1], sys.argv[2]
+    groups = {"listing": [], "matrix": [], "pdf": []}
+    skipped_pdf = None
+    with open(manifest, encoding="utf-8") as source:
+        for line in source:
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] == "pdf-skipped":
+                skipped_pdf = fields[1]
+                continue
+            kind, label, size, path, rss_kb = fields
+            groups[kind].append((label, int(size), path, rss_kb))
+
+    print(f"Benchmark: {machine}. Medians of whole runs; MB/s = bytes / median seconds "
+          "(1 MB = 10^6 bytes); (ratio) = reference time / tarnel or vostrim time, "
+          "above 1 means ours is faster.")
+    print()
+    print("tarnel TABS=4 OUTPUT=/dev/null against the references (MB/s of input):")
+    print()
+    comparison_table(groups["listing"], "input", "tarnel")
+    print("vostrim n 1 > /dev/null against a printf(\"%-4d\") writer of the same bytes "
+          "(MB/s of output):")
+    print()
+    comparison_table(groups["matrix"], "size", "vostrim")
+    if groups["pdf"]:
+        print("tarnel OUTPUT=tarnel.pdf against enscript -2 -r --line-numbers -p - | "
+              "ps2pdf - out.pdf (MB/s of input):")
+        print()
+        comparison_table(groups["pdf"], "input", "tarnel PDF")
+    else:
+        print(f"PDF row skipped: {skipped_pdf}.")
+
+
+if __name__ == "__main__":
+    main()
