@@ -48,18 +48,28 @@ def print_table(header, rows):
 
 def comparison_table(entries, first_heading, program):
     """One row per input: the program's median, MB/s and peak RSS, then each reference as
-    its MB/s and, in parentheses, the ratio of its time to the program's."""
-    references = [command for command, _ in medians(entries[0][2])[1:]]
+    its MB/s and, in parentheses, the ratio of its time to the program's ("not run" where
+    a reference was left out for that input)."""
+    references = []
+    for _, _, path, _ in entries:
+        for command, _ in medians(path)[1:]:
+            if command not in references:
+                references.append(command)
     header = [first_heading, "MB", f"{program} median", f"{program} MB/s",
               f"{program} peak RSS"] + [f"{name} MB/s (ratio)" for name in references]
     rows = []
     for label, size, path, rss_kb in entries:
         timed = medians(path)
         seconds = timed[0][1]
+        by_name = dict(timed[1:])
         row = [label, f"{size / 1e6:,.1f}", duration(seconds), rate(size, seconds),
                f"{int(rss_kb) / 1024:.1f} MB"]
-        for _, reference in timed[1:]:
-            row.append(f"{rate(size, reference)} ({ratio(reference, seconds)})")
+        for name in references:
+            if name in by_name:
+                reference = by_name[name]
+                row.append(f"{rate(size, reference)} ({ratio(reference, seconds)})")
+            else:
+                row.append("not run")
         rows.append(row)
     print_table(header, rows)
 
@@ -84,6 +94,9 @@ def main():
     print("tarnel TABS=4 OUTPUT=/dev/null against the references (MB/s of input):")
     print()
     comparison_table(groups["listing"], "input", "tarnel")
+    print("a2ps is run with -Eplain --print-anyway=yes, and not on more than 1,000 files "
+          "(its time grows faster than the square of their number).")
+    print()
     print("vostrim n 1 > /dev/null against a printf(\"%-4d\") writer of the same bytes "
           "(MB/s of output):")
     print()

@@ -142,19 +142,24 @@ for item in "${listing_inputs[@]}"; do
         warmup=0
     fi
     say "listing: $label"
-    # a2ps is given the plain style and told to list binary input: left to itself it runs
-    # file(1) on every file to choose a style, and skips files it takes for binary.
     tarnel_command="$tarnel TABS=4 OUTPUT=/dev/null '$mask' </dev/null"
+    commands=(tarnel "$tarnel_command"
+        "enscript" "enscript -2 -r --line-numbers -p /dev/null $files")
+    # a2ps is given the plain style and told to list binary input: left to itself it runs
+    # file(1) on every file to choose a style, and skips files it takes for binary. Its
+    # time grows faster than the square of the number of files (1,000 take a third of a
+    # second, 10,000 nearly three minutes), so it is not run on more than 1,000.
+    a2ps="a2ps -2 --line-numbers=1 -Eplain --print-anyway=yes -o /dev/null"
+    if [[ "$name" != F*/ ]] || [ "${name//[!0-9]/}" -le 1000 ]; then
+        commands+=("a2ps" "$a2ps $files")
+    fi
+    commands+=("pr -2 -n" "pr -2 -n $files >/dev/null"
+        "cat" "cat $files >/dev/null"
+        "cat | cat" "cat $files | cat >/dev/null"
+        "copy loop" "$tools/copy_loop $files >/dev/null"
+        "numbering floor" "$tools/number_lines $files >/dev/null")
     json="$results/listing-${name%/}.json"
-    time_commands "$json" "$count" "$warmup" \
-        tarnel "$tarnel_command" \
-        "enscript" "enscript -2 -r --line-numbers -p /dev/null $files" \
-        "a2ps" "a2ps -2 --line-numbers=1 -Eplain --print-anyway=yes -o /dev/null $files" \
-        "pr -2 -n" "pr -2 -n $files >/dev/null" \
-        "cat" "cat $files >/dev/null" \
-        "cat | cat" "cat $files | cat >/dev/null" \
-        "copy loop" "$tools/copy_loop $files >/dev/null" \
-        "numbering floor" "$tools/number_lines $files >/dev/null"
+    time_commands "$json" "$count" "$warmup" "${commands[@]}"
     printf 'listing\t%s\t%s\t%s\t%s\n' "$label" "$(input_bytes "$name")" "$json" \
         "$(peak_rss "$tarnel_command")" >>"$manifest"
 done
