@@ -45,14 +45,19 @@ say() { echo "== $*" >&2; }
 
 build="$root/build/bench"
 say "building Release in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF \
-    -DSUITE_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tarnel vostrim bench_make_inputs bench_copy_loop \
-    bench_number_lines bench_matrix_printf >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tarnel vostrim >/dev/null
+# The benchmark's own programs: the input generator, the two floors, the printf writer.
+mkdir -p "$build/tools"
+for program in make_inputs copy_loop number_lines matrix_printf; do
+    gcc -std=c11 -O3 -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wundef -Wcast-qual \
+        -Wmissing-declarations -Wconversion -Wsign-conversion -Werror \
+        -o "$build/tools/$program" "$root/bench/$program.c"
+done
 # The commands are shell texts for hyperfine: the paths in them are quoted.
 tarnel=$(printf %q "$build/listing/tarnel")
 vostrim=$(printf %q "$build/matrix/vostrim")
-tools=$(printf %q "$build/bench")
+tools=$(printf %q "$build/tools")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -77,18 +82,18 @@ fi
 say "writing the inputs into $inputs"
 listing_inputs=()
 for size in $text_sizes; do
-    "$build/bench/make_inputs" text "${size}000000" "$inputs/TEXT$size.TXT"
+    "$build/tools/make_inputs" text "${size}000000" "$inputs/TEXT$size.TXT"
     listing_inputs+=("TEXT$size.TXT|text, $size MB")
 done
-"$build/bench/make_inputs" long "${other_size}000000" "$inputs/LONG.TXT"
+"$build/tools/make_inputs" long "${other_size}000000" "$inputs/LONG.TXT"
 listing_inputs+=("LONG.TXT|long lines, $other_size MB")
-"$build/bench/make_inputs" codes "${other_size}000000" "$inputs/CODES.TXT"
+"$build/tools/make_inputs" codes "${other_size}000000" "$inputs/CODES.TXT"
 listing_inputs+=("CODES.TXT|1 byte in 8 unprintable, $other_size MB")
 : >"$inputs/EMPTY.TXT"
 listing_inputs+=("EMPTY.TXT|empty file")
 for count in $file_counts; do
     mkdir "$inputs/F$count"
-    "$build/bench/make_inputs" files "$count" "$inputs/F$count"
+    "$build/tools/make_inputs" files "$count" "$inputs/F$count"
     listing_inputs+=("F$count/|$count small files")
 done
 
