@@ -1,5 +1,5 @@
-// RandomSource: the shared 32-bit linear congruential generator with 15-bit draws.
-// seed() sets the state from a 16-bit value; draw() advances it and yields 0..32767.
+// RandomSource: the pseudo-random numbers that menudemo's figure and vostrim's matrices
+// are made of; one seed gives the same sequence of 15-bit draws on every run.
 #pragma once
 
 #include <cstdint>

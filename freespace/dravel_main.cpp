@@ -1,9 +1,13 @@
 // dravel: reports the free space of a drive in bytes.
 #include "freespace/dravel.h"
+#include "host/process.h"
 
 int main(int argc, char** argv)
 {
-    OutStream out;
+    if (!keepStandardDescriptorsOpen())
+        return 2;
+    OutStream out, errors;
     attachDescriptor(out, 1, false);
-    return runDravel(std::vector<std::string>(argv, argv + argc), hostFreeSpaceDos(), out);
+    attachDescriptor(errors, 2, false);
+    return runDravel(std::vector<std::string>(argv, argv + argc), hostFreeSpaceDos(), out, errors);
 }

@@ -1,5 +1,6 @@
 #include "host/dir_search.h"
 
+#include "common/ascii.h"
 #include "host/clock.h"
 #include "host/drives.h"
 
@@ -8,8 +9,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // One field (name or extension): ? matches any one character or nothing at the end
 // of the field, * matches the rest of the field and ends the pattern field.
@@ -63,6 +62,8 @@ bool reportNext(DirSearch& search, FoundFile& found)
         found.name.resize(name.size());
         std::transform(name.begin(), name.end(), found.name.begin(), upperAscii);
         found.hostPath = std::move(hostPath);
+        found.identity.device = static_cast<uint64_t>(info.st_dev);
+        found.identity.inode = static_cast<uint64_t>(info.st_ino);
         return true;
     }
     search.candidates.clear();
@@ -71,6 +72,16 @@ bool reportNext(DirSearch& search, FoundFile& found)
 }
 
 }  // namespace
+
+bool regularFileIdentity(const std::string& hostPath, FileIdentity& identity)
+{
+    struct stat info;
+    if (::stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    identity.device = static_cast<uint64_t>(info.st_dev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
 
 bool matchesDosPattern(std::string_view name, std::string_view pattern)
 {

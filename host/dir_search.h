@@ -5,6 +5,8 @@
 // packed time and date and the host path of the very file found.
 #pragma once
 
+#include "host/file_identity.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,7 @@ struct FoundFile {
     int64_t size = 0;         // bytes
     std::string name;         // the found name in capitals, whole
     std::string hostPath;     // the host file that was found
+    FileIdentity identity;    // device and inode of that file
 };
 
 // The state of one search between its calls.
@@ -40,6 +43,9 @@ bool findFirst(DirSearch& search, std::string_view mask, uint16_t attributes, Fo
 
 // Continues the search. False when no further file is found.
 bool findNext(DirSearch& search, FoundFile& found);
+
+// True when hostPath names a regular file (through links), whose identity is then set.
+bool regularFileIdentity(const std::string& hostPath, FileIdentity& identity);
 
 // True when name matches the DOS wildcard pattern, ignoring ASCII case.
 bool matchesDosPattern(std::string_view name, std::string_view pattern);

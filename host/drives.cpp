@@ -1,5 +1,7 @@
 #include "host/drives.h"
 
+#include "common/ascii.h"
+
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The directory's canonical path when it exists (so that a root named through a link
 // or relatively still contains the working directory, which getcwd gives canonical);
@@ -54,6 +54,12 @@ bool exists(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Finds name in directory, exactly or else ignoring case (the first such entry in
@@ -157,18 +163,6 @@ bool walk(const SplitPath& split, size_t count, std::string& here)
 
 int currentDriveNumber() { return 2; }
 
-bool sameLetterIgnoringCase(char c, char d) { return upperAscii(c) == upperAscii(d); }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!sameLetterIgnoringCase(a[i], b[i]))
-            return false;
-    return true;
-}
-
 bool driveDirectories(char letter, std::string& root, std::string& current)
 {
     char upper = upperAscii(letter);
@@ -179,6 +173,8 @@ bool driveDirectories(char letter, std::string& root, std::string& current)
     const char* value = std::getenv(variable.c_str());
     if (upper == 'C') {
         root = normalisedDirectory(value && *value ? value : "/");
+        if (!isDirectory(root))
+            return false;
         char* cwd = ::getcwd(nullptr, 0);
         std::string working = cwd ? cwd : "";
         std::free(cwd);
@@ -189,7 +185,7 @@ bool driveDirectories(char letter, std::string& root, std::string& current)
         return false;
     root = normalisedDirectory(value);
     current = root;
-    return true;
+    return isDirectory(root);
 }
 
 bool resolveExisting(std::string_view dosPath, std::string& hostPath)

@@ -1,5 +1,7 @@
 #include "host/screen_window.h"
 
+#include "common/ascii.h"
+
 #include <SDL.h>
 #include <png.h>
 
@@ -26,19 +28,6 @@ void reportProblem(GraphicsScreen& screen, std::string_view what, std::string_vi
     }
     streamPut(*screen.errors, '\n');
     streamFlush(*screen.errors);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // True when the SDL_VIDEODRIVER setting (one name or a comma list) names driver.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,15 +27,37 @@ void markFailed(OutStream& stream, int error)
     }
 }
 
+// Waits until fd takes bytes again. False (error set) when it cannot be waited on.
+bool waitWritable(int fd, int& error)
+{
+    for (;;) {
+        pollfd ready{fd, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0)
+            return true;  // ready, or an error condition that the next write reports
+        if (errno != EINTR) {
+            error = errno;
+            return false;
+        }
+    }
+}
+
+// Writes all bytes. A descriptor that is non-blocking (EAGAIN) is waited on and an
+// interrupted write (EINTR) is repeated: neither is a failure.
 bool writeAll(int fd, const char* bytes, size_t count, int& error)
 {
     while (count > 0) {
         ssize_t done = ::write(fd, bytes, count);
         if (done < 0) {
-            if (errno == EINTR)
+            int cause = errno;
+            if (cause == EINTR)
                 continue;
-            error = errno;
-            return false;
+            if (cause != EAGAIN && cause != EWOULDBLOCK) {
+                error = cause;
+                return false;
+            }
+            if (!waitWritable(fd, error))
+                return false;
+            continue;
         }
         bytes += done;
         count -= static_cast<size_t>(done);
@@ -91,6 +115,17 @@ void openNullStream(OutStream& stream)
     resetTarget(stream, StreamKind::Null, true);
 }
 
+void attachAlongside(OutStream& stream, const OutStream& other, bool textMode)
+{
+    switch (other.kind) {
+    case StreamKind::Descriptor: attachDescriptor(stream, other.fd, textMode, false); break;
+    case StreamKind::Memory: attachMemory(stream, *other.memory, textMode); break;
+    case StreamKind::Sink: attachSink(stream, other.sink, other.sinkContext, textMode); break;
+    case StreamKind::Null: openNullStream(stream); break;
+    case StreamKind::Closed: resetTarget(stream, StreamKind::Closed, textMode); break;
+    }
+}
+
 bool streamFlush(OutStream& stream)
 {
     size_t count = stream.used;
@@ -140,6 +175,17 @@ bool streamClose(OutStream& stream)
     stream.fd = -1;
     stream.ownsDescriptor = false;
     return ok && !stream.failed;
+}
+
+bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
+{
+    struct stat info;
+    if (stream.kind != StreamKind::Descriptor || ::fstat(stream.fd, &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return false;
+    identity.device = static_cast<uint64_t>(info.st_dev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    return true;
 }
 
 void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
@@ -291,4 +337,25 @@ bool inStreamFill(InStream& stream)
         stream.length = static_cast<size_t>(got);
         return true;
     }
+}
+
+int readAnswerLine(int fd)
+{
+    constexpr size_t kMostConsumed = 1 << 16;
+    char chunk[256];
+    int first = kEndOfInput;
+    size_t consumed = 0;
+    while (consumed < kMostConsumed) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (first == kEndOfInput)
+            first = static_cast<unsigned char>(chunk[0]);
+        consumed += static_cast<size_t>(got);
+        if (std::memchr(chunk, '\n', static_cast<size_t>(got)) != nullptr)
+            break;
+    }
+    return first;
 }

@@ -5,6 +5,8 @@
 // The put*/write* helpers format numbers and texts into fields as printf would.
 #pragma once
 
+#include "host/file_identity.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +48,9 @@ bool createFileStream(OutStream& stream, const std::string& hostPath, bool textM
 void attachMemory(OutStream& stream, std::string& target, bool textMode);
 void attachSink(OutStream& stream, StreamSinkFn sink, void* context, bool textMode);
 void openNullStream(OutStream& stream);
+// Attaches to where other writes (its descriptor, string or sink), owning nothing; the
+// two streams keep buffers of their own.
+void attachAlongside(OutStream& stream, const OutStream& other, bool textMode);
 
 // Delivers the buffered bytes. Returns false when the stream has failed.
 bool streamFlush(OutStream& stream);
@@ -55,6 +60,26 @@ bool streamClose(OutStream& stream);
 
 // Slow path of streamPut: makes room in the buffer.
 void streamDrain(OutStream& stream);
+
+inline bool streamFailed(const OutStream& stream) { return stream.failed; }
+// errno of the first failed write, 0 while none failed.
+inline int streamErrorNumber(const OutStream& stream) { return stream.errorNumber; }
+inline void streamSetTextMode(OutStream& stream, bool textMode) { stream.textMode = textMode; }
+
+// Room for count bytes (at most kStreamBufferSize) at the end of the buffer, flushing it
+// first when needed. The bytes written there count once streamCommit takes them.
+inline char* streamReserve(OutStream& stream, size_t count)
+{
+    if (stream.capacity - stream.used < count)
+        streamDrain(stream);
+    return stream.buffer.get() + stream.used;
+}
+
+// Takes count bytes written at streamReserve's place, as they are (no translation).
+inline void streamCommit(OutStream& stream, size_t count) { stream.used += count; }
+
+// True when the stream writes to a regular file, whose identity is then set.
+bool streamFileIdentity(const OutStream& stream, FileIdentity& identity);
 
 inline void streamPutRaw(OutStream& stream, char c)
 {
@@ -119,6 +144,19 @@ void closeInStream(InStream& stream);
 // Refills the buffer; false at end of input or on error.
 bool inStreamFill(InStream& stream);
 
+// The bytes that wait in the buffer at the read position, untranslated; empty when the
+// buffer must be refilled first (textGet and rawGet do that).
+inline std::string_view streamPeek(const InStream& stream)
+{
+    return std::string_view(stream.buffer.get() + stream.position, stream.length - stream.position);
+}
+
+// Passes over count bytes of those that streamPeek shows.
+inline void streamSkip(InStream& stream, size_t count) { stream.position += count; }
+
+// True once a read failed (the end of the file is no failure).
+inline bool streamReadFailed(const InStream& stream) { return stream.error; }
+
 // Next byte as it arrives through the DOS text translation, or kEndOfInput.
 inline int textGet(InStream& stream)
 {
@@ -148,3 +186,7 @@ inline int rawGet(InStream& stream)
         return kEndOfInput;
     return static_cast<unsigned char>(stream.buffer[stream.position++]);
 }
+
+// The first byte of the next line read from fd (a terminal's answer), or kEndOfInput.
+// The rest of the line is read too, so that it does not reach whatever reads next.
+int readAnswerLine(int fd);

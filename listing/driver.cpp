@@ -7,20 +7,18 @@
 #include "host/printer_spool.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
+#include "listing/listing_text.h"
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-void putTwoDigits(OutStream& stream, int value) { putSigned(stream, value, 2, false, true); }
 
 // "Www Mmm dd hh:mm:ss yyyy\n" in English names.
 void putTimeText(OutStream& stream, const CalendarTime& when)
@@ -29,42 +27,22 @@ void putTimeText(OutStream& stream, const CalendarTime& when)
     streamPut(stream, ' ');
     streamWrite(stream, kMonthNames[((when.month - 1) % 12 + 12) % 12]);
     streamPut(stream, ' ');
-    putTwoDigits(stream, when.day);
-    streamPut(stream, ' ');
-    putTwoDigits(stream, when.hour);
-    streamPut(stream, ':');
-    putTwoDigits(stream, when.minute);
-    streamPut(stream, ':');
-    putTwoDigits(stream, when.second);
+    putTwoDigitFields(stream, {when.day, when.hour, when.minute, when.second}, " ::");
     streamPut(stream, ' ');
     putSigned(stream, when.year, 4, false, true);
     streamPut(stream, '\n');
 }
 
-// The first character of the answer line, or kEndOfInput. The rest of the line is
-// consumed so that it does not reach whatever reads the terminal next.
-int readAnswer(int fd)
+// A found name as it is shown: control bytes (0 to 31 and 127) as '?', so that a name
+// cannot steer the printer or the terminal. Other bytes stay.
+std::string shownName(std::string_view found)
 {
-    constexpr size_t kMostConsumed = 1 << 16;
-    char chunk[256];
-    int first = kEndOfInput;
-    size_t consumed = 0;
-    while (consumed < kMostConsumed) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        if (first == kEndOfInput)
-            first = static_cast<unsigned char>(chunk[0]);
-        consumed += static_cast<size_t>(got);
-        if (std::memchr(chunk, '\n', static_cast<size_t>(got)) != nullptr)
-            break;
-    }
-    return first;
+    std::string shown(found);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '?';
+    return shown;
 }
-
-void say(ListingRun& run, std::string_view text) { streamWrite(run.console, text); }
 
 // "name" up to the first '.', "extension" all after it; neither is cut.
 void splitFoundName(std::string_view found, FileEntry& entry)
@@ -90,7 +68,7 @@ void sayWriteFailure(ListingRun& run, std::string_view what, std::string_view na
 bool closePrinter(ListingRun& run)
 {
     bool written = streamClose(run.printer);
-    int error = run.printer.errorNumber;
+    int error = streamErrorNumber(run.printer);
     SpoolJob* job = run.spool;
     run.spool = nullptr;
     if (job != nullptr) {
@@ -124,25 +102,23 @@ bool closeIndex(ListingRun& run)
     run.settings.indexOpen = false;
     if (streamClose(run.index))
         return true;
-    sayWriteFailure(run, "\ncannot write index file ", run.settings.indexName, run.index.errorNumber);
+    sayWriteFailure(run, "\ncannot write index file ", run.settings.indexName,
+                    streamErrorNumber(run.index));
     return false;
 }
 
 bool isRegularFile(const std::string& hostPath)
 {
-    struct stat info;
-    return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    FileIdentity identity;
+    return regularFileIdentity(hostPath, identity);
 }
 
-// True when hostPath is the file that OUTPUT= writes the listing to: listing it would
+// True when the file is the one that OUTPUT= writes the listing to: listing it would
 // feed the file it reads without end.
-bool isOutputFile(const ListingRun& run, const std::string& hostPath)
+bool isOutputFile(const ListingRun& run, const FileIdentity& file)
 {
-    struct stat output;
-    struct stat other;
-    return run.printer.kind == StreamKind::Descriptor && ::fstat(run.printer.fd, &output) == 0 &&
-           S_ISREG(output.st_mode) && ::stat(hostPath.c_str(), &other) == 0 && other.st_dev == output.st_dev &&
-           other.st_ino == output.st_ino;
+    FileIdentity output;
+    return streamFileIdentity(run.printer, output) && output == file;
 }
 
 // Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
@@ -157,138 +133,168 @@ int endEarly(ListingRun& run, int status)
     return status;
 }
 
-}  // namespace
-
-int runListing(ListingRun& run, std::vector<std::string>& arguments)
+// The confirmation asked for by QUERY= or an unknown option. True to go on.
+bool confirm(ListingRun& run)
 {
-    ListingSettings& settings = run.settings;
-    FileEntry& entry = run.entry;
-    run.printer.textMode = true;
-    run.page.currentStream = &run.printer;
+    if (run.settings.query == 0)
+        return true;
+    say(run, "\nlist ");
+    say(run, run.settings.fileMask);
+    say(run, "\nOK to continue (Y or N)?");
+    streamFlush(run.console);
+    int answer = readAnswerLine(run.answerFd);
+    return answer == 'Y' || answer == 'y';
+}
 
-    int status = parseCommandLine(run, arguments);
-    if (status != 0)
-        return endEarly(run, status);
-    const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
-    if (!settings.maskGiven) {
-        showUsage(run, programPath);
-        return endEarly(run, 255);
+// Opens the spool job when the printer stream is still the printer device. False after
+// reporting a queue that cannot be reached.
+bool openPrinterJob(ListingRun& run, SpoolJob& job)
+{
+    if (!run.printerIsDevice)
+        return true;
+    if (!openSpoolJob(job, run.settings.label.c_str())) {
+        say(run, "\ncannot print: queue ");
+        say(run, job.queue);
+        say(run, " cannot be reached (");
+        say(run, job.error);
+        say(run, ")\n");
+        return false;
     }
-    if (!settings.labelSet) {
-        settings.label = settings.fileMask;
-        settings.labelSet = true;
-    }
+    run.spool = &job;
+    attachSink(run.printer, spoolWrite, &job, true);
+    return true;
+}
 
-    if (settings.query != 0) {
-        say(run, "\nlist ");
-        say(run, settings.fileMask);
-        say(run, "\nOK to continue (Y or N)?");
-        streamFlush(run.console);
-        int answer = readAnswer(run.answerFd);
-        if (answer != 'Y' && answer != 'y')
-            return endEarly(run, 0);
-    }
-
-    entry.directory = run.maskDirectory;
-    entry.drive = run.maskDrive;
-
-    SpoolJob job;
-    if (run.printerIsDevice) {
-        if (!openSpoolJob(job, settings.label.c_str())) {
-            say(run, "\ncannot print: queue ");
-            say(run, job.queue);
-            say(run, " cannot be reached (");
-            say(run, job.error);
-            say(run, ")");
-            return endEarly(run, 255);
-        }
-        run.spool = &job;
-        attachSink(run.printer, spoolWrite, &job, true);
-    }
-
-    startJob(run);
-
+// The job's announcement on the console and the index file's header lines.
+void announce(ListingRun& run)
+{
     CalendarTime now = localCalendar(hostTime());
     say(run, "\nprint 2 up listings");
-    if (settings.rawPrinter == 0)
+    if (run.settings.rawPrinter == 0)
         say(run, " to HPLJ II compatible");
     say(run, " ");
     putTimeText(run.console, now);
-    if (settings.indexOpen) {
+    if (run.settings.indexOpen) {
         streamWrite(run.index, "\nlisting printed: ");
         putTimeText(run.index, now);
         streamWrite(run.index, "\n");
         streamWrite(run.index, "\n  file      on page lines (pages) listed\n");
     }
     streamFlush(run.console);
+}
 
+void fillEntry(FileEntry& entry, const FoundFile& found)
+{
+    entry.size = found.size;
+    splitFoundName(shownName(found.name), entry);
+    entry.hostPath = found.hostPath;
+    entry.hour = static_cast<int16_t>(bitField(found.time, 11, 5));
+    entry.minute = static_cast<int16_t>(bitField(found.time, 5, 6));
+    entry.month = static_cast<int16_t>(bitField(found.date, 5, 4));
+    entry.day = static_cast<int16_t>(bitField(found.date, 0, 5));
+    entry.year = static_cast<int16_t>(bitField(found.date, 9, 7));
+}
+
+void sayListingError(ListingRun& run, const FileEntry& entry, int16_t result)
+{
+    say(run, "\n error ");
+    putSigned(run.console, result);
+    say(run, " reading file ");
+    say(run, entry.drive);
+    say(run, entry.directory);
+    say(run, entry.name);
+    say(run, ".");
+    say(run, entry.extension);
+}
+
+// Lists one file found by the search, counting it.
+void listFound(ListingRun& run, const FoundFile& found)
+{
+    if (isOutputFile(run, found.identity)) {
+        say(run, "\noutput file ");
+        say(run, run.outputName);
+        say(run, " is not listed\n");
+        return;
+    }
+    ++run.fileCount;
+    run.byteTotal += found.size;
+    fillEntry(run.entry, found);
+    int16_t result = listFile(run, run.entry);
+    if (result != kListed)
+        sayListingError(run, run.entry, result);
+    streamFlush(run.console);
+}
+
+// The files found by the masks so far, each with the number of the mask that found it
+// first: a file that an earlier mask found is not listed again.
+using FilesFound = std::map<FileIdentity, size_t>;
+
+bool foundByEarlierMask(FilesFound& files, const FileIdentity& identity, size_t mask)
+{
+    auto [place, added] = files.try_emplace(identity, mask);
+    return !added && place->second != mask;
+}
+
+// Every file that one mask matches, in the order the search returns them.
+void listMask(ListingRun& run, size_t mask, FilesFound* files)
+{
+    std::string& text = run.settings.fileMasks[mask];
+    splitMask(run, text);
+    run.entry.directory = run.maskDirectory;
+    run.entry.drive = run.maskDrive;
+    if (run.labelFromMask)
+        run.settings.label = shownName(text);
     DirSearch search;
     FoundFile found;
-    bool more = findFirst(search, settings.fileMask, settings.searchAttributes, found);
+    for (bool more = findFirst(search, text, run.settings.searchAttributes, found); more;
+         more = findNext(search, found)) {
+        if (files == nullptr || !foundByEarlierMask(*files, found.identity, mask))
+            listFound(run, found);
+    }
+}
+
+// The files of every mask in turn, in the order the masks were given.
+void listMatchingFiles(ListingRun& run)
+{
     run.fileCount = 0;
     run.byteTotal = 0;
-    streamPut(run.standardOutput, '\n');
-    while (more) {
-        if (isOutputFile(run, found.hostPath)) {
-            say(run, "\noutput file ");
-            say(run, run.outputName);
-            say(run, " is not listed");
-            more = findNext(search, found);
-            continue;
-        }
-        ++run.fileCount;
-        run.byteTotal += found.size;
-        entry.size = found.size;
-        splitFoundName(found.name, entry);
-        entry.hostPath = found.hostPath;
-        entry.hour = static_cast<int16_t>(bitField(found.time, 11, 5));
-        entry.minute = static_cast<int16_t>(bitField(found.time, 5, 6));
-        entry.month = static_cast<int16_t>(bitField(found.date, 5, 4));
-        entry.day = static_cast<int16_t>(bitField(found.date, 0, 5));
-        entry.year = static_cast<int16_t>(bitField(found.date, 9, 7));
-        int16_t result = listFile(run, entry);
-        if (result != 0) {
-            say(run, "\n error ");
-            putSigned(run.console, result);
-            say(run, " reading file ");
-            say(run, entry.drive);
-            say(run, entry.directory);
-            say(run, entry.name);
-            say(run, ".");
-            say(run, entry.extension);
-        }
-        streamFlush(run.console);
-        more = findNext(search, found);
+    if (!run.printerIsStandardOutput)
+        streamPut(run.standardOutput, '\n');  // it would land inside the job
+    const size_t masks = run.settings.fileMasks.size();
+    FilesFound files;  // needed only where masks can overlap
+    for (size_t mask = 0; mask < masks; ++mask)
+        listMask(run, mask, masks > 1 ? &files : nullptr);
+    if (run.labelFromMask)
+        run.settings.label = shownName(run.settings.fileMask);
+}
+
+// Closes the index and lists it as the job's last listing. False when it was not
+// written whole. An index that is no regular file (a device such as /dev/zero would be
+// read without end) is not listed; one that is the output file was refused with the options.
+bool listIndexLast(ListingRun& run)
+{
+    if (!run.settings.indexOpen)
+        return true;
+    if (!closeIndex(run))
+        return false;
+    const std::string& indexName = run.settings.indexName;
+    if (!isRegularFile(run.indexHostPath)) {
+        say(run, "\nindex file ");
+        say(run, indexName);
+        say(run, " is not a regular file and is not listed");
+    } else {
+        listIndex(run, run.settings.indexName, kIndexNameCapacity, run.entry);
     }
+    streamFlush(run.console);
+    return true;
+}
 
-    bool allWritten = true;
-    if (settings.indexOpen) {
-        // An index that was not written whole is not listed; nor is one that is no
-        // regular file (a device such as /dev/zero would be read without end), nor
-        // the output file itself.
-        allWritten = closeIndex(run);
-        if (allWritten && !isRegularFile(run.indexHostPath)) {
-            say(run, "\nindex file ");
-            say(run, settings.indexName);
-            say(run, " is not a regular file and is not listed");
-        } else if (allWritten && isOutputFile(run, run.indexHostPath)) {
-            say(run, "\nindex file ");
-            say(run, settings.indexName);
-            say(run, " is the output file and is not listed");
-        } else if (allWritten) {
-            listIndex(run, settings.indexName, kIndexNameCapacity, entry);
-        }
-        streamFlush(run.console);
-    }
-
-    endJob(run);
-    if (!closePrinter(run))
-        allWritten = false;
-    streamClose(run.nullSink);
-
+// The totals line, or the no-files lines, then the banner.
+void reportTotals(ListingRun& run, const std::string& programPath)
+{
     if (run.fileCount == 0) {
         say(run, "\nno files matching ");
-        say(run, settings.fileMask);
+        say(run, run.settings.fileMask);
         say(run, "\nusage: ");
         say(run, programPath);
         say(run, " optionlist filemask");
@@ -304,6 +310,44 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     say(run, kBannerText);
     say(run, "\n");
     streamFlush(run.console);
+}
+
+}  // namespace
+
+int runListing(ListingRun& run, std::vector<std::string>& arguments)
+{
+    ListingSettings& settings = run.settings;
+    streamSetTextMode(run.printer, true);
+    run.page.currentStream = &run.printer;
+
+    int status = parseCommandLine(run, arguments);
+    if (status != 0)
+        return endEarly(run, status);
+    const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
+    if (!settings.maskGiven) {
+        showUsage(run, programPath);
+        return endEarly(run, 255);
+    }
+    if (!settings.labelSet) {
+        settings.label = shownName(settings.fileMask);
+        settings.labelSet = true;
+        run.labelFromMask = true;
+    }
+    if (!confirm(run))
+        return endEarly(run, 0);
+    SpoolJob job;
+    if (!openPrinterJob(run, job))
+        return endEarly(run, 255);
+
+    startJob(run);
+    announce(run);
+    listMatchingFiles(run);
+    bool allWritten = listIndexLast(run);
+    endJob(run);
+    if (!closePrinter(run))
+        allWritten = false;
+    streamClose(run.nullSink);
+    reportTotals(run, programPath);
     return allWritten ? 0 : 255;
 }
 

@@ -7,5 +7,9 @@
 struct ListingRun;
 struct FileEntry;
 
-// 0 listed, -1 cannot be opened, 32 reading failed.
+// Results of listFile.
+constexpr int16_t kListed = 0;       // listed to its end
+constexpr int16_t kCannotOpen = -1;  // not opened; nothing written to the printer
+constexpr int16_t kReadFailed = 32;  // a read failed; the listing stopped early
+
 int16_t listFile(ListingRun& run, const FileEntry& entry);

@@ -19,6 +19,7 @@ struct ListingRun {
 
     OutStream printer;              // the printer stream: PRN (the spooler) or OUTPUT=
     bool printerIsDevice = true;    // still PRN: the spool job opens at the job start
+    bool printerIsStandardOutput = false;  // OUTPUT=-: the run's LF is left out
     std::string outputName;         // OUTPUT= name as typed, for failure messages
     SpoolJob* spool = nullptr;      // the open spool job while printing to PRN
     OutStream index;                // the index file while settings.indexOpen
@@ -28,6 +29,7 @@ struct ListingRun {
     OutStream standardOutput;       // receives the run's single LF
     int answerFd = 0;               // where the confirmation is read from
 
+    bool labelFromMask = false;     // no LABEL=: the footer names the mask being listed
     std::string maskDrive;          // set by splitMask
     std::string maskDirectory;
     int64_t fileCount = 0;          // shown counters are wide

@@ -4,6 +4,7 @@
 #include "listing/page_layout.h"
 
 #include "listing/listing_run.h"
+#include "listing/listing_text.h"
 
 #include <cstring>
 
@@ -53,16 +54,42 @@ void putPrinterInit(const ListingRun& run, OutStream& stream)
     streamWrite(stream, init, strnlen(init, sizeof run.settings.printerInit));
 }
 
-void putTwoDigits(OutStream& stream, int value) { putSigned(stream, value, 2, false, true); }
-
 void writeFooter(ListingRun& run, OutStream& stream)
 {
     streamWrite(stream, "      ");
     putText(stream, run.settings.label, 75, true);
     streamWrite(stream, " page ");
-    putUnsigned(stream, run.page.sheetNumber, 5, true);
+    putSigned(stream, run.page.sheetNumber, 5, true);
     streamPut(stream, ' ');
     putText(stream, kBannerText, 78);
+}
+
+// START= to STOP=; without a STOP= every sheet from START= on.
+bool inPrintRange(const ListingSettings& settings, int64_t sheet)
+{
+    return sheet >= settings.startPage &&
+           (settings.stopPage == kNoStopPage || sheet <= settings.stopPage);
+}
+
+// How far a text of length runs over a field of width.
+size_t overrun(size_t length, size_t width) { return length > width ? length - width : 0; }
+
+size_t decimalLength(int64_t value)
+{
+    size_t length = value < 0 ? 2 : 1;
+    for (int64_t rest = value / 10; rest != 0; rest /= 10)
+        ++length;
+    return length;
+}
+
+// The blanks between "bytes" and "file page": twelve, less what the name, extension and
+// size run over their fields, at least one, so that the page-half number stays on the row.
+size_t blanksBeforeFilePage(const FileEntry& entry)
+{
+    constexpr size_t kBlanks = 12;
+    size_t over = overrun(entry.name.size(), 8) + overrun(entry.extension.size(), 3) +
+                  overrun(decimalLength(entry.size), 6);
+    return over < kBlanks ? kBlanks - over : 1;
 }
 
 void writeHeader(OutStream& stream, const FileEntry& entry, int64_t fileHalves)
@@ -72,20 +99,12 @@ void writeHeader(OutStream& stream, const FileEntry& entry, int64_t fileHalves)
     streamPut(stream, '.');
     putText(stream, entry.extension, 3, true);
     streamWrite(stream, " last modified ");
-    putTwoDigits(stream, entry.hour);
-    streamPut(stream, ':');
-    putTwoDigits(stream, entry.minute);
-    streamPut(stream, ' ');
-    putTwoDigits(stream, entry.month);
-    streamPut(stream, '/');
-    putTwoDigits(stream, entry.day);
-    streamPut(stream, '/');
-    putTwoDigits(stream, entry.year + 80);
+    putTwoDigitFields(stream, {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80},
+                      ": //");
     streamPut(stream, ' ');
     putSigned(stream, entry.size, 6);
-    streamWrite(stream, " bytes ");
-    putText(stream, " file page", 20);
-    streamPut(stream, ' ');
+    streamWrite(stream, " bytes");
+    putText(stream, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
     putSigned(stream, fileHalves);
     streamPut(stream, '\n');
 }
@@ -158,10 +177,10 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
         // Left half of a new sheet: end the previous sheet on its own stream first.
         if (page.sheetNumber != 0)
             streamPut(*page.currentStream, '\f');
-        page.sheetNumber = static_cast<uint16_t>(page.sheetNumber + 1);
-        if (page.sheetNumber < settings.startPage || page.sheetNumber > settings.stopPage)
+        page.sheetNumber += 1;
+        if (!inPrintRange(settings, page.sheetNumber))
             page.currentStream = page.nullStream;
-        else if ((page.sheetNumber & 1u) == 0)
+        else if ((page.sheetNumber & 1) == 0)
             page.currentStream = page.evenSheetStream;
         else
             page.currentStream = page.oddSheetStream;

@@ -19,7 +19,7 @@ struct PageState {
     OutStream* oddSheetStream = nullptr;
     OutStream* evenSheetStream = nullptr;
     OutStream* nullStream = nullptr;
-    uint16_t sheetNumber = 0;           // sheets begun in the job
+    int64_t sheetNumber = 0;            // sheets begun in the job (shown: wide)
     int16_t jobHalves = 0;              // page halves begun in the job
 };
 

@@ -2,9 +2,11 @@
 // their tests and console echoes, INDEX= and OUTPUT= files, PRINTER= escapes, usage.
 #include "listing/settings.h"
 
+#include "common/ascii.h"
 #include "host/drives.h"
 #include "listing/driver.h"
 #include "listing/listing_run.h"
+#include "listing/listing_text.h"
 
 #include <cstring>
 #include <string_view>
@@ -42,8 +44,6 @@ constexpr const char* kHelpLines[] = {
 
 constexpr size_t kPrinterInitLength = 23;
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 int digitValue(char c)
@@ -57,16 +57,23 @@ int digitValue(char c)
     return 99;
 }
 
-// Decimal value: blanks skipped, one sign, digits accumulated at 32 bits (wrapping),
-// the low 16 bits taken as signed. No digits read as 0.
-int16_t readDecimal(std::string_view text)
+// Skips the blanks and one sign in front of a number; true for '-'.
+bool skipBlanksAndSign(std::string_view text, size_t& at)
 {
-    size_t at = 0;
     while (at < text.size() && isBlank(text[at]))
         ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         negative = text[at++] == '-';
+    return negative;
+}
+
+// Decimal value: blanks skipped, one sign, digits accumulated at 32 bits (wrapping),
+// the low 16 bits taken as signed. No digits read as 0.
+int16_t readDecimal(std::string_view text)
+{
+    size_t at = 0;
+    bool negative = skipBlanksAndSign(text, at);
     uint32_t value = 0;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9')
         value = value * 10u + static_cast<uint32_t>(text[at++] - '0');
@@ -82,11 +89,7 @@ int16_t readDecimal(std::string_view text)
 bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 {
     size_t at = 0;
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
+    bool negative = skipBlanksAndSign(text, at);
     int base = 10;
     if (at + 2 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
         digitValue(text[at + 2]) < 16) {
@@ -118,31 +121,28 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
 
-void say(ListingRun& run, std::string_view text) { streamWrite(run.console, text); }
-
-void sayNumber(ListingRun& run, std::string_view before, int64_t value, std::string_view after)
-{
-    streamWrite(run.console, before);
-    putSigned(run.console, value);
-    streamWrite(run.console, after);
-}
-
-void sayText(ListingRun& run, std::string_view before, std::string_view text, std::string_view after = {})
-{
-    streamWrite(run.console, before);
-    streamWrite(run.console, text);
-    streamWrite(run.console, after);
-}
-
 void takeMask(ListingRun& run, std::string_view mask)
 {
     ListingSettings& settings = run.settings;
-    settings.fileMask.assign(mask);
+    std::string& added = settings.fileMasks.emplace_back(mask);
     settings.maskGiven = true;
-    splitMask(run, settings.fileMask);
+    splitMask(run, added);
+    if (settings.fileMasks.size() > 1)
+        settings.fileMask += ' ';
+    settings.fileMask += added;
 }
 
-void openIndex(ListingRun& run, const std::string& value)
+// True when the index and the printer stream write to the same file: the one would
+// overwrite the other.
+bool indexIsOutput(const ListingRun& run)
+{
+    FileIdentity index, output;
+    return run.settings.indexOpen && streamFileIdentity(run.index, index) &&
+           streamFileIdentity(run.printer, output) && index == output;
+}
+
+// False when the index is the output file: the run must end.
+bool openIndex(ListingRun& run, const std::string& value)
 {
     ListingSettings& settings = run.settings;
     if (settings.indexOpen) {
@@ -154,22 +154,36 @@ void openIndex(ListingRun& run, const std::string& value)
     std::string hostPath;
     if (!resolveForCreate(value, hostPath) || !createFileStream(run.index, hostPath, true)) {
         sayText(run, "\ncannot open index file ", value);
-        return;
+        return true;
     }
     settings.indexOpen = true;
+    if (indexIsOutput(run)) {
+        sayText(run, "\ncannot open index file ", value, ": it is the output file\n");
+        return false;
+    }
     settings.indexName = value;
     run.indexHostPath = hostPath;
     sayText(run, "\nindex file ", settings.indexName, " ready");
+    return true;
 }
 
+// OUTPUT=- names standard output.
 bool openOutput(ListingRun& run, const std::string& value)
 {
     streamClose(run.printer);
     run.printerIsDevice = false;
+    run.printerIsStandardOutput = value == "-";
     run.outputName = value;
     std::string hostPath;
-    if (!resolveForCreate(value, hostPath) || !createFileStream(run.printer, hostPath, true)) {
+    if (run.printerIsStandardOutput) {
+        attachAlongside(run.printer, run.standardOutput, true);
+    } else if (!resolveForCreate(value, hostPath) ||
+               !createFileStream(run.printer, hostPath, true)) {
         sayText(run, "\ncannot open output file ", value);
+        return false;
+    }
+    if (indexIsOutput(run)) {
+        sayText(run, "\ncannot open output file ", value, ": it is the index file\n");
         return false;
     }
     sayText(run, "\noutput file ", value);
@@ -190,147 +204,145 @@ void setPrinter(ListingRun& run, const std::string& value)
     }
 }
 
-// Acts on one option; false when the program must end (OUTPUT= could not be opened).
+// Numeric options that read a decimal value, test its range, set a field and echo.
+struct NumberOption {
+    char code;
+    int16_t ListingSettings::* field;
+    int16_t lowest;
+    int16_t highest;
+    const char* echoBefore;
+    const char* echoAfter;
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {'h', &ListingSettings::pageHeight, 1, 69, "\npage length set to ", " lines"},
+    {'w', &ListingSettings::lineWidth, 1, 80, "\nline length set to ", " chars"},
+    {'#', &ListingSettings::copies, 2, 254, "\n", " copies specified"},
+    {'n', &ListingSettings::extraNewline, 0, 255, "\nadditional newline char is ", ""},
+    {'u', &ListingSettings::topMargin, 0, 7, "\n topmargin set to ", " lines"},
+};
+
+// Options that look at the first letter of their value: each accepted letter sets a
+// field to a mode and echoes (or not).
+struct LetterChoice {
+    char code;
+    char letter;
+    char ListingSettings::* field;
+    char mode;
+    const char* echo;
+};
+
+constexpr LetterChoice kLetterChoices[] = {
+    {'c', 'N', &ListingSettings::codesMode, 'n', "\nnon printing codes being ignored"},
+    {'c', 'H', &ListingSettings::codesMode, 'h', "\nnon printing codes printed as hex values"},
+    {'c', 'O', &ListingSettings::codesMode, 'o', "\nnon printing codes printed as octal values"},
+    {'p', 'O', &ListingSettings::pagesMode, 'o', "\nprint odd pages only"},
+    {'p', 'E', &ListingSettings::pagesMode, 'e', "\nprint even pages only"},
+    {'f', 'M', &ListingSettings::feedMode, 'm', "\nmanual feed specified"},
+};
+
+// True when code is a table option (acted on, whatever the value did).
+bool applyNumberOption(ListingRun& run, char code, const std::string& value)
+{
+    for (const NumberOption& option : kNumberOptions) {
+        if (option.code != code)
+            continue;
+        int16_t number = readDecimal(value);
+        if (number >= option.lowest && number <= option.highest) {
+            run.settings.*option.field = number;
+            sayNumber(run, option.echoBefore, number, option.echoAfter);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool applyLetterChoice(ListingRun& run, char code, const std::string& value)
+{
+    bool known = false;
+    char letter = firstCapital(value);
+    for (const LetterChoice& choice : kLetterChoices) {
+        if (choice.code != code)
+            continue;
+        known = true;
+        if (choice.letter == letter) {
+            run.settings.*choice.field = choice.mode;
+            say(run, choice.echo);
+            break;
+        }
+    }
+    return known;
+}
+
+void setTabs(ListingRun& run, const std::string& value)
+{
+    int16_t tabs = readDecimal(value);
+    if (tabs >= 1 && tabs < run.settings.lineWidth / 2) {
+        run.settings.tabWidth = tabs;
+        sayNumber(run, "\ntabs set to ", tabs, " spaces");
+    }
+}
+
+void setStart(ListingRun& run, const std::string& value)
+{
+    int16_t start = readDecimal(value);
+    if (start >= 1 && static_cast<uint16_t>(start) < run.settings.stopPage) {
+        run.settings.startPage = static_cast<uint16_t>(start);
+        sayNumber(run, "\nstart print at page ", start, "");
+    }
+}
+
+void setStop(ListingRun& run, const std::string& value)
+{
+    int16_t stop = readDecimal(value);
+    if (stop >= 1) {
+        run.settings.stopPage = static_cast<uint16_t>(stop);
+        sayNumber(run, "\nstop print at page ", stop, "");
+    }
+}
+
+void setCharMask(ListingRun& run, const std::string& value)
+{
+    int32_t mask = 0;
+    size_t end = 0;
+    if (!readAnyBase(value, mask, end))
+        mask = 0;
+    uint16_t low = static_cast<uint16_t>(static_cast<uint32_t>(mask));
+    if (low != 0) {
+        run.settings.charMask = low;
+        sayNumber(run, "\ncharacter AND mask set to ", static_cast<int16_t>(low), "");
+    }
+}
+
+void setLabel(ListingRun& run, const std::string& value)
+{
+    run.settings.label = value;
+    run.settings.labelSet = true;
+    sayText(run, "\nleft footer set to ", value);
+}
+
+// Acts on one option; false when the program must end (OUTPUT= could not be opened, or
+// OUTPUT= and INDEX= name the same file).
 bool applyOption(ListingRun& run, char code, const std::string& name, const std::string& value)
 {
-    ListingSettings& settings = run.settings;
+    if (applyNumberOption(run, code, value) || applyLetterChoice(run, code, value))
+        return true;
     switch (code) {
-    case 'i':
-        openIndex(run, value);
-        break;
-    case 't': {
-        int16_t tabs = readDecimal(value);
-        if (tabs >= 1 && tabs < settings.lineWidth / 2) {
-            settings.tabWidth = tabs;
-            sayNumber(run, "\ntabs set to ", tabs, " spaces");
-        }
-        break;
-    }
-    case 'h': {
-        int16_t height = readDecimal(value);
-        if (height >= 1 && height <= 69) {
-            settings.pageHeight = height;
-            sayNumber(run, "\npage length set to ", height, " lines");
-        }
-        break;
-    }
-    case 'w': {
-        int16_t width = readDecimal(value);
-        if (width >= 1 && width <= 80) {
-            settings.lineWidth = width;
-            sayNumber(run, "\nline length set to ", width, " chars");
-        }
-        break;
-    }
-    case 'c':
-        switch (firstCapital(value)) {
-        case 'N':
-            settings.codesMode = 'n';
-            say(run, "\nnon printing codes being ignored");
-            break;
-        case 'H':
-            settings.codesMode = 'h';
-            say(run, "\nnon printing codes printed as hex values");
-            break;
-        case 'O':
-            settings.codesMode = 'o';
-            say(run, "\nnon printing codes printed as octal values");
-            break;
-        default:
-            break;
-        }
-        break;
-    case 'l':
-        settings.label = value;
-        settings.labelSet = true;
-        sayText(run, "\nleft footer set to ", value);
-        break;
-    case 'p':
-        switch (firstCapital(value)) {
-        case 'O':
-            settings.pagesMode = 'o';
-            say(run, "\nprint odd pages only");
-            break;
-        case 'E':
-            settings.pagesMode = 'e';
-            say(run, "\nprint even pages only");
-            break;
-        default:
-            break;
-        }
-        break;
-    case 'f':
-        if (firstCapital(value) == 'M') {
-            settings.feedMode = 'm';
-            say(run, "\nmanual feed specified");
-        }
-        break;
-    case 'a': {
-        int16_t start = readDecimal(value);
-        if (start >= 1 && static_cast<uint16_t>(start) < settings.stopPage) {
-            settings.startPage = static_cast<uint16_t>(start);
-            sayNumber(run, "\nstart print at page ", start, "");
-        }
-        break;
-    }
-    case 'b': {
-        int16_t stop = readDecimal(value);
-        if (stop >= 1) {
-            settings.stopPage = static_cast<uint16_t>(stop);
-            sayNumber(run, "\nstop print at page ", stop, "");
-        }
-        break;
-    }
-    case 'o':
-        return openOutput(run, value);
-    case '#': {
-        int16_t copies = readDecimal(value);
-        if (copies >= 2 && copies <= 254) {
-            settings.copies = copies;
-            sayNumber(run, "\n", copies, " copies specified");
-        }
-        break;
-    }
+    case 'i': return openIndex(run, value);
+    case 't': setTabs(run, value); break;
+    case 'l': setLabel(run, value); break;
+    case 'a': setStart(run, value); break;
+    case 'b': setStop(run, value); break;
+    case 'o': return openOutput(run, value);
     case 'q':
         if (firstCapital(value) == 'Y')
-            settings.query = 1;
+            run.settings.query = 1;
         break;
-    case 'd':
-        setPrinter(run, value);
-        break;
-    case 's':
-        takeMask(run, value);
-        break;
-    case 'n': {
-        int16_t extra = readDecimal(value);
-        if (extra >= 0 && extra <= 255) {
-            settings.extraNewline = extra;
-            sayNumber(run, "\nadditional newline char is ", extra, "");
-        }
-        break;
-    }
-    case 'm': {
-        int32_t mask = 0;
-        size_t end = 0;
-        if (!readAnyBase(value, mask, end))
-            mask = 0;
-        uint16_t low = static_cast<uint16_t>(static_cast<uint32_t>(mask));
-        if (low != 0) {
-            settings.charMask = low;
-            sayNumber(run, "\ncharacter AND mask set to ", static_cast<int16_t>(low), "");
-        }
-        break;
-    }
-    case 'u': {
-        int16_t margin = readDecimal(value);
-        if (margin >= 0 && margin <= 7) {
-            settings.topMargin = margin;
-            sayNumber(run, "\n topmargin set to ", margin, " lines");
-        }
-        break;
-    }
+    case 'd': setPrinter(run, value); break;
+    case 's': takeMask(run, value); break;
+    case 'm': setCharMask(run, value); break;
     default:
-        settings.query = 1;
+        run.settings.query = 1;
         sayText(run, "\n unknown option: ", name, " = ");
         say(run, value);
         break;

@@ -1,5 +1,5 @@
 // Command line and settings of tarnel: the ListingSettings record, parseCommandLine
-// (options NAME=value and the file mask, with their console echoes), showUsage and
+// (options NAME=value and the file masks, with their console echoes), showUsage and
 // decodeEscapes for the PRINTER= initialisation text.
 #pragma once
 
@@ -24,22 +24,26 @@ struct ListingSettings {
     int16_t topMargin = 3;         // top margin in text rows
     char printerInit[24] = {12};   // sent at job start and end in raw mode, up to NUL
     uint16_t startPage = 1;
-    uint16_t stopPage = 65535;
+    uint16_t stopPage = 65535;     // kNoStopPage until STOP= is given
     bool labelSet = false;         // label was given (LABEL=) or defaulted
     std::string label;             // left footer text
     uint16_t searchAttributes = 0x21;
     bool indexOpen = false;        // indexFile (the stream lives in ListingRun::index)
     bool maskGiven = false;
-    std::string fileMask;          // last mask argument, backslashes made slashes
+    std::vector<std::string> fileMasks;  // every mask in order, backslashes made slashes
+    std::string fileMask;          // the masks joined by one blank (the texts that name them)
     std::string indexName;         // INDEX= name as typed; never cut
 };
 
 constexpr const char* kBannerText = "tarnel version C";
+// The default stopPage, which no STOP= value can give (they reach 32767): no last sheet.
+constexpr uint16_t kNoStopPage = 65535;
 constexpr size_t kIndexNameCapacity = 144;
 
 // Reads arguments[1..] into run.settings, echoing on run.console. May open the index
 // and re-target the printer stream. Returns 0, or 255 when OUTPUT= could not be opened
-// (the caller then ends the program with that status).
+// or OUTPUT= and INDEX= name the same file (the caller then ends the program with that
+// status).
 int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments);
 
 // Writes the usage text naming the program by programPath.

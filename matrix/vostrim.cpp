@@ -1,9 +1,15 @@
 #include "matrix/vostrim.h"
 
+#include "host/process.h"
+
 #include <cstring>
 #include <string_view>
 
 namespace {
+
+constexpr std::string_view kUsageText = "\nSyntax: vostrim n [S]\n"
+                                        "    Where n is the size of an n(n+1) A|b matrix,\n"
+                                        "    S is the seed for the random function (optional)\n";
 
 constexpr int kDrawCount = 32768;
 
@@ -21,10 +27,10 @@ struct ValueTexts {
     uint8_t rightSideLength[kDrawCount];
 };
 
-void buildTexts(ValueTexts& texts, int bound)
+void buildTexts(ValueTexts& texts, const DrawReduction& reduction)
 {
     for (int drawn = 0; drawn < kDrawCount; ++drawn) {
-        int value = drawn % bound;
+        uint32_t value = reduceDraw(reduction, static_cast<uint32_t>(drawn));
         char digits[8];
         int length = formatUnsigned(digits, static_cast<uint64_t>(value));
         char* coefficient = texts.coefficient[drawn];
@@ -40,6 +46,14 @@ void buildTexts(ValueTexts& texts, int bound)
 }
 
 }  // namespace
+
+DrawReduction makeReduction(uint32_t bound)
+{
+    DrawReduction reduction;
+    reduction.bound = bound;
+    reduction.multiplier = ((uint64_t{1} << 32) + bound - 1) / bound;  // ceil(2^32 / bound)
+    return reduction;
+}
 
 uint32_t readArgument(const char* text)
 {
@@ -67,41 +81,35 @@ void writeMatrix(MatrixRun& run, int16_t n)
     if (n <= 0)
         return;
 
-    static ValueTexts texts;  // 320 KB: kept off the stack
-    buildTexts(texts, 3 * static_cast<int>(n));
+    static ValueTexts texts;  // 576 KiB: kept off the stack
+    buildTexts(texts, makeReduction(3 * static_cast<uint32_t>(n)));
 
     OutStream& out = *run.out;
-    if (!out.buffer)
-        streamDrain(out);
     RandomSource random = run.random;
     for (int row = 0; row < n; ++row) {
         for (int column = 0; column <= n; ++column) {
-            if (out.capacity - out.used < 8) {
-                if (!streamFlush(out))
-                    return;
-            }
+            char* place = streamReserve(out, 8);
+            if (streamFailed(out))
+                return;
             int drawn = draw(random);
-            char* place = out.buffer.get() + out.used;
             if (column < n) {
                 std::memcpy(place, texts.coefficient[drawn], 8);
-                out.used += texts.coefficientLength[drawn];
+                streamCommit(out, texts.coefficientLength[drawn]);
             } else {
                 std::memcpy(place, texts.rightSide[drawn], 8);
-                out.used += texts.rightSideLength[drawn];
+                streamCommit(out, texts.rightSideLength[drawn]);
             }
         }
-        if (out.failed)
-            break;
     }
     run.random = random;
 }
 
 int runVostrim(const std::vector<std::string>& arguments, MatrixRun& run, OutStream& errors)
 {
+    if (isHelpOrVersion(arguments))
+        return answerHelpOrVersion(arguments, "vostrim", kUsageText, *run.out, errors);
     if (arguments.size() < 2) {
-        streamWrite(errors, "\nSyntax: vostrim n [S]\n"
-                            "    Where n is the size of an n(n+1) A|b matrix,\n"
-                            "    S is the seed for the random function (optional)\n");
+        streamWrite(errors, kUsageText);
         streamFlush(errors);
         return 1;
     }

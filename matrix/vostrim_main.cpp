@@ -1,9 +1,12 @@
 // vostrim: random integer test matrices for linear-equation solvers.
 #include "host/clock.h"
+#include "host/process.h"
 #include "matrix/vostrim.h"
 
 int main(int argc, char** argv)
 {
+    if (!keepStandardDescriptorsOpen())
+        return 2;
     OutStream out, errors;
     attachDescriptor(out, 1, false);
     attachDescriptor(errors, 2, false);

@@ -1,4 +1,25 @@
 // menudemo: pull-down menus over a random line figure on a 320 x 200 screen.
+#include "host/process.h"
 #include "menudemo/navigation.h"
 
-int main() { return menudemoMain(); }
+namespace {
+
+constexpr const char* kUsageText =
+    "usage: menudemo\n"
+    "pull-down menus over a random line figure: the arrow keys move, Enter chooses,\n"
+    "Escape ends; keys may be piped in on standard input\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!keepStandardDescriptorsOpen())
+        return 2;
+    if (std::vector<std::string> arguments(argv, argv + argc); isHelpOrVersion(arguments)) {
+        OutStream out, errors;
+        attachDescriptor(out, 1, false);
+        attachDescriptor(errors, 2, false);
+        return answerHelpOrVersion(arguments, "menudemo", kUsageText, out, errors);
+    }
+    return menudemoMain();
+}

@@ -16,11 +16,12 @@ mkdir -p "$out"
 rm -f "$out"/*.pcl
 cd "$root"
 # One job per source folder (a mask names one directory); PCL jobs concatenate.
+pieces=()
 for folder in common host listing menudemo matrix freespace; do
     "$build/listing/tarnel" "OUTPUT=out/$folder.pcl" "INDEX=out/$folder.idx" \
         "LABEL=retro suite: $folder" TABS=4 "$folder\\*.*" </dev/null
+    pieces+=("out/$folder.pcl")
 done
-cat out/common.pcl out/host.pcl out/listing.pcl out/menudemo.pcl out/matrix.pcl \
-    out/freespace.pcl > out/sources.pcl
+cat "${pieces[@]}" > out/sources.pcl
 echo >&2
 echo "listing written to out/sources.pcl; print it with: lp -o raw out/sources.pcl" >&2

@@ -1,9 +1,11 @@
 # Debian packages the suite needs, and a function that installs the missing ones.
 # Sourced by the scripts in this folder.
 
-BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev"
-# The spooler test runs a private print server; the window test a virtual X server.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind"
+# libcairo2-dev and fonts-dejavu-core: the PDF rendering of listings (the font at run time).
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev fonts-dejavu-core"
+# The spooler test runs a private print server; the window test a virtual X server;
+# mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils.
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc poppler-utils"
 # The benchmark times whole processes and runs the listers people use instead.
 BENCH_PACKAGES="hyperfine enscript a2ps ghostscript time gcc python3"
 

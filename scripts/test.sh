@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Runs every test twice: a normal build, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer in which any report fails the run.
+# Checks the manual pages, then runs every test twice: a normal build, then a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 # shellcheck disable=SC2086
 ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
+
+# The manual pages draw no complaint from mandoc's checker, not even on style.
+if ! lint=$(mandoc -T lint -W style "$root"/man/*.1 2>&1) || [ -n "$lint" ]; then
+    echo "$lint" >&2
+    echo "the manual pages need mending" >&2
+    exit 1
+fi
 
 jobs=$(nproc)
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"

@@ -1,3 +1,4 @@
+// RandomSource: the documented draws after seeding, the state before and after a seed.
 #include "common/random_source.h"
 
 #include <gtest/gtest.h>

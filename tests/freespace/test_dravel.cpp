@@ -1,28 +1,35 @@
+// dravel: the drive choice and the report against a DOS of the test's own, the host's
+// answers, write failures and --help or --version.
 #include "freespace/dravel.h"
+
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace {
 
 // A DOS that answers like the example machine: drive C current, and every drive from
-// A to Z with 4 sectors per cluster of 512 bytes and the free clusters set below.
-int askedDrive = -1;
-uint64_t freeClusters = 1000;
+// A to Z with 4 sectors per cluster of 512 bytes and freeClusters available.
+struct ExampleMachine {
+    int askedDrive = -1;
+    uint64_t freeClusters = 1000;
+};
 
-int driveC() { return 2; }
+int driveC(void*) { return 2; }
 
-DiskSpace exampleAnswer(uint8_t drvno)
+DiskSpace exampleAnswer(void* context, uint8_t drvno)
 {
-    askedDrive = drvno;
+    auto& machine = *static_cast<ExampleMachine*>(context);
+    machine.askedDrive = drvno;
     DiskSpace space;
     if (drvno > 26)
         return space;  // invalid drive
-    space.availableClusters = freeClusters;
+    space.availableClusters = machine.freeClusters;
     space.totalClusters = 5000;
     space.bytesPerSector = 512;
     space.sectorsPerCluster = 4;
@@ -36,20 +43,23 @@ struct Report {
 
 Report runOn(std::vector<std::string> arguments, const FreeSpaceDos& dos)
 {
-    std::string text;
-    OutStream out;
+    std::string text, errorText;
+    OutStream out, errors;
     attachMemory(out, text, false);
+    attachMemory(errors, errorText, false);
     arguments.insert(arguments.begin(), "dravel");
-    int status = runDravel(arguments, dos, out);
+    int status = runDravel(arguments, dos, out, errors);
     streamFlush(out);
+    EXPECT_EQ(errorText, "");  // dravel writes only to standard output
     return {status, text};
 }
 
-FreeSpaceDos exampleDos()
+FreeSpaceDos exampleDos(ExampleMachine& machine)
 {
     FreeSpaceDos dos;
     dos.currentDrive = driveC;
     dos.freeSpace = exampleAnswer;
+    dos.context = &machine;
     return dos;
 }
 
@@ -76,10 +86,10 @@ TEST(Dravel, DriveChoiceAndReport)
         {{"\xE9"}, 0xE9 - 64, "Can't determine available space", 1},  // not upper-cased
     };
     for (const Case& c : cases) {
-        askedDrive = -1;
-        Report r = runOn(c.arguments, exampleDos());
+        ExampleMachine machine;
+        Report r = runOn(c.arguments, exampleDos(machine));
         std::string label = c.arguments.empty() ? "(none)" : c.arguments[0];
-        EXPECT_EQ(askedDrive, c.drvno) << label;
+        EXPECT_EQ(machine.askedDrive, c.drvno) << label;
         EXPECT_EQ(r.text, c.expected) << label;
         EXPECT_EQ(r.status, c.status) << label;
     }
@@ -87,12 +97,13 @@ TEST(Dravel, DriveChoiceAndReport)
 
 TEST(Dravel, ZeroAndHugeFreeSpace)
 {
-    freeClusters = 0;
-    EXPECT_EQ(runOn({"a"}, exampleDos()).text, "Space available on drive A: = 0\n");
+    ExampleMachine empty;
+    empty.freeClusters = 0;
+    EXPECT_EQ(runOn({"a"}, exampleDos(empty)).text, "Space available on drive A: = 0\n");
     // 2^32 bytes and more are reported whole, not modulo 2^32.
-    freeClusters = 4194304;  // * 2048 bytes = 8589934592 = 2^33
-    EXPECT_EQ(runOn({}, exampleDos()).text, "Space available on drive C: = 8589934592\n");
-    freeClusters = 1000;
+    ExampleMachine large;
+    large.freeClusters = 4194304;  // * 2048 bytes = 8589934592 = 2^33
+    EXPECT_EQ(runOn({}, exampleDos(large)).text, "Space available on drive C: = 8589934592\n");
 }
 
 namespace {
@@ -113,6 +124,8 @@ uint64_t reportedBytes(const std::string& text)
 
 uint64_t distance(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
 
+using testsupport::ScopedVariable;
+
 }  // namespace
 
 TEST(DravelHost, CurrentDriveIsTheWorkingDirectoryFileSystem)
@@ -127,21 +140,86 @@ TEST(DravelHost, CurrentDriveIsTheWorkingDirectoryFileSystem)
 
 TEST(DravelHost, LettersNameDrivesOnlyWithTheirVariable)
 {
-    ::unsetenv("DOS_DRIVE_Q");
-    Report missing = runOn({"q"}, hostFreeSpaceDos());
-    EXPECT_EQ(missing.text, "Can't determine available space");
-    EXPECT_EQ(missing.status, 1);
-
-    ::setenv("DOS_DRIVE_Q", "/tmp", 1);
-    Report present = runOn({"q:"}, hostFreeSpaceDos());
-    EXPECT_EQ(present.status, 0);
-    EXPECT_EQ(present.text.rfind("Space available on drive Q: = ", 0), 0u) << present.text;
-    EXPECT_LT(distance(reportedBytes(present.text), statvfsFree("/tmp")), 64u << 20);
-
-    ::setenv("DOS_DRIVE_Q", "/nonexistent/directory", 1);
-    EXPECT_EQ(runOn({"q"}, hostFreeSpaceDos()).text, "Can't determine available space");
-    ::unsetenv("DOS_DRIVE_Q");
-
+    {
+        ScopedVariable driveQ("DOS_DRIVE_Q", std::nullopt);
+        Report missing = runOn({"q"}, hostFreeSpaceDos());
+        EXPECT_EQ(missing.text, "Can't determine available space");
+        EXPECT_EQ(missing.status, 1);
+    }
+    {
+        ScopedVariable driveQ("DOS_DRIVE_Q", "/tmp");
+        Report present = runOn({"q:"}, hostFreeSpaceDos());
+        EXPECT_EQ(present.status, 0);
+        EXPECT_EQ(present.text.rfind("Space available on drive Q: = ", 0), 0u) << present.text;
+        EXPECT_LT(distance(reportedBytes(present.text), statvfsFree("/tmp")), 64u << 20);
+    }
+    {
+        ScopedVariable driveQ("DOS_DRIVE_Q", "/nonexistent/directory");
+        EXPECT_EQ(runOn({"q"}, hostFreeSpaceDos()).text, "Can't determine available space");
+    }
     EXPECT_EQ(runOn({"1"}, hostFreeSpaceDos()).text, "Can't determine available space");
     EXPECT_EQ(runOn({"@"}, hostFreeSpaceDos()).text.rfind("Space available on drive @: = ", 0), 0u);
+}
+
+namespace {
+
+bool refuseEverything(void*, const char*, size_t) { return false; }
+
+}  // namespace
+
+TEST(Dravel, AReportThatCannotBeWrittenEndsWithStatus2)
+{
+    for (const char* drive : {"a", "1"}) {  // the report and the invalid-drive message
+        SCOPED_TRACE(drive);
+        ExampleMachine machine;
+        std::string errorText;
+        OutStream out, errors;
+        attachSink(out, refuseEverything, nullptr, false);
+        attachMemory(errors, errorText, false);
+        EXPECT_EQ(runDravel({"dravel", drive}, exampleDos(machine), out, errors), 2);
+        EXPECT_EQ(errorText, "dravel: cannot write the report: Input/output error\n");
+    }
+}
+
+TEST(Dravel, HelpAndVersionAnswerAloneAndOnlyAlone)
+{
+    const std::string usage =
+        "usage: dravel [drive]\n"
+        "reports the bytes free on a drive (C, c or C:), the current drive when none is given\n";
+    ExampleMachine machine;
+    Report help = runOn({"--help"}, exampleDos(machine));
+    EXPECT_EQ(help.text, usage);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(machine.askedDrive, -1);  // no drive was asked about
+    Report version = runOn({"--version"}, exampleDos(machine));
+    EXPECT_EQ(version.text, "dravel " PROJECT_VERSION_TEXT "\n");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(machine.askedDrive, -1);
+    // With anything beside it, "--help" is a drive text like any other: '-' is 237.
+    EXPECT_EQ(runOn({"--help", "c"}, exampleDos(machine)).text, "Can't determine available space");
+    EXPECT_EQ(machine.askedDrive, 237);
+    EXPECT_EQ(runOn({"--HELP"}, exampleDos(machine)).status, 1);
+}
+
+TEST(DravelProgram, AFullDiskIsReported)
+{
+    testsupport::ProgramStreams streams;
+    streams.standardOutputPath = "/dev/full";
+    testsupport::ProgramResult r = testsupport::runProgram({DRAVEL_BINARY}, streams);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "dravel: cannot write the report: No space left on device\n");
+}
+
+TEST(DravelHost, ADriveVariableNamingAFileOrADeviceNamesNoDrive)
+{
+    testsupport::WorkingFolder work{"dravel_test"};
+    std::ofstream(work.path() / "plain.txt") << "x";
+    for (const std::string& value :
+         {(work.path() / "plain.txt").string(), std::string("/dev/null")}) {
+        SCOPED_TRACE(value);
+        ScopedVariable driveQ("DOS_DRIVE_Q", value);
+        Report r = runOn({"q"}, hostFreeSpaceDos());
+        EXPECT_EQ(r.text, "Can't determine available space");
+        EXPECT_EQ(r.status, 1);
+    }
 }

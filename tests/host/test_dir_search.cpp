@@ -2,16 +2,15 @@
 // not, capital names, sizes, packed times and the host path of the file found.
 #include "host/dir_search.h"
 
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -62,33 +61,12 @@ struct PackCase {
     uint16_t time, date;
 };
 
-int64_t utcSeconds(const char* text)
-{
-    std::tm fields{};
-    strptime(text, "%Y-%m-%d %H:%M:%S", &fields);
-    return static_cast<int64_t>(timegm(&fields));
-}
+using testsupport::ScopedVariable;
+using testsupport::utcSeconds;
 
 class UtcZone : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* tz = std::getenv("TZ");
-        savedZone = tz ? tz : "";
-        hadZone = tz != nullptr;
-        ::setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (hadZone)
-            ::setenv("TZ", savedZone.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        tzset();
-    }
-    std::string savedZone;
-    bool hadZone = false;
+    ScopedVariable zone{"TZ", "UTC"};
 };
 
 TEST_F(UtcZone, PacksTheTimeTheDosWayWithinItsRange)
@@ -119,42 +97,16 @@ TEST_F(UtcZone, PacksTheTimeTheDosWayWithinItsRange)
 
 TEST(DosTimeZone, PacksLocalTime)
 {
-    const char* tz = std::getenv("TZ");
-    std::string saved = tz ? tz : "";
-    ::setenv("TZ", "EST5", 1);
-    tzset();
+    ScopedVariable zone("TZ", "EST5");
     uint16_t time = 0, date = 0;
     packDosTime(utcSeconds("1990-07-04 19:25:00"), time, date);  // 14:25 at UTC-5
     EXPECT_EQ(time, 0x7320);
     EXPECT_EQ(date, 0x14E4);
-    if (tz)
-        ::setenv("TZ", saved.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    tzset();
 }
 
 // A drive C rooted at a fresh folder, working in its "src" folder.
 class Search : public UtcZone {
 protected:
-    void SetUp() override
-    {
-        UtcZone::SetUp();
-        char pattern[] = "/tmp/dir_search_testXXXXXX";
-        root = ::mkdtemp(pattern);
-        fs::create_directories(root / "src");
-        saved = fs::current_path();
-        fs::current_path(root / "src");
-        ::setenv("DOS_DRIVE_C", root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        fs::current_path(saved);
-        ::unsetenv("DOS_DRIVE_C");
-        ::unsetenv("DOS_DRIVE_D");
-        fs::remove_all(root);
-        UtcZone::TearDown();
-    }
     void file(const fs::path& relative, const std::string& bytes = "x")
     {
         fs::create_directories((root / relative).parent_path());
@@ -170,7 +122,8 @@ protected:
             out.push_back(found.name);
         return out;
     }
-    fs::path root, saved;
+    testsupport::WorkingFolder work{"dir_search_test", "src"};
+    const fs::path root = work.path();
 };
 
 using Names = std::vector<std::string>;
@@ -214,7 +167,7 @@ TEST_F(Search, ResolvesTheDirectoryFromDriveRootOrCurrentDirectoryIgnoringCase)
     EXPECT_EQ(names("x/y:*.C"), Names{});
     EXPECT_EQ(names(""), Names{});
 
-    ::setenv("DOS_DRIVE_D", (root / "src" / "deep").c_str(), 1);
+    ScopedVariable driveD("DOS_DRIVE_D", (root / "src" / "deep").string());
     EXPECT_EQ(names("d:*.*"), (Names{"ONE.C"}));
 }
 
@@ -273,3 +226,27 @@ TEST_F(Search, FilesThatVanishBeforeTheirTurnAreSkipped)
 }
 
 }  // namespace
+
+TEST_F(Search, TheFileFoundAndItsLinksShareOneIdentity)
+{
+    file("src/one.c");
+    file("src/two.c");
+    fs::create_symlink("one.c", root / "src" / "link.c");
+    fs::create_hard_link(root / "src" / "one.c", root / "src" / "hard.c");
+    DirSearch search;
+    FoundFile found;
+    std::vector<FileIdentity> seen;
+    for (bool more = findFirst(search, "*.C", 0x21, found); more; more = findNext(search, found))
+        seen.push_back(found.identity);
+    ASSERT_EQ(seen.size(), 4u);  // HARD.C, LINK.C, ONE.C, TWO.C
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[2]);
+    EXPECT_NE(seen[3], seen[2]);
+
+    FileIdentity direct;
+    ASSERT_TRUE(regularFileIdentity((root / "src" / "link.c").string(), direct));
+    EXPECT_EQ(direct, seen[2]);
+    EXPECT_FALSE(regularFileIdentity(root.string(), direct));  // a directory
+    EXPECT_FALSE(regularFileIdentity("/dev/null", direct));
+    EXPECT_FALSE(regularFileIdentity((root / "missing").string(), direct));
+}

@@ -1,42 +1,32 @@
-#include "host/clock.h"
+// Drives and paths: DOS paths to host paths from drive roots and current directories,
+// ignoring case, and which letters name drives.
 #include "host/drives.h"
+
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A drive C rooted at a fresh temporary folder, with the process working inside it.
+// A drive C rooted at a fresh temporary folder, with the process working in its "src".
 class DriveC : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/drives_testXXXXXX";
-        root = ::mkdtemp(pattern);
         fs::create_directories(root / "src" / "deep");
         touch(root / "src" / "Main.c");
         touch(root / "README");
         touch(root / "src" / "deep" / "x.txt");
-        saved = fs::current_path();
-        fs::current_path(root / "src");
-        ::setenv("DOS_DRIVE_C", root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        fs::current_path(saved);
-        ::unsetenv("DOS_DRIVE_C");
-        ::unsetenv("DOS_DRIVE_D");
-        fs::remove_all(root);
     }
     static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
-    fs::path root, saved;
+    testsupport::WorkingFolder work{"drives_test", "src"};
+    const fs::path root = work.path();
 };
 
 }  // namespace
@@ -91,7 +81,7 @@ TEST_F(DriveC, OtherDrivesComeFromTheirVariables)
 {
     std::string rootDir, current;
     EXPECT_FALSE(driveDirectories('d', rootDir, current));
-    ::setenv("DOS_DRIVE_D", (root / "src" / "deep").c_str(), 1);
+    testsupport::ScopedVariable driveD("DOS_DRIVE_D", (root / "src" / "deep").string());
     ASSERT_TRUE(driveDirectories('d', rootDir, current));
     EXPECT_EQ(fs::path(current), root / "src" / "deep");
     std::string host;
@@ -116,7 +106,7 @@ TEST_F(DriveC, RootNamedThroughALinkOrRelativelyKeepsTheWorkingDirectory)
     fs::create_directory_symlink(root, link);
     for (const std::string& value : {link.string(), std::string("..")}) {
         SCOPED_TRACE(value);
-        ::setenv("DOS_DRIVE_C", value.c_str(), 1);
+        testsupport::ScopedVariable driveC("DOS_DRIVE_C", value);
         std::string rootDir, current, host;
         ASSERT_TRUE(driveDirectories('C', rootDir, current));
         EXPECT_TRUE(fs::equivalent(current, root / "src"));
@@ -128,20 +118,31 @@ TEST_F(DriveC, RootNamedThroughALinkOrRelativelyKeepsTheWorkingDirectory)
     fs::remove(link);
 }
 
-TEST(Clock, SourceDateEpochFixesTheTime)
+TEST_F(DriveC, ARootThatIsNoDirectoryNamesNoDrive)
 {
-    ::setenv("SOURCE_DATE_EPOCH", "631152000", 1);  // 1990-01-01 00:00:00 UTC
-    EXPECT_EQ(hostTime(), 631152000);
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    CalendarTime t = localCalendar(hostTime());
-    EXPECT_EQ(t.year, 1990);
-    EXPECT_EQ(t.month, 1);
-    EXPECT_EQ(t.day, 1);
-    EXPECT_EQ(t.weekday, 1);  // a Monday
-    ::setenv("SOURCE_DATE_EPOCH", "not a number", 1);
-    EXPECT_GT(hostTime(), 1700000000);
-    ::unsetenv("SOURCE_DATE_EPOCH");
-    ::unsetenv("TZ");
-    ::tzset();
+    const fs::path link = root / "src-link";
+    fs::create_directory_symlink(root / "src", link);
+    struct Case {
+        std::string value;
+        bool drive;
+    };
+    const Case cases[] = {
+        {(root / "README").string(), false},  // a regular file
+        {"/dev/null", false},                 // a device
+        {(root / "missing").string(), false},
+        {link.string(), true},                // a link to a directory is that directory
+        {(root / "src").string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string rootDir, current, host;
+        {
+            testsupport::ScopedVariable driveD("DOS_DRIVE_D", c.value);
+            EXPECT_EQ(driveDirectories('D', rootDir, current), c.drive);
+            EXPECT_EQ(resolveExisting("D:MAIN.C", host), c.drive);
+            EXPECT_EQ(resolveForCreate("D:NEW.TXT", host), c.drive);
+        }
+        testsupport::ScopedVariable driveC("DOS_DRIVE_C", c.value);
+        EXPECT_EQ(driveDirectories('C', rootDir, current), c.drive);
+    }
 }

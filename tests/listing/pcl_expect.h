@@ -69,12 +69,23 @@ struct Stamp {
 
 inline std::string two(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
+// Twelve blanks before "file page", less what name, extension and size run over their
+// fields (8, 3, 6), at least one.
+inline size_t blanksBeforeFilePage(const Stamp& s)
+{
+    auto over = [](size_t length, size_t width) { return length > width ? length - width : 0; };
+    size_t total = over(s.name.size(), 8) + over(s.extension.size(), 3) +
+                   over(std::to_string(s.size).size(), 6);
+    return total < 12 ? 12 - total : 1;
+}
+
 inline std::string header(const Stamp& s, long long fileHalves)
 {
     return kRowZero + "      " + rjust(s.name, 8) + "." + ljust(s.extension, 3) +
            " last modified " + two(s.hour) + ":" + two(s.minute) + " " + two(s.month) + "/" +
-           two(s.day) + "/" + two(s.year + 80) + " " + rjust(s.size, 6) + " bytes " +
-           std::string(10, ' ') + " file page " + std::to_string(fileHalves) + "\n";
+           two(s.day) + "/" + two(s.year + 80) + " " + rjust(s.size, 6) + " bytes" +
+           std::string(blanksBeforeFilePage(s), ' ') + "file page " + std::to_string(fileHalves) +
+           "\n";
 }
 
 inline std::string number(long long line) { return rjust(line, 5) + " "; }

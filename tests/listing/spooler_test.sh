@@ -2,8 +2,8 @@
 # Prints listings through a private print server: a cupsd of its own on a Unix socket,
 # a raw queue whose device is the raw port of a "printer" played by a small listener.
 # Checks that the printer receives exactly the bytes that OUTPUT= writes, that a
-# declined confirmation sends no job, and that a run without a reachable spooler or
-# queue ends with status 255 before it lists anything.
+# declined confirmation and --help or --version send no job, and that a run without a
+# reachable spooler or queue ends with status 255 before it lists anything.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -163,6 +163,18 @@ if wait_for 60 test -e "$work/printer/job-2.done"; then
 else
     fail "the default queue's printer received no job"
 fi
+
+# --help and --version answer on standard output and send no job, also with a queue
+# at hand.
+jobs_before=$(jobs_on_server)
+for switch in --help --version; do
+    PRINTER=tarnelq "$tarnel" "$switch" >"$work/switch.out" 2>"$work/switch.err"
+    status=$?
+    [ "$status" = 0 ] || fail "$switch: status $status"
+    [ -s "$work/switch.out" ] || fail "$switch: nothing on standard output"
+    [ -s "$work/switch.err" ] && fail "$switch: console text: $(cat "$work/switch.err")"
+done
+[ "$(jobs_on_server)" = "$jobs_before" ] || fail "--help or --version sent a job"
 
 # No such queue (LPDEST wins over PRINTER), and no spooler at all: status 255 and a
 # console line naming the queue, before anything is listed.

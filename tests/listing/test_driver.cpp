@@ -4,11 +4,11 @@
 #include "listing/driver.h"
 
 #include "pcl_expect.h"
+#include "tests/support/test_support.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -32,11 +32,9 @@ const std::string kTime = "Sun Sep 09 01:46:40 2001\n";
 const std::string kIndexHead =
     "\nlisting printed: " + kTime + "\n" + "\n  file      on page lines (pages) listed\n";
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::readBytes;
+using testsupport::ScopedVariable;
+using testsupport::utcSeconds;
 
 // The listed body of a text: line 1's number, then every LF followed by the next number.
 std::string numbered(const std::string& text, long long& lines)
@@ -51,27 +49,12 @@ std::string numbered(const std::string& text, long long& lines)
     return out;
 }
 
-int64_t utcSeconds(const char* text)
-{
-    std::tm fields{};
-    strptime(text, "%Y-%m-%d %H:%M", &fields);
-    return static_cast<int64_t>(timegm(&fields));
-}
-
-// A run in a fresh folder (drive C's current directory) with a fixed clock in UTC;
-// printer, console and standard output are strings.
+// A run in a fresh folder (drive C's current directory, its root the host's /) with a
+// fixed clock in UTC; printer, console and standard output are strings.
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/driver_testXXXXXX";
-        folder = ::mkdtemp(pattern);
-        saved = fs::current_path();
-        fs::current_path(folder);
-        ::unsetenv("DOS_DRIVE_C");
-        ::setenv("SOURCE_DATE_EPOCH", "1000000000", 1);
-        ::setenv("TZ", "UTC", 1);
-        tzset();
         attachMemory(run.printer, printed, true);
         attachMemory(run.console, console, false);
         attachMemory(run.standardOutput, standardOutput, false);
@@ -81,10 +64,6 @@ protected:
     void TearDown() override
     {
         ::close(noAnswer);
-        fs::current_path(saved);
-        fs::remove_all(folder);
-        for (const char* name : {"SOURCE_DATE_EPOCH", "DOS_DRIVE_A", "CUPS_SERVER", "LPDEST"})
-            ::unsetenv(name);
     }
     void file(const fs::path& relative, const std::string& bytes, const char* modified = "1990-07-04 14:25")
     {
@@ -125,14 +104,17 @@ protected:
             return -1;
         int status = 0;
         ::waitpid(pid, &status, 0);
-        errors = readFile(errPath);
-        output = readFile(outPath);
+        errors = readBytes(errPath);
+        output = readBytes(outPath);
         fs::remove(errPath);
         fs::remove(outPath);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path folder, saved;
+    testsupport::WorkingFolder work{"driver_test", {}, testsupport::DriveRoot::HostRoot};
+    const fs::path folder = work.path();
+    ScopedVariable epoch{"SOURCE_DATE_EPOCH", "1000000000"};
+    ScopedVariable zone{"TZ", "UTC"};
     ListingRun run;
     std::string printed, console, standardOutput;
     int noAnswer = -1;
@@ -185,8 +167,8 @@ TEST_F(TypicalRun, ListsTheSourcesAndTheIndexWithMessagesInOrder)
     EXPECT_EQ(runWith(arguments), 0);
     EXPECT_EQ(console, expectedConsole());
     EXPECT_EQ(standardOutput, "\n");
-    EXPECT_EQ(readFile("FILES.IDX"), crlf(indexContent()));
-    EXPECT_EQ(readFile("out.pcl"), expectedPrinter());
+    EXPECT_EQ(readBytes("FILES.IDX"), crlf(indexContent()));
+    EXPECT_EQ(readBytes("out.pcl"), expectedPrinter());
     EXPECT_EQ(printed, "");  // the printer stream was re-targeted to out.pcl
 }
 
@@ -196,8 +178,8 @@ TEST_F(TypicalRun, TheProgramItselfDoesTheSame)
     EXPECT_EQ(runBinary(arguments, errors, output), 0);
     EXPECT_EQ(errors, expectedConsole());
     EXPECT_EQ(output, "\n");
-    EXPECT_EQ(readFile("FILES.IDX"), crlf(indexContent()));
-    EXPECT_EQ(readFile("out.pcl"), expectedPrinter());
+    EXPECT_EQ(readBytes("FILES.IDX"), crlf(indexContent()));
+    EXPECT_EQ(readBytes("out.pcl"), expectedPrinter());
 }
 
 TEST_F(TypicalRun, TheIndexListingCountsItsSheetsFromOneAgain)
@@ -221,7 +203,7 @@ TEST_F(Driver, NoFilesStillOpensTheJobAndListsTheIndex)
                            consoleLine(zero, 1, 6, 1) +
                            "\nno files matching *.C\nusage: tarnel optionlist filemask"
                            "\nrun with no arguments for assistance\n\ntarnel version C\n");
-    EXPECT_EQ(readFile("IDX.LST"), crlf(kIndexHead));
+    EXPECT_EQ(readBytes("IDX.LST"), crlf(kIndexHead));
     EXPECT_EQ(printed, crlf(jobSetup() + "\f" + leftHalf("IDX.LST for *.C", 1, false) + header(zero, 1) + body +
                             trailer(zero, 6, static_cast<long long>(kIndexHead.size())) + "\x1b" "E"));
     EXPECT_EQ(standardOutput, "\n");
@@ -363,30 +345,215 @@ TEST_F(Driver, AnIndexThatIsNoRegularFileIsNotListed)
 
 TEST_F(Driver, TheOutputFileIsNotListedAsASource)
 {
+    // Its message ends its line: the next file's line begins on a line of its own.
     file("a.c", "x\n");
-    EXPECT_EQ(runWith({"*.C", "OUTPUT=z.c"}), 0);
-    EXPECT_NE(console.find("\noutput file z.c is not listed\n1 files occupying 2 bytes\n"), std::string::npos);
+    file("b.c", "y\n");
+    EXPECT_EQ(runWith({"*.C", "OUTPUT=a.c"}), 0);
+    Stamp b;
+    b.name = "B", b.extension = "C", b.size = 2;
+    EXPECT_NE(console.find("\noutput file a.c is not listed\n" + consoleLine(b, 1, 2, 1) +
+                           "\n1 files occupying 2 bytes\n"),
+              std::string::npos);
 }
 
-TEST_F(Driver, AnIndexThatIsTheOutputFileIsNotListed)
+// The index would be written over the job (and listing it would feed the file it
+// reads): the second of the two is refused and the run ends before anything is printed.
+TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
 {
-    // Listing it would feed the file it reads without end.
     file("a.c", "x\n");
-    EXPECT_EQ(runWith({"INDEX=x.pcl", "*.C", "OUTPUT=x.pcl"}), 0);
-    EXPECT_NE(console.find("\nindex file x.pcl is the output file and is not listed\n1 files occupying 2 bytes\n"),
-              std::string::npos);
+    file("same.out", "");
+    fs::create_symlink("same.out", folder / "link.out");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string console;
+    };
+    const Case cases[] = {
+        {{"INDEX=same.out", "OUTPUT=same.out", "*.C"},
+         "\nindex file same.out ready\ncannot open output file same.out: it is the index file\n"},
+        {{"OUTPUT=same.out", "TABS=4", "INDEX=./same.out", "*.C"},
+         "\noutput file same.out\ntabs set to 4 spaces\ncannot open index file ./same.out: it is "
+         "the output file\n"},
+        {{"OUTPUT=same.out", "INDEX=link.out", "HEIGHT=9", "*.C"},
+         "\noutput file same.out\ncannot open index file link.out: it is the output file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        ListingRun fresh;
+        std::string errors, standard;
+        attachMemory(fresh.console, errors, false);
+        attachMemory(fresh.standardOutput, standard, false);
+        fresh.printerIsDevice = false;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "tarnel");
+        EXPECT_EQ(runListing(fresh, arguments), 255);
+        streamFlush(fresh.console);
+        EXPECT_EQ(errors, c.console);
+        EXPECT_EQ(standard, "");
+        EXPECT_EQ(fs::file_size("same.out"), 0u);
+    }
+
+    // Standard output that is the index file counts too.
+    std::string errors, output;
+    EXPECT_EQ(runBinary({"OUTPUT=-", "INDEX=stdout.txt", "*.C"}, errors, output), 255);
+    EXPECT_EQ(errors,
+              "\noutput file -\ncannot open index file stdout.txt: it is the output file\n");
+    EXPECT_EQ(output, "");
 }
 
 TEST_F(Driver, ASpoolerThatCannotBeReachedEndsTheRunBeforeAnyListing)
 {
     file("a.c", "x\n");
-    ::setenv("CUPS_SERVER", (folder / "no-server.sock").c_str(), 1);
-    ::setenv("LPDEST", "nosuchq", 1);
+    ScopedVariable server("CUPS_SERVER", (folder / "no-server.sock").string());
+    ScopedVariable queue("LPDEST", "nosuchq");
     run.printerIsDevice = true;
     EXPECT_EQ(runWith({"*.C"}), 255);
     EXPECT_EQ(console.rfind("\ncannot print: queue nosuchq cannot be reached (", 0), 0u);
+    EXPECT_EQ(console.substr(console.size() - 2), ")\n");  // the prompt comes on a line of its own
     EXPECT_EQ(console.find("print 2 up"), std::string::npos);
     EXPECT_EQ(standardOutput, "");
+}
+
+// Several masks in one job: each searched in turn, a file that an earlier mask found is
+// not listed again, the footer names the mask of its sheet's first file, the index
+// listing all masks.
+TEST_F(Driver, SeveralMasksAreListedInTurnInOneJob)
+{
+    file("src/a.c", "a\n");
+    file("src/b.c", "bb\n");
+    file("src/c.h", "c\n");
+    EXPECT_EQ(runWith({"INDEX=I.LST", "src/b.c", "SRC\\*.C", "src/c.h", "src/B.C"}), 0);
+    Stamp a, b, c, index;
+    a.name = "A", a.extension = "C", a.size = 2;
+    b.name = "B", b.extension = "C", b.size = 3;
+    c.name = "C", c.extension = "H", c.size = 2;
+    index.name = "I", index.extension = "LST", index.size = 0;  // time of C.H, the last file
+    const std::string indexContent =
+        kIndexHead + indexLine(b, 1, 2, 1) + indexLine(a, 1, 2, 1) + indexLine(c, 2, 2, 1);
+    long long indexLines = 0;
+    const std::string indexBody = numbered(indexContent, indexLines);
+    EXPECT_EQ(readBytes("I.LST"), crlf(indexContent));
+    EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " +
+                           kTime + consoleLine(b, 1, 2, 1) + consoleLine(a, 1, 2, 1) +
+                           consoleLine(c, 2, 2, 1) + consoleLine(index, 1, indexLines, 1) +
+                           "\n3 files occupying 7 bytes\n" + "\ntarnel version C\n");
+    EXPECT_EQ(printed,
+              crlf(jobSetup() + leftHalf("src/b.c", 1, false) + header(b, 1) + number(1) + "bb\n" +
+                   number(2) + trailer(b, 2, 3) + kRightMargins + header(a, 1) + number(1) + "a\n" +
+                   number(2) + trailer(a, 2, 2) + leftHalf("src/c.h", 2, true) + header(c, 1) +
+                   number(1) + "c\n" + number(2) + trailer(c, 2, 2) + "\f" +
+                   leftHalf("I.LST for src/b.c SRC/*.C src/c.h src/B.C", 1, false) +
+                   header(index, 1) + indexBody +
+                   trailer(index, indexLines, static_cast<long long>(indexContent.size())) +
+                   "\x1b"
+                   "E"));
+    EXPECT_EQ(standardOutput, "\n");
+}
+
+TEST_F(Driver, AFileReachedThroughLinksByLaterMasksIsListedOnce)
+{
+    file("a.c", "x\n");
+    fs::create_symlink("a.c", folder / "link.c");
+    fs::create_hard_link(folder / "a.c", folder / "hard.c");
+    file("b.c", "yy\n");
+    Stamp a;
+    a.name = "A", a.extension = "C", a.size = 2;
+    EXPECT_EQ(runWith({"A.C", "LINK.C", "./HARD.C", "*.C"}), 0);
+    EXPECT_NE(console.find(kTime + consoleLine(a, 1, 2, 1) + "       B.C   p    1;"),
+              std::string::npos);
+    EXPECT_NE(console.find("\n2 files occupying 5 bytes\n"), std::string::npos);
+
+    // One mask lists every name it finds, as it always did.
+    ListingRun single;
+    std::string errors, out;
+    attachMemory(single.console, errors, false);
+    attachMemory(single.printer, out, true);
+    single.printerIsDevice = false;
+    std::vector<std::string> arguments = {"tarnel", "*.C"};
+    EXPECT_EQ(runListing(single, arguments), 0);
+    streamFlush(single.console);
+    EXPECT_NE(errors.find("\n4 files occupying 9 bytes\n"), std::string::npos);
+}
+
+TEST_F(Driver, TextsThatNameTheMaskOnceJoinTheMasks)
+{
+    EXPECT_EQ(runWith({"QUERY=yes", "X*.Q", "SUB\\Y*.Q"}), 0);  // the answer is the end of input
+    EXPECT_EQ(console, "\nlist X*.Q SUB/Y*.Q\nOK to continue (Y or N)?");
+
+    console.clear();
+    ListingRun fresh;
+    attachMemory(fresh.console, console, false);
+    attachMemory(fresh.printer, printed, true);
+    fresh.printerIsDevice = false;
+    std::vector<std::string> arguments = {"tarnel", "X*.Q", "SUB\\Y*.Q"};
+    EXPECT_EQ(runListing(fresh, arguments), 0);
+    streamFlush(fresh.console);
+    EXPECT_NE(console.find("\nno files matching X*.Q SUB/Y*.Q\nusage: tarnel optionlist filemask"),
+              std::string::npos);
+}
+
+// OUTPUT=- sends the job to standard output, without the run's single LF in front.
+TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
+{
+    file("a.c", "x\n");
+    EXPECT_EQ(runWith({"OUTPUT=-", "A.C"}), 0);
+    Stamp a;
+    a.name = "A", a.extension = "C", a.size = 2;
+    EXPECT_EQ(standardOutput, crlf(jobSetup() + leftHalf("A.C", 1, false) + header(a, 1) +
+                                   number(1) + "x\n" + number(2) + trailer(a, 2, 2) +
+                                   "\x1b"
+                                   "E"));
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(console.rfind("\noutput file -\nprint 2 up listings", 0), 0u);
+
+    std::string errors, toStandardOutput, toFile;
+    EXPECT_EQ(runBinary({"OUTPUT=-", "*.C"}, errors, toStandardOutput), 0);
+    EXPECT_EQ(runBinary({"OUTPUT=b.pcl", "*.C"}, errors, toFile), 0);
+    EXPECT_EQ(toFile, "\n");
+    EXPECT_EQ(toStandardOutput, readBytes("b.pcl"));
+    EXPECT_EQ(toStandardOutput.substr(0, 2), "\x1b"
+                                             "E");
+}
+
+// Found names are shown with their control bytes (0 to 31, 127) as '?', wherever they
+// are shown: header, trailer, console, index and error lines, and a footer label taken
+// from a mask. Other bytes, UTF-8 included, stay.
+TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
+{
+    file("esc\x1b[2J.c", "x\n");
+    file("caf\xc3\xa9.c", "y\n");
+    file("del\x7f.h", "z\n");
+    fs::create_symlink("/proc/self/mem", folder / "m\x01.c");  // opens, but reading fails
+    EXPECT_EQ(runWith({"INDEX=I.LST", "esc\x1b[2J.c", "*.C", "DEL?.H"}), 0);
+    Stamp esc, cafe, del, index;
+    esc.name = "ESC?[2J", esc.extension = "C", esc.size = 2;
+    cafe.name = "CAF\xc3\xa9", cafe.extension = "C", cafe.size = 2;
+    del.name = "DEL?", del.extension = "H", del.size = 2;
+    index.name = "I", index.extension = "LST", index.size = 0;
+    const std::string indexContent =
+        kIndexHead + indexLine(esc, 1, 2, 1) + indexLine(cafe, 1, 2, 1) + indexLine(del, 2, 2, 1);
+    long long indexLines = 0;
+    const std::string indexBody = numbered(indexContent, indexLines);
+    EXPECT_EQ(readBytes("I.LST"), crlf(indexContent));
+    EXPECT_EQ(console, "\nindex file I.LST ready\nprint 2 up listings to HPLJ II compatible " +
+                           kTime + consoleLine(esc, 1, 2, 1) + consoleLine(cafe, 1, 2, 1) +
+                           "\n error 32 reading file M?.C" + consoleLine(del, 2, 2, 1) +
+                           consoleLine(index, 1, indexLines, 1) + "\n4 files occupying 6 bytes\n" +
+                           "\ntarnel version C\n");
+    const std::string printerBytes = printed;
+    EXPECT_NE(printerBytes.find(crlf(leftHalf("esc?[2J.c", 1, false) + header(esc, 1) + number(1) +
+                                     "x\n" + number(2) + trailer(esc, 2, 2) + kRightMargins +
+                                     header(cafe, 1))),
+              std::string::npos);
+    EXPECT_NE(printerBytes.find(leftHalf("*.C", 2, true) + kRowZero +
+                                "            M?.C   last modified "),
+              std::string::npos);  // the time is that of the file the link leads to
+    EXPECT_NE(printerBytes.find(crlf(leftHalf("I.LST for esc?[2J.c *.C DEL?.H", 1, false))),
+              std::string::npos);
+    for (const std::string& shown : {printerBytes, console, readBytes("I.LST")}) {
+        EXPECT_EQ(shown.find('\x01'), std::string::npos);
+        EXPECT_EQ(shown.find('\x7f'), std::string::npos);
+        EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+    }
 }
 
 struct SplitCase {
@@ -442,7 +609,7 @@ struct IndexNameCase {
 TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
 {
     fs::create_directories(folder / "a");
-    ::setenv("DOS_DRIVE_A", (folder / "a").c_str(), 1);
+    ScopedVariable driveA("DOS_DRIVE_A", (folder / "a").string());
     const IndexNameCase cases[] = {
         {"IDX.LST", "IDX.LST", "", "IDX", "LST"},
         {"A:IDX.LST", "a/IDX.LST", "A:", "IDX", "LST"},

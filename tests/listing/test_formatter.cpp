@@ -3,6 +3,7 @@
 #include "listing/formatter.h"
 
 #include "pcl_expect.h"
+#include "tests/support/test_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,17 +21,6 @@ using namespace pcl;
 
 class Formatter : public PageFixture {
 protected:
-    void SetUp() override
-    {
-        PageFixture::SetUp();
-        char pattern[] = "/tmp/formatter_testXXXXXX";
-        folder = ::mkdtemp(pattern);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("DOS_DRIVE_X");
-        fs::remove_all(folder);
-    }
     fs::path write(const std::string& fileName, const std::string& bytes)
     {
         fs::path path = folder / fileName;
@@ -50,7 +40,8 @@ protected:
         return jobSetup() + leftHalf("*.TXT", 1, false) + crlf(header(stamp, 1) + body);
     }
 
-    fs::path folder;
+    testsupport::WorkingFolder work{"formatter_test"};
+    const fs::path folder = work.path();
 };
 
 struct BodyCase {
@@ -249,7 +240,7 @@ TEST_F(Formatter, EachFileBeginsOnTheNextHalf)
 
 TEST_F(Formatter, OpensTheDosPathIgnoringCaseWithADotForNoExtension)
 {
-    ::setenv("DOS_DRIVE_X", folder.c_str(), 1);
+    testsupport::ScopedVariable driveX("DOS_DRIVE_X", folder.string());
     fs::create_directory(folder / "Src");
     write("Src/readme", "hi");
     Stamp readme;
@@ -293,6 +284,23 @@ TEST_F(Formatter, AFailedReadStopsTheListingWithoutReports)
     EXPECT_EQ(consoleText(), "");
     EXPECT_EQ(indexText(), "");
     EXPECT_EQ(run.page.fileHalves, 1);
+}
+
+// A listing that runs past sheet 65535 goes on printing, each footer with its true
+// sheet number, and the console line names the true first sheet.
+TEST_F(Formatter, SheetsPast65535ArePrintedAndNumberedTrue)
+{
+    run.settings.pageHeight = 1;
+    startJob(run);
+    run.page.sheetNumber = 65534;
+    run.entry.hostPath = write("a.txt", "a\nb\nc\n");
+    EXPECT_EQ(listFile(run, run.entry), 0);
+    EXPECT_EQ(output(),
+              jobSetup() + "\f" + leftHalf("*.TXT", 65535, false) + crlf(header(stamp, 1)) +
+                  number(1) + "a" + kRightMargins + crlf(header(stamp, 2)) + number(2) + "b" +
+                  leftHalf("*.TXT", 65536, true) + crlf(header(stamp, 3)) + number(3) + "c" +
+                  kRightMargins + crlf(header(stamp, 4)) + number(4) + crlf(trailer(stamp, 4, 6)));
+    EXPECT_EQ(consoleText(), "       A.TXT p 65535;     4 lines (4 page halves) \n");
 }
 
 TEST_F(Formatter, LongNamesAndPathsAreNeverCut)

@@ -3,6 +3,7 @@
 #include "listing/driver.h"
 
 #include "pcl_expect.h"
+#include "tests/support/test_support.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -29,33 +30,11 @@ class ListingJob : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/listing_jobXXXXXX";
-        folder = ::mkdtemp(pattern);
-        saved = fs::current_path();
-        fs::current_path(folder);
-        const char* zone = std::getenv("TZ");
-        savedZone = zone ? zone : "";
-        hadZone = zone != nullptr;
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        ::setenv("SOURCE_DATE_EPOCH", std::to_string(kMoment).c_str(), 1);
-        ::unsetenv("DOS_DRIVE_C");
         fileStamp.hour = 22;
         fileStamp.minute = 13;
         fileStamp.month = 11;
         fileStamp.day = 14;
         fileStamp.year = 43;
-    }
-    void TearDown() override
-    {
-        fs::current_path(saved);
-        ::unsetenv("SOURCE_DATE_EPOCH");
-        if (hadZone)
-            ::setenv("TZ", savedZone.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-        fs::remove_all(folder);
     }
     void write(const std::string& name, const std::string& bytes)
     {
@@ -74,10 +53,7 @@ protected:
         attachMemory(run.standardOutput, standardOutput, false);
         status = runListing(run, arguments);
         streamFlush(run.console);
-        std::ifstream in(folder / "out.pcl", std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return testsupport::readBytes(folder / "out.pcl");
     }
     Stamp stamp(const std::string& name, const std::string& extension, long long size) const
     {
@@ -103,9 +79,10 @@ protected:
         return count;
     }
 
-    fs::path folder, saved;
-    std::string savedZone;
-    bool hadZone = false;
+    testsupport::WorkingFolder work{"listing_job", {}, testsupport::DriveRoot::HostRoot};
+    const fs::path folder = work.path();
+    testsupport::ScopedVariable zone{"TZ", "UTC"};
+    testsupport::ScopedVariable epoch{"SOURCE_DATE_EPOCH", std::to_string(kMoment)};
     Stamp fileStamp;
     std::string console, standardOutput;
     int status = -1;

@@ -181,14 +181,47 @@ TEST_F(PageLayout, CountersWrapAsTheirFieldsDo)
     EXPECT_EQ(run.page.jobHalves, -32768);
     EXPECT_EQ(output(), jobSetup() + kRightMargins + crlf(header(stamp, 1)));
 
-    // sheetNumber is unsigned 16-bit: after 65535 comes 0, which lies below START=1.
+    // sheetNumber is wide: after 65535 comes 65536, printed under its true number.
     printed.clear();
     run.page.jobHalves = 0;
     run.page.sheetNumber = 65535;
     newPageHalf(run, run.entry);
-    EXPECT_EQ(run.page.sheetNumber, 0);
-    EXPECT_EQ(run.page.currentStream, run.page.nullStream);
-    EXPECT_EQ(output(), "\f");
+    EXPECT_EQ(run.page.sheetNumber, 65536);
+    EXPECT_EQ(run.page.currentStream, run.page.printerStream);
+    EXPECT_EQ(output(), "\f" + leftHalf("*.TXT", 65536, false) + crlf(header(stamp, 2)));
+}
+
+// Without STOP= there is no last sheet; with it, sheets past it are not printed.
+TEST_F(PageLayout, OnlyAStopGivenEndsThePrintedRange)
+{
+    struct Case {
+        uint16_t startPage, stopPage;
+        int64_t sheet;
+        bool printed;
+    };
+    const Case cases[] = {
+        // the default stop is no limit
+        {1, 65535, 65535, true},
+        {1, 65535, 65536, true},
+        {1, 65535, 1000000, true},
+        {3, 65535, 70000, true},
+        {3, 65535, 2, false},
+        // STOP=32767
+        {1, 32767, 32767, true},
+        {1, 32767, 32768, false},
+        {1, 32767, 65537, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sheet) + " in " + std::to_string(c.startPage) + "-" +
+                     std::to_string(c.stopPage));
+        run.settings.startPage = c.startPage;
+        run.settings.stopPage = c.stopPage;
+        startJob(run);
+        run.page.sheetNumber = c.sheet - 1;
+        newPageHalf(run, run.entry);
+        EXPECT_EQ(run.page.sheetNumber, c.sheet);
+        EXPECT_EQ(run.page.currentStream, c.printed ? run.page.printerStream : run.page.nullStream);
+    }
 }
 
 TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
@@ -209,7 +242,44 @@ TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
     EXPECT_EQ(output(), jobSetup() + kFrame + "      " + std::string(80, 'L') + " page 1     " +
                             std::string(62, ' ') + "tarnel version C" + kLeftMargins + kRowZero +
                             "      LONGFILENAME.HTML last modified 09:05 01/02/100 12345678 bytes" +
-                            std::string(12, ' ') + "file page 1\r\n");
+                            std::string(5, ' ') + "file page 1\r\n");  // 12 blanks less 4 + 1 + 2
+}
+
+// Fields that run over their widths take their room from the twelve blanks before
+// "file page", down to one, so that the page-half number stays on the row.
+TEST_F(PageLayout, LongNamesShrinkTheBlanksBeforeTheHalfNumber)
+{
+    struct Case {
+        std::string name, extension;
+        long long size;
+        size_t blanks;
+    };
+    const Case cases[] = {
+        {"ABCDEFGH", "TXT", 123456, 12},  // every field fits
+        {"A", "", 0, 12},
+        {"VERY_LONG_FILENAME", "C", 123, 2},  // 10 over
+        {"ABCDEFGHIJKLMNOP", "TXT", 5, 4},    // a 20-character name: 8 over
+        {"ABCDEFGHIJKLMNOPQRST", "", 5, 1},   // 12 over: one blank stays
+        {std::string(40, 'N'), "LONGEXT", 1, 1},
+        {"A", "JAVA", 1234567, 10},  // 1 + 1 over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + "." + c.extension);
+        Stamp s;
+        s.name = c.name;
+        s.extension = c.extension;
+        s.size = c.size;
+        stampEntry(s);
+        printed.clear();
+        startJob(run);
+        run.page.jobHalves = 1;  // a right half: margins and header only
+        run.page.fileHalves = 2;
+        newPageHalf(run, run.entry);
+        EXPECT_EQ(output(), jobSetup() + kRightMargins + kRowZero + "      " + rjust(c.name, 8) +
+                                "." + ljust(c.extension, 3) + " last modified 14:25 07/04/90 " +
+                                rjust(c.size, 6) + " bytes" + std::string(c.blanks, ' ') +
+                                "file page 3\r\n");
+    }
 }
 
 TEST_F(PageLayout, ZeroSizeShowsOneDigitInSixPositions)

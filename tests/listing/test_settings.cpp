@@ -2,6 +2,8 @@
 // PRINTER= with its escapes, the usage text.
 #include "listing/listing_run.h"
 
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,10 +24,6 @@ class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/settings_testXXXXXX";
-        folder = ::mkdtemp(pattern);
-        saved = fs::current_path();
-        fs::current_path(folder);
         attachMemory(run.console, console, false);
         attachMemory(run.printer, printed, true);
         run.printerIsDevice = false;
@@ -35,8 +33,6 @@ protected:
     {
         streamClose(run.index);
         streamClose(run.printer);
-        fs::current_path(saved);
-        fs::remove_all(folder);
     }
     int parse(std::vector<std::string> arguments)
     {
@@ -46,7 +42,7 @@ protected:
         return status;
     }
 
-    fs::path folder, saved;
+    testsupport::WorkingFolder work{"settings_test"};
     ListingRun run;
     std::string console, printed;
 };
@@ -167,7 +163,11 @@ TEST_F(CommandLine, OptionsPassTheirTestsAndEchoByteForByte)
         {{"=3"}, "", [](S r) { expectMask(r, ""); }},
         {{"HEIGHT"}, "", [](S r) { expectMask(r, "HEIGHT"); }},
         {{"c:\\src\\*.c"}, "", [](S r) { expectMask(r, "c:/src/*.c"); }},
-        {{"A.C", "B.C"}, "", [](S r) { expectMask(r, "B.C"); }},
+        // every mask is kept, in order; the texts that name the mask join them
+        {{"A.C", "FILES=src\\B.C", "xyz=1"}, "", [](S r) {
+             expectMask(r, "A.C src/B.C XYZ");
+             EXPECT_EQ(r.settings.fileMasks, (std::vector<std::string>{"A.C", "src/B.C", "XYZ"}));
+         }},
         // PRINTER sets raw mode, width 78 and height 62 whatever its value
         {{"WIDTH=60", "PRINTER=x"}, "\nline length set to 60 chars\nNo printer control codes (+60 lines x 78 char)",
          [](S r) {
@@ -227,7 +227,7 @@ TEST_F(CommandLine, LongArgumentsAreHandledLikeShortOnes)
                      "LABEL=" + letters, letters + "=" + digits, "INDEX=" + letters, digits}),
               0);
     EXPECT_EQ(run.settings.label, letters);
-    EXPECT_EQ(run.settings.fileMask, digits);
+    EXPECT_EQ(run.settings.fileMasks, (std::vector<std::string>{std::string(10000, 'Q'), digits}));
     EXPECT_EQ(run.settings.charMask, 0xFFFF);
     EXPECT_NE(console.find("\ncannot open index file " + letters), std::string::npos);
 }
@@ -266,9 +266,7 @@ TEST_F(CommandLine, OutputRetargetsThePrinterStream)
     EXPECT_FALSE(run.printerIsDevice);
     streamWrite(run.printer, "a\nb");
     streamClose(run.printer);
-    std::ifstream in("out.pcl", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, "a\r\nb");  // a DOS text stream
+    EXPECT_EQ(testsupport::readBytes("out.pcl"), "a\r\nb");  // a DOS text stream
 }
 
 TEST_F(CommandLine, OutputThatCannotBeOpenedEndsTheReadingWith255)

@@ -1,10 +1,12 @@
+// vostrim: the usage text, exact matrices for known seeds, argument reading, the
+// reduction by the bound, write failures, and the program run as a process.
 #include "matrix/vostrim.h"
+
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -43,6 +45,25 @@ TEST(Vostrim, UsageWithoutArguments)
     EXPECT_EQ(r.errors, "\nSyntax: vostrim n [S]\n"
                         "    Where n is the size of an n(n+1) A|b matrix,\n"
                         "    S is the seed for the random function (optional)\n");
+}
+
+TEST(Vostrim, HelpAndVersionAnswerOnStandardOutput)
+{
+    Result help = runWith({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, "\nSyntax: vostrim n [S]\n"
+                        "    Where n is the size of an n(n+1) A|b matrix,\n"
+                        "    S is the seed for the random function (optional)\n");
+    EXPECT_EQ(help.errors, "");
+    Result version = runWith({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vostrim " PROJECT_VERSION_TEXT "\n");
+    EXPECT_EQ(version.errors, "");
+    // Only alone: otherwise "--help" is a size like any other text, 0.
+    Result besides = runWith({"--help", "1"});
+    EXPECT_EQ(besides.status, 0);
+    EXPECT_EQ(besides.out, "");
+    EXPECT_EQ(runWith({"--version", "1"}).out, "");
 }
 
 TEST(Vostrim, ExactRowsForSmallSizes)
@@ -102,6 +123,28 @@ TEST(Vostrim, SeedsThatMeanTheSameMatrix)
     for (const char* none : {"0", "65536", "x"})
         EXPECT_EQ(runWith({"5", none}).out, fromClock) << none;
     EXPECT_EQ(runWith({"5"}).out, fromClock);
+}
+
+TEST(Vostrim, TheReductionIsExactForEveryDrawAndSize)
+{
+    // Every size from 1 to 32767 (bounds 3 to 98301) against every draw; the remainder
+    // is counted up alongside the draw and starts again at 0 when it reaches the bound.
+    int wrong = 0;
+    for (uint32_t n = 1; n <= 32767; ++n) {
+        const DrawReduction reduction = makeReduction(3 * n);
+        uint32_t remainder = 0;
+        for (uint32_t drawn = 0; drawn < 32768; ++drawn) {
+            wrong += reduceDraw(reduction, drawn) != remainder;
+            if (++remainder == 3 * n)
+                remainder = 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // A few by hand: 32767 = 5461 * 6 + 1, 32767 = 1092 * 30 + 7.
+    EXPECT_EQ(reduceDraw(makeReduction(6), 32767), 1u);
+    EXPECT_EQ(reduceDraw(makeReduction(30), 32767), 7u);
+    EXPECT_EQ(reduceDraw(makeReduction(98301), 32767), 32767u);
+    EXPECT_EQ(reduceDraw(makeReduction(32766), 32767), 1u);
 }
 
 TEST(Vostrim, RowShapeAndRange)
@@ -165,28 +208,19 @@ TEST(Vostrim, WideValuesTouchTheirNeighbours)
 
 TEST(VostrimProgram, FullDiskIsReported)
 {
-    std::string command = std::string(VOSTRIM_BINARY) + " 500 1 2>&1 >/dev/full";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string message;
-    char chunk[256];
-    while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe))
-        message.append(chunk, got);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    EXPECT_NE(WEXITSTATUS(status), 1);
-    EXPECT_EQ(message.rfind("vostrim: cannot write the matrix", 0), 0u) << message;
+    testsupport::ProgramStreams streams;
+    streams.standardOutputPath = "/dev/full";
+    testsupport::ProgramResult r = testsupport::runProgram({VOSTRIM_BINARY, "500", "1"}, streams);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "vostrim: cannot write the matrix: No space left on device\n");
 }
 
 TEST(VostrimProgram, UsageStatusAndStreams)
 {
-    std::string command = std::string(VOSTRIM_BINARY) + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char chunk[16];
-    EXPECT_EQ(std::fread(chunk, 1, sizeof chunk, pipe), 0u);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    testsupport::ProgramResult r = testsupport::runProgram({VOSTRIM_BINARY});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.errors, "\nSyntax: vostrim n [S]\n"
+                        "    Where n is the size of an n(n+1) A|b matrix,\n"
+                        "    S is the seed for the random function (optional)\n");
 }

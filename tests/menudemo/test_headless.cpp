@@ -1,13 +1,13 @@
 // The program itself, without a window: keys piped in, the screenshot read back.
 #include "menudemo/navigation.h"
 #include "png_frame.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -25,13 +25,7 @@ struct ProgramRun {
     std::string errors;
 };
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::readBytes;
 
 class HeadlessTest : public ::testing::Test {
 protected:
@@ -59,8 +53,8 @@ protected:
         int raw = std::system(command.c_str());
         ProgramRun result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = slurp(base + ".out");
-        result.errors = slurp(base + ".err");
+        result.out = readBytes(base + ".out");
+        result.errors = readBytes(base + ".err");
         return result;
     }
 

@@ -1,6 +1,7 @@
 #include "host/font8x8.h"
 #include "menudemo/figure.h"
 #include "menudemo/navigation.h"
+#include "tests/support/test_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST_F(DemoTest, InitializingTextAtColumnOneRowTwentyTwo)
 // The text is on view in the window, not only in the frame, until the screen is cleared.
 TEST(InitializingInTheWindow, ShownBeforeThePullDownsAreRendered)
 {
-    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "dummy", 1), 0);
+    testsupport::ScopedVariable video("SDL_VIDEODRIVER", "dummy");
     auto screen = std::make_unique<GraphicsScreen>();
     MenuDemo demo;
     demo.screen = screen.get();

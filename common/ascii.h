@@ -1,0 +1,22 @@
+// ASCII letter case for names that DOS compares without regard to case: only a to z
+// and A to Z change, every other byte stays as it is.
+#pragma once
+
+#include <string_view>
+
+constexpr char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+constexpr bool sameLetterIgnoringCase(char c, char d) { return upperAscii(c) == upperAscii(d); }
+
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameLetterIgnoringCase(a[i], b[i]))
+            return false;
+    return true;
+}

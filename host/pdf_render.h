@@ -1,0 +1,70 @@
+// The printer job drawn as a PCL printer would print it, through cairo: as a PDF for
+// print queues that do not take PCL and for a preview, and as page images for tests.
+// Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), finishPdfRender;
+// renderPclImages.
+//
+// Use: open the render on the sink that receives the PDF (a file stream's or the
+// spooler's StreamSinkFn), attach the printer stream to it as to any sink, in text mode
+// as ever (attachSink(printer, pdfRenderWrite, &render, true)), so that the PCL bytes are
+// interpreted as they are written: no temporary file, memory bounded per page. Close the
+// printer stream, then finish the render; a write fault shows as a failed stream and as
+// kRenderWriteFailed. The PDF is delivered as its pages end, in pieces of 64 KiB; its font
+// (DejaVu Sans Mono, else Liberation Mono, found through fontconfig) is embedded as a
+// subset at the end. pagesWritten 0 after the finish means the job printed nothing (the
+// PDF then holds one blank page, as a PDF must hold one); skippedSequences counts the
+// escape sequences a LaserJet II would not know. Every code other than kRenderOk comes
+// with a text in error.
+#pragma once
+
+#include "host/streams.h"
+#include "render/pcl_interpreter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kRenderOk = 0;
+constexpr int kRenderNoFont = 1;        // neither monospace font is installed
+constexpr int kRenderWriteFailed = 2;   // the sink did not take the PDF
+constexpr int kRenderFailed = 3;        // cairo could not draw (error says why)
+
+struct RenderCanvas;  // the cairo surface and fonts
+struct RenderCanvasDeleter {
+    void operator()(RenderCanvas* canvas) const;
+};
+
+struct PdfRender {
+    PclInterpreter pcl;
+    std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas;
+    int status = kRenderOk;
+    std::string error;              // what failed, for a console line
+    int64_t pagesWritten = 0;       // pages of the PDF, copies included (0: the job
+                                    // printed nothing, and the PDF holds one blank page)
+    int64_t skippedSequences = 0;   // escape sequences the printer would not know
+};
+
+// Finds the font and starts the PDF on sink. Returns kRenderOk, or kRenderNoFont or
+// kRenderFailed (nothing usable was written then).
+int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext);
+
+// StreamSinkFn: takes the next PCL bytes (render is the PdfRender). False once the PDF
+// cannot be written any more; the bytes are then dropped.
+bool pdfRenderWrite(void* render, const char* bytes, size_t count);
+
+// Ends the job (a last sheet with marks is printed), completes the PDF and delivers the
+// last of it to the sink. Returns the render's status; pagesWritten and skippedSequences
+// are final. The render can be opened again afterwards.
+int finishPdfRender(PdfRender& render);
+
+// A page drawn into memory: gray levels, 0 black to 255 white, row after row.
+struct PageImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> gray;
+};
+
+// Draws a whole job into page images at dotsPerInch (copies as repeated pages).
+int renderPclImages(std::string_view job, double dotsPerInch, std::vector<PageImage>& pages,
+                    std::string& error);

@@ -1,0 +1,52 @@
+#include "host/process.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifndef SUITE_VERSION
+#error "SUITE_VERSION (the project version) must be defined by the build"
+#endif
+
+bool keepStandardDescriptorsOpen()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is fd itself: those below it are open by now.
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0)
+            return false;
+        if (opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    return true;
+}
+
+bool isHelpOrVersion(const std::vector<std::string>& arguments)
+{
+    return arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "--version");
+}
+
+int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
+                        std::string_view usage, OutStream& out, OutStream& errors,
+                        int failureStatus)
+{
+    if (arguments[1] == "--help") {
+        streamWrite(out, usage);
+    } else {
+        streamWrite(out, program);
+        streamWrite(out, " " SUITE_VERSION "\n");
+    }
+    if (streamFlush(out))
+        return 0;
+    streamWrite(errors, program);
+    streamWrite(errors, ": cannot write to standard output: ");
+    streamWrite(errors, std::strerror(out.errorNumber));
+    streamWrite(errors, "\n");
+    streamFlush(errors);
+    return failureStatus;
+}

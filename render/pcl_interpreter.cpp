@@ -1,0 +1,891 @@
+// PCL interpreter of the LaserJet II class: parses escape sequences as PCL's syntax
+// delimits them, keeps the printer's settings and cursor, and turns characters, rules and
+// page ejects into page operations for a back end.
+#include "render/pcl_interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kEpsilon = 1e-6;
+constexpr double kHalfInch = 150;         // dots
+constexpr double kDotsPerDecipoint = 300.0 / 720.0;
+constexpr double kDotsPerHmiUnit = 2.5;   // HMI is counted in 1/120 inch
+constexpr double kDotsPerVmiUnit = 6.25;  // VMI is counted in 1/48 inch
+constexpr double kBaselineShare = 0.75;   // a row's baseline lies 3/4 of the VMI below its top
+constexpr double kUnderlineOffset = 5;    // dots from the baseline to the underline's top
+constexpr double kUnderlineThickness = 3;
+constexpr double kValueLimit = 32767;     // PCL clamps every value field to this
+constexpr int kMaxCopies = 99;
+constexpr unsigned char kEscape = 27;
+
+// Sheet sizes in dots, and where the logical page lies on them (short edge first).
+struct PaperSize {
+    int code;
+    double shortEdge, longEdge;
+    double portraitLeft, portraitWidth;
+    double landscapeLeft, landscapeWidth;
+};
+
+constexpr PaperSize kPapers[] = {
+    {1, 2175, 3150, 75, 2025, 60, 3030},   // executive
+    {2, 2550, 3300, 75, 2400, 60, 3180},   // letter
+    {3, 2550, 4200, 75, 2400, 60, 4080},   // legal
+    {26, 2480, 3507, 71, 2338, 59, 3389},  // A4
+};
+
+const PaperSize* findPaper(int code)
+{
+    for (const PaperSize& paper : kPapers)
+        if (paper.code == code)
+            return &paper;
+    return nullptr;
+}
+
+// Roman-8, codes 160 to 255 (0: no character).
+constexpr char16_t kRoman8High[96] = {
+    0x00A0, 0x00C0, 0x00C2, 0x00C8, 0x00CA, 0x00CB, 0x00CE, 0x00CF,  // 160
+    0x00B4, 0x02CB, 0x02C6, 0x00A8, 0x02DC, 0x00D9, 0x00DB, 0x20A4,  // 168
+    0x00AF, 0x00DD, 0x00FD, 0x00B0, 0x00C7, 0x00E7, 0x00D1, 0x00F1,  // 176
+    0x00A1, 0x00BF, 0x00A4, 0x00A3, 0x00A5, 0x00A7, 0x0192, 0x00A2,  // 184
+    0x00E2, 0x00EA, 0x00F4, 0x00FB, 0x00E1, 0x00E9, 0x00F3, 0x00FA,  // 192
+    0x00E0, 0x00E8, 0x00F2, 0x00F9, 0x00E4, 0x00EB, 0x00F6, 0x00FC,  // 200
+    0x00C5, 0x00EE, 0x00D8, 0x00C6, 0x00E5, 0x00ED, 0x00F8, 0x00E6,  // 208
+    0x00C4, 0x00EC, 0x00D6, 0x00DC, 0x00C9, 0x00EF, 0x00DF, 0x00D4,  // 216
+    0x00C1, 0x00C3, 0x00E3, 0x00D0, 0x00F0, 0x00CD, 0x00CC, 0x00D3,  // 224
+    0x00D2, 0x00D5, 0x00F5, 0x0160, 0x0161, 0x00DA, 0x0178, 0x00FF,  // 232
+    0x00DE, 0x00FE, 0x00B7, 0x00B5, 0x00B6, 0x00BE, 0x2014, 0x00BC,  // 240
+    0x00BD, 0x00AA, 0x00BA, 0x00AB, 0x25A0, 0x00BB, 0x00B1, 0x0000,  // 248
+};
+
+double pageLength(const PclInterpreter& pcl) { return pcl.env.format.height; }
+double firstLine(const PclEnvironment& env) { return env.topMargin + kBaselineShare * env.vmi; }
+
+void emit(PclInterpreter& pcl, const PclOp& op)
+{
+    if (pcl.consumer != nullptr)
+        pcl.consumer(pcl.context, op);
+}
+
+void beginPage(PclInterpreter& pcl)
+{
+    if (pcl.pageBegun)
+        return;
+    PclOp op;
+    op.kind = PclOpKind::PageBegin;
+    op.page = pcl.env.format;
+    emit(pcl, op);
+    pcl.pageBegun = true;
+}
+
+bool blankCharacter(PclSymbolSet set, unsigned char byte)
+{
+    const char32_t c = pclCharacter(set, byte);
+    return c == 0 || c == U' ' || c == 0xA0;
+}
+
+// Hands on the collected characters; a run that shows nothing is dropped.
+void flushRun(PclInterpreter& pcl)
+{
+    if (pcl.runLength == 0)
+        return;
+    bool visible = false;
+    for (size_t i = 0; i < pcl.runLength && !visible; ++i)
+        visible = !blankCharacter(pcl.runSymbolSet, static_cast<unsigned char>(pcl.run[i]));
+    if (visible) {
+        beginPage(pcl);
+        PclOp op;
+        op.kind = PclOpKind::Text;
+        op.x = pcl.env.format.logicalLeft + pcl.runX;
+        op.y = pcl.runY;
+        op.advance = pcl.runAdvance;
+        op.lineSpacing = pcl.runVmi;
+        op.strokeWeight = pcl.runWeight;
+        op.symbolSet = pcl.runSymbolSet;
+        op.text = std::string_view(pcl.run, pcl.runLength);
+        emit(pcl, op);
+    }
+    pcl.runLength = 0;
+}
+
+void flushUnderline(PclInterpreter& pcl)
+{
+    if (!pcl.underlineOpen)
+        return;
+    pcl.underlineOpen = false;
+    if (pcl.underlineX1 - pcl.underlineX0 <= kEpsilon)
+        return;
+    beginPage(pcl);
+    PclOp op;
+    op.kind = PclOpKind::Underline;
+    op.x = pcl.env.format.logicalLeft + pcl.underlineX0;
+    op.y = pcl.underlineY + kUnderlineOffset;
+    op.width = pcl.underlineX1 - pcl.underlineX0;
+    op.height = kUnderlineThickness;
+    emit(pcl, op);
+}
+
+// Prints the sheet: always (form feed, a line past the text area) or only when it holds
+// marks (reset, orientation, page size).
+void ejectPage(PclInterpreter& pcl, bool always)
+{
+    flushRun(pcl);
+    flushUnderline(pcl);
+    if (!pcl.pageMarked && !always)
+        return;
+    beginPage(pcl);
+    PclOp op;
+    op.kind = PclOpKind::PageEnd;
+    op.copies = pcl.env.copies;
+    emit(pcl, op);
+    pcl.pagesPrinted += pcl.env.copies;
+    pcl.pageEnds += 1;
+    pcl.pageBegun = false;
+    pcl.pageMarked = false;
+    pcl.y = firstLine(pcl.env);
+}
+
+void extendUnderline(PclInterpreter& pcl, double from, double to)
+{
+    if (pcl.underlineOpen && std::fabs(pcl.underlineY - pcl.y) < kEpsilon &&
+        std::fabs(pcl.underlineX1 - from) < kEpsilon) {
+        pcl.underlineX1 = to;
+    } else {
+        flushUnderline(pcl);
+        pcl.underlineOpen = true;
+        pcl.underlineX0 = from;
+        pcl.underlineX1 = to;
+        pcl.underlineY = pcl.y;
+    }
+    pcl.pageMarked = true;
+}
+
+// Horizontal moves stay on the logical page; a move to the right is underlined.
+void moveX(PclInterpreter& pcl, double to)
+{
+    to = std::clamp(to, 0.0, pcl.env.format.logicalWidth);
+    if (pcl.env.underline && to > pcl.x + kEpsilon)
+        extendUnderline(pcl, pcl.x, to);
+    pcl.x = to;
+}
+
+void moveY(PclInterpreter& pcl, double to) { pcl.y = std::clamp(to, 0.0, pageLength(pcl)); }
+
+void homeCursor(PclInterpreter& pcl)
+{
+    pcl.x = pcl.env.leftMargin;
+    pcl.y = firstLine(pcl.env);
+}
+
+double defaultTextLength(const PclEnvironment& env)
+{
+    const double room = env.format.height - env.topMargin - kHalfInch;
+    if (room <= 0)
+        return 0;
+    if (env.vmi <= 0)
+        return room;
+    return std::floor(room / env.vmi + kEpsilon) * env.vmi;
+}
+
+// A new sheet size or orientation: margins, top margin and text length take their
+// defaults for it, and the cursor goes home.
+void setFormat(PclInterpreter& pcl, int orientation, const PaperSize& paper)
+{
+    PclEnvironment& env = pcl.env;
+    PclPageFormat& format = env.format;
+    const bool landscape = (orientation & 1) != 0;
+    format.orientation = orientation;
+    format.paperSize = paper.code;
+    format.width = landscape ? paper.longEdge : paper.shortEdge;
+    format.height = landscape ? paper.shortEdge : paper.longEdge;
+    format.logicalLeft = landscape ? paper.landscapeLeft : paper.portraitLeft;
+    format.logicalWidth = landscape ? paper.landscapeWidth : paper.portraitWidth;
+    env.leftMargin = 0;
+    env.rightMargin = format.logicalWidth;
+    env.topMargin = format.height >= kHalfInch ? kHalfInch : 0;
+    env.textLength = defaultTextLength(env);
+    env.hmi = env.fontHmi;
+    homeCursor(pcl);
+}
+
+void changeFormat(PclInterpreter& pcl, int orientation, const PaperSize& paper)
+{
+    ejectPage(pcl, false);
+    setFormat(pcl, orientation, paper);
+}
+
+void resetPrinter(PclInterpreter& pcl)
+{
+    ejectPage(pcl, false);
+    pcl.env = PclEnvironment{};
+    pcl.stackDepth = 0;
+    homeCursor(pcl);
+}
+
+void carriageReturn(PclInterpreter& pcl) { pcl.x = pcl.env.leftMargin; }
+
+// Moves down by distance; past the text area (with perforation skip) or the logical page,
+// the sheet is printed and the cursor goes to the first line of the next one.
+void advanceLine(PclInterpreter& pcl, double distance)
+{
+    const PclEnvironment& env = pcl.env;
+    const double to = pcl.y + distance;
+    const bool pastText = env.perforationSkip && to > env.topMargin + env.textLength + kEpsilon;
+    if (pastText || to > pageLength(pcl) + kEpsilon)
+        ejectPage(pcl, true);
+    else
+        pcl.y = to;
+}
+
+void lineFeed(PclInterpreter& pcl) { advanceLine(pcl, pcl.env.vmi); }
+
+void backspace(PclInterpreter& pcl)
+{
+    const double bound = pcl.x >= pcl.env.leftMargin - kEpsilon ? pcl.env.leftMargin : 0.0;
+    pcl.x = std::max(pcl.x - pcl.env.hmi, bound);
+}
+
+// Tab stops lie every eight columns from the left margin; a tab goes no further than the
+// right margin (or, from beyond it, the logical page's edge).
+void horizontalTab(PclInterpreter& pcl)
+{
+    const PclEnvironment& env = pcl.env;
+    const double stop = 8 * env.hmi;
+    if (stop <= kEpsilon)
+        return;
+    double to = env.leftMargin;
+    if (pcl.x >= env.leftMargin - kEpsilon)
+        to += (std::floor((pcl.x - env.leftMargin) / stop + kEpsilon) + 1) * stop;
+    const bool beyond = pcl.x > env.rightMargin + kEpsilon;
+    moveX(pcl, std::min(to, beyond ? env.format.logicalWidth : env.rightMargin));
+}
+
+bool runContinues(const PclInterpreter& pcl)
+{
+    const PclEnvironment& env = pcl.env;
+    return pcl.runLength > 0 && pcl.runLength < kPclMaxRun &&
+           std::fabs(pcl.runY - pcl.y) < kEpsilon &&
+           std::fabs(pcl.runX + static_cast<double>(pcl.runLength) * pcl.runAdvance - pcl.x) <
+               kEpsilon &&
+           pcl.runAdvance == env.hmi && pcl.runVmi == env.vmi &&
+           pcl.runWeight == env.strokeWeight && pcl.runSymbolSet == env.symbolSet;
+}
+
+void appendToRun(PclInterpreter& pcl, unsigned char byte)
+{
+    if (!runContinues(pcl)) {
+        flushRun(pcl);
+        pcl.runX = pcl.x;
+        pcl.runY = pcl.y;
+        pcl.runAdvance = pcl.env.hmi;
+        pcl.runVmi = pcl.env.vmi;
+        pcl.runWeight = pcl.env.strokeWeight;
+        pcl.runSymbolSet = pcl.env.symbolSet;
+    }
+    pcl.run[pcl.runLength++] = static_cast<char>(byte);
+    if (!blankCharacter(pcl.env.symbolSet, byte))
+        pcl.pageMarked = true;
+}
+
+// A character that would cross the right margin is not printed (unless end-of-line wrap
+// takes it to the next line); a cursor placed beyond the margin prints up to the logical
+// page's edge.
+bool characterFits(const PclInterpreter& pcl)
+{
+    const PclEnvironment& env = pcl.env;
+    const double limit =
+        pcl.x <= env.rightMargin + kEpsilon ? env.rightMargin : env.format.logicalWidth;
+    return pcl.x + env.hmi <= limit + kEpsilon;
+}
+
+void printCharacter(PclInterpreter& pcl, unsigned char byte)
+{
+    if (!characterFits(pcl)) {
+        if (!pcl.env.wrap || pcl.x > pcl.env.rightMargin + kEpsilon)
+            return;
+        carriageReturn(pcl);
+        lineFeed(pcl);
+        if (!characterFits(pcl))
+            return;
+    }
+    if (pcl.y >= 0 && pcl.y <= pageLength(pcl))
+        appendToRun(pcl, byte);
+    const double from = pcl.x;
+    pcl.x += pcl.env.hmi;
+    if (pcl.env.underline && pcl.env.hmi > kEpsilon)
+        extendUnderline(pcl, from, pcl.x);
+}
+
+void textByte(PclInterpreter& pcl, unsigned char byte)
+{
+    const int termination = pcl.env.lineTermination;
+    switch (byte) {
+    case '\r':
+        carriageReturn(pcl);
+        if (termination == 1 || termination == 3)
+            lineFeed(pcl);
+        return;
+    case '\n':
+        if (termination >= 2)
+            carriageReturn(pcl);
+        lineFeed(pcl);
+        return;
+    case '\f':
+        if (termination >= 2)
+            carriageReturn(pcl);
+        ejectPage(pcl, true);
+        return;
+    case '\b': backspace(pcl); return;
+    case '\t': horizontalTab(pcl); return;
+    case kEscape: pcl.parse = PclParse::Escape; return;
+    default: break;
+    }
+    if (pclPrintable(pcl.env.symbolSet, byte))
+        printCharacter(pcl, byte);
+}
+
+int shadingLevel(int pattern)
+{
+    if (pattern <= 0 || pattern > 100)
+        return 0;
+    constexpr int kUpper[] = {2, 10, 20, 35, 55, 80, 99, 100};
+    constexpr int kLevel[] = {2, 10, 15, 30, 45, 70, 90, 100};
+    size_t i = 0;
+    while (pattern > kUpper[i])
+        ++i;
+    return kLevel[i];
+}
+
+// A rule at the cursor, of the rectangle size set, clipped to the logical page. The cursor
+// does not move.
+void fillRectangle(PclInterpreter& pcl, int type)
+{
+    const PclEnvironment& env = pcl.env;
+    PclOp op;
+    op.kind = PclOpKind::Rectangle;
+    if (type == 0) {
+        op.fill = PclFill::Black;
+        op.level = 100;
+    } else if (type == 1) {
+        op.fill = PclFill::White;
+    } else if (type == 2) {
+        op.fill = PclFill::Shade;
+        op.level = shadingLevel(env.areaFill);
+        if (op.level == 0)
+            return;
+    } else if (type == 3 && env.areaFill >= 1 && env.areaFill <= 6) {
+        op.fill = PclFill::Hatch;
+        op.level = env.areaFill;
+    } else {
+        return;
+    }
+    const double left = std::max(pcl.x, 0.0);
+    const double right = std::min(pcl.x + env.rectangleWidth, env.format.logicalWidth);
+    const double top = std::max(pcl.y, 0.0);
+    const double bottom = std::min(pcl.y + env.rectangleHeight, pageLength(pcl));
+    if (right - left <= kEpsilon || bottom - top <= kEpsilon)
+        return;
+    flushRun(pcl);
+    flushUnderline(pcl);
+    beginPage(pcl);
+    op.x = env.format.logicalLeft + left;
+    op.y = top;
+    op.width = right - left;
+    op.height = bottom - top;
+    emit(pcl, op);
+    pcl.pageMarked = true;
+}
+
+
+// --- Commands -------------------------------------------------------------------------
+
+struct Command {
+    char letter;      // the final or parameter character, upper case
+    double value;     // clamped to +-32767
+    bool relative;    // the value carried a sign
+};
+
+int wholeValue(const Command& command) { return static_cast<int>(command.value); }
+
+bool pageControl(PclInterpreter& pcl, const Command& command)
+{
+    PclEnvironment& env = pcl.env;
+    const double v = command.value;
+    const int n = wholeValue(command);
+    switch (command.letter) {
+    case 'O':
+        if (n >= 0 && n <= 3 && n != env.format.orientation)
+            changeFormat(pcl, n, *findPaper(env.format.paperSize));
+        return true;
+    case 'A':
+        if (const PaperSize* paper = findPaper(n); paper && n != env.format.paperSize)
+            changeFormat(pcl, env.format.orientation, *paper);
+        return true;
+    case 'E':
+        if (env.vmi > 0 && v >= 0 && v * env.vmi <= pageLength(pcl)) {
+            env.topMargin = v * env.vmi;
+            env.textLength = defaultTextLength(env);
+            pcl.y = firstLine(env);
+        }
+        return true;
+    case 'F':
+        if (v >= 1 && env.topMargin + v * env.vmi <= pageLength(pcl) + kEpsilon)
+            env.textLength = v * env.vmi;
+        return true;
+    case 'C':
+        if (v >= 0 && v <= 126)
+            env.vmi = v * kDotsPerVmiUnit;
+        return true;
+    case 'D':
+        if (n == 1 || n == 2 || n == 3 || n == 4 || n == 6 || n == 8 || n == 12 || n == 16 ||
+            n == 24 || n == 48)
+            env.vmi = 300.0 / n;
+        return true;
+    case 'X':
+        if (n >= 1)
+            env.copies = std::min(n, kMaxCopies);
+        return true;
+    case 'H':
+        if (n == 0)
+            ejectPage(pcl, false);
+        else if (n >= 1 && n <= 6)
+            env.paperSource = n;
+        return true;
+    case 'L':
+        if (n == 0 || n == 1)
+            env.perforationSkip = n == 1;
+        return true;
+    default: return false;
+    }
+}
+
+bool motionControl(PclInterpreter& pcl, const Command& command)
+{
+    PclEnvironment& env = pcl.env;
+    switch (command.letter) {
+    case 'H':
+        if (command.value >= 0)
+            env.hmi = command.value * kDotsPerHmiUnit;
+        return true;
+    case 'S':
+        if (command.value == 0 || command.value == 2 || command.value == 4) {
+            const double pitch = command.value == 0 ? 10 : command.value == 2 ? 16.67 : 12;
+            env.fontHmi = env.hmi = 300 / pitch;
+        }
+        return true;
+    case 'G':
+        if (command.value >= 0 && command.value <= 3)
+            env.lineTermination = wholeValue(command);
+        return true;
+    default: return false;
+    }
+}
+
+bool setMargin(PclInterpreter& pcl, const Command& command)
+{
+    PclEnvironment& env = pcl.env;
+    if (command.value < 0)
+        return true;
+    if (command.letter == 'L') {
+        const double left = command.value * env.hmi;
+        if (left <= env.rightMargin + kEpsilon) {
+            env.leftMargin = left;
+            pcl.x = std::max(pcl.x, left);
+        }
+    } else {
+        const double right = std::min((command.value + 1) * env.hmi, env.format.logicalWidth);
+        if (right >= env.leftMargin - kEpsilon) {
+            env.rightMargin = right;
+            pcl.x = std::min(pcl.x, right);
+        }
+    }
+    return true;
+}
+
+bool cursorControl(PclInterpreter& pcl, const Command& command)
+{
+    const PclEnvironment& env = pcl.env;
+    const double v = command.value;
+    switch (command.letter) {
+    case 'C': moveX(pcl, (command.relative ? pcl.x : 0) + v * env.hmi); return true;
+    case 'H': moveX(pcl, (command.relative ? pcl.x : 0) + v * kDotsPerDecipoint); return true;
+    case 'R':
+        moveY(pcl, command.relative ? pcl.y + v * env.vmi
+                                    : env.topMargin + (v + kBaselineShare) * env.vmi);
+        return true;
+    case 'V':
+        moveY(pcl, (command.relative ? pcl.y : env.topMargin) + v * kDotsPerDecipoint);
+        return true;
+    case 'L':
+    case 'M': return setMargin(pcl, command);
+    default: return false;
+    }
+}
+
+bool cursorStack(PclInterpreter& pcl, const Command& command)
+{
+    if (command.letter != 'S')
+        return false;
+    if (command.value == 0 && pcl.stackDepth < kPclCursorStack) {
+        pcl.stackX[pcl.stackDepth] = pcl.x;
+        pcl.stackY[pcl.stackDepth] = pcl.y;
+        ++pcl.stackDepth;
+    } else if (command.value == 1 && pcl.stackDepth > 0) {
+        --pcl.stackDepth;
+        pcl.x = std::clamp(pcl.stackX[pcl.stackDepth], 0.0, pcl.env.format.logicalWidth);
+        moveY(pcl, pcl.stackY[pcl.stackDepth]);
+    }
+    return true;
+}
+
+bool dotControl(PclInterpreter& pcl, const Command& command)
+{
+    if (command.letter == 'X')
+        moveX(pcl, (command.relative ? pcl.x : 0) + command.value);
+    else if (command.letter == 'Y')
+        moveY(pcl, (command.relative ? pcl.y : pcl.env.topMargin) + command.value);
+    else
+        return false;
+    return true;
+}
+
+bool rectangleControl(PclInterpreter& pcl, const Command& command)
+{
+    PclEnvironment& env = pcl.env;
+    const double v = command.value;
+    if (v < 0)
+        return true;
+    switch (command.letter) {
+    case 'A': env.rectangleWidth = v; return true;
+    case 'B': env.rectangleHeight = v; return true;
+    case 'H': env.rectangleWidth = std::ceil(v * kDotsPerDecipoint - kEpsilon); return true;
+    case 'V': env.rectangleHeight = std::ceil(v * kDotsPerDecipoint - kEpsilon); return true;
+    case 'G': env.areaFill = wholeValue(command); return true;
+    case 'P':
+        if (v >= 4 && v <= 5)
+            return false;  // user-defined and current patterns: not on this printer class
+        fillRectangle(pcl, wholeValue(command));
+        return true;
+    default: return false;
+    }
+}
+
+bool fontControl(PclInterpreter& pcl, const Command& command)
+{
+    PclEnvironment& env = pcl.env;
+    switch (command.letter) {
+    case 'H':
+        if (command.value > 0)
+            env.fontHmi = env.hmi = 300 / command.value;
+        return true;
+    case 'B':
+        if (command.value >= -7 && command.value <= 7)
+            env.strokeWeight = wholeValue(command);
+        return true;
+    case 'V':  // height, style, typeface and spacing choose among fonts of one pitch
+    case 'S':
+    case 'T':
+    case 'P': return true;
+    default: return false;
+    }
+}
+
+bool symbolSetControl(PclInterpreter& pcl, const Command& command)
+{
+    const int n = wholeValue(command);
+    if (n == 8 && command.letter == 'U')
+        pcl.env.symbolSet = PclSymbolSet::Roman8;
+    else if (n == 0 && command.letter == 'N')
+        pcl.env.symbolSet = PclSymbolSet::Latin1;
+    else if (n == 0 && command.letter == 'U')
+        pcl.env.symbolSet = PclSymbolSet::Ascii;
+    else
+        return false;
+    return true;
+}
+
+void universalExit(PclInterpreter& pcl)
+{
+    resetPrinter(pcl);
+    pcl.parse = PclParse::JobLanguage;
+    pcl.jobLanguageMatched = 0;
+    pcl.jobLanguageLine = false;
+}
+
+// Runs one command of a parameterized sequence. Returns false for a command that is not
+// known (it is counted and skipped).
+bool runCommand(PclInterpreter& pcl, const Command& command)
+{
+    const char p = pcl.parameterized;
+    const char g = pcl.group;
+    const char letter = command.letter;
+    if (p == '&') {
+        switch (g) {
+        case 'l': return pageControl(pcl, command);
+        case 'k': return motionControl(pcl, command);
+        case 'a': return cursorControl(pcl, command);
+        case 'f': return cursorStack(pcl, command);
+        case 'd':
+            if (letter == 'D' && (command.value == 0 || command.value == 3))
+                pcl.env.underline = true;
+            else if (letter == '@')
+                pcl.env.underline = false;
+            return letter == 'D' || letter == '@';
+        case 's':
+            if (letter == 'C' && (command.value == 0 || command.value == 1))
+                pcl.env.wrap = command.value == 0;
+            return letter == 'C';
+        default: return false;
+        }
+    }
+    if (p == '*') {
+        switch (g) {
+        case 'p': return dotControl(pcl, command);
+        case 'c': return rectangleControl(pcl, command);
+        case 't': return letter == 'R';          // raster resolution: no rows are drawn
+        case 'r': return letter == 'A' || letter == 'B';  // raster start and end
+        default: return false;
+        }
+    }
+    if (p == '(' && g == 's')
+        return fontControl(pcl, command);
+    if (p == '(' && g == 0)
+        return symbolSetControl(pcl, command);
+    if (p == ')' && (g == 0 || g == 's'))
+        return true;  // the secondary font is not used without shift out
+    if (p == '%' && g == 0 && letter == 'X' && command.value == -12345) {
+        universalExit(pcl);
+        return true;
+    }
+    return false;
+}
+
+// Commands followed by binary data: transparent print data is printed, any other data
+// (fonts, patterns, raster rows) is skipped with its command.
+bool dataCommand(const PclInterpreter& pcl, const Command& command, bool& printed)
+{
+    printed = pcl.parameterized == '&' && pcl.group == 'p' && command.letter == 'X';
+    return printed || command.letter == 'W' ||
+           (pcl.parameterized == '*' && pcl.group == 'b' && command.letter == 'V');
+}
+
+void resetValue(PclInterpreter& pcl)
+{
+    pcl.valueSigned = pcl.valueNegative = pcl.valueHasDigits = pcl.valueFraction = false;
+    pcl.value = 0;
+    pcl.fractionScale = 1;
+    pcl.valueDigits = 0;
+}
+
+void finishCommand(PclInterpreter& pcl, char letter, bool continues)
+{
+    Command command;
+    command.letter = letter;
+    command.value = std::clamp(pcl.valueNegative ? -pcl.value : pcl.value, -kValueLimit,
+                               kValueLimit);
+    command.relative = pcl.valueSigned;
+    resetValue(pcl);
+    bool printed = false;
+    if (dataCommand(pcl, command, printed)) {
+        if (!printed)
+            ++pcl.unknownSequences;
+        pcl.dataPrinted = printed;
+        pcl.dataLeft = static_cast<uint32_t>(std::max(command.value, 0.0));
+        pcl.dataContinues = continues;
+        pcl.parse = pcl.dataLeft > 0 ? PclParse::Data
+                                     : continues ? PclParse::Value : PclParse::Text;
+        return;
+    }
+    if (!runCommand(pcl, command))
+        ++pcl.unknownSequences;
+    if (pcl.parse == PclParse::Value)
+        pcl.parse = continues ? PclParse::Value : PclParse::Text;
+}
+
+void twoCharacterCommand(PclInterpreter& pcl, unsigned char byte)
+{
+    switch (byte) {
+    case 'E': resetPrinter(pcl); return;
+    case '9':
+        pcl.env.leftMargin = 0;
+        pcl.env.rightMargin = pcl.env.format.logicalWidth;
+        return;
+    case '=': advanceLine(pcl, pcl.env.vmi / 2); return;
+    default: ++pcl.unknownSequences; return;
+    }
+}
+
+void feedByte(PclInterpreter& pcl, unsigned char byte);
+
+// A byte that does not belong in the sequence ends it; the byte is then taken as text.
+void abandonSequence(PclInterpreter& pcl, unsigned char byte)
+{
+    ++pcl.unknownSequences;
+    resetValue(pcl);
+    pcl.parse = PclParse::Text;
+    textByte(pcl, byte);
+}
+
+void escapeByte(PclInterpreter& pcl, unsigned char byte)
+{
+    if (byte >= 0x21 && byte <= 0x2F) {
+        pcl.parameterized = static_cast<char>(byte);
+        pcl.parse = PclParse::Group;
+    } else if (byte >= 0x30 && byte <= 0x7E) {
+        pcl.parse = PclParse::Text;
+        twoCharacterCommand(pcl, byte);
+    } else {
+        abandonSequence(pcl, byte);
+    }
+}
+
+void valueByte(PclInterpreter& pcl, unsigned char byte)
+{
+    if ((byte == '+' || byte == '-') && !pcl.valueSigned && !pcl.valueHasDigits &&
+        !pcl.valueFraction) {
+        pcl.valueSigned = true;
+        pcl.valueNegative = byte == '-';
+    } else if (byte >= '0' && byte <= '9') {
+        pcl.valueHasDigits = true;
+        if (++pcl.valueDigits > 12)
+            return;  // beyond any value a printer keeps: the value is clamped anyway
+        const double digit = byte - '0';
+        if (pcl.valueFraction) {
+            pcl.fractionScale /= 10;
+            pcl.value += digit * pcl.fractionScale;
+        } else {
+            pcl.value = pcl.value * 10 + digit;
+        }
+    } else if (byte == '.' && !pcl.valueFraction) {
+        pcl.valueFraction = true;
+    } else if (byte >= 0x60 && byte <= 0x7E) {
+        finishCommand(pcl, static_cast<char>(byte - 0x20), true);
+    } else if (byte >= 0x40 && byte <= 0x5E) {
+        finishCommand(pcl, static_cast<char>(byte), false);
+    } else {
+        abandonSequence(pcl, byte);
+    }
+}
+
+void dataByte(PclInterpreter& pcl, unsigned char byte)
+{
+    if (pcl.dataPrinted)
+        printCharacter(pcl, byte);
+    if (--pcl.dataLeft == 0)
+        pcl.parse = pcl.dataContinues ? PclParse::Value : PclParse::Text;
+}
+
+// After a universal exit, lines that begin with "@PJL" are job language, not print data;
+// anything else returns to PCL with the bytes held so far.
+void jobLanguageByte(PclInterpreter& pcl, unsigned char byte)
+{
+    static constexpr char kPrefix[] = "@PJL";
+    if (pcl.jobLanguageLine) {
+        if (byte == '\n') {
+            pcl.jobLanguageLine = false;
+            pcl.jobLanguageMatched = 0;
+        }
+        return;
+    }
+    const unsigned char upper = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32)
+                                                            : byte;
+    if (upper == static_cast<unsigned char>(kPrefix[pcl.jobLanguageMatched])) {
+        if (++pcl.jobLanguageMatched == 4)
+            pcl.jobLanguageLine = true;
+        return;
+    }
+    if (pcl.jobLanguageMatched == 0 && (byte == '\r' || byte == '\n'))
+        return;
+    const uint8_t held = pcl.jobLanguageMatched;
+    pcl.jobLanguageMatched = 0;
+    pcl.parse = PclParse::Text;
+    for (uint8_t i = 0; i < held; ++i)
+        feedByte(pcl, static_cast<unsigned char>(kPrefix[i]));
+    feedByte(pcl, byte);
+}
+
+void feedByte(PclInterpreter& pcl, unsigned char byte)
+{
+    switch (pcl.parse) {
+    case PclParse::Text: textByte(pcl, byte); return;
+    case PclParse::Escape: escapeByte(pcl, byte); return;
+    case PclParse::Group:
+        resetValue(pcl);
+        pcl.parse = PclParse::Value;
+        if (byte >= 0x60 && byte <= 0x7E) {
+            pcl.group = static_cast<char>(byte);
+            return;
+        }
+        pcl.group = 0;
+        valueByte(pcl, byte);
+        return;
+    case PclParse::Value: valueByte(pcl, byte); return;
+    case PclParse::Data: dataByte(pcl, byte); return;
+    case PclParse::JobLanguage: jobLanguageByte(pcl, byte); return;
+    }
+}
+
+}  // namespace
+
+void startPcl(PclInterpreter& pcl, PclOpFn consumer, void* context)
+{
+    pcl = PclInterpreter{};
+    pcl.consumer = consumer;
+    pcl.context = context;
+    homeCursor(pcl);
+}
+
+void feedPcl(PclInterpreter& pcl, const char* bytes, size_t count)
+{
+    pcl.bytesTaken += static_cast<int64_t>(count);
+    size_t i = 0;
+    while (i < count) {
+        if (pcl.parse == PclParse::Data && !pcl.dataPrinted) {
+            const size_t skip = std::min<size_t>(pcl.dataLeft, count - i);
+            pcl.dataLeft -= static_cast<uint32_t>(skip);
+            i += skip;
+            if (pcl.dataLeft == 0)
+                pcl.parse = pcl.dataContinues ? PclParse::Value : PclParse::Text;
+            continue;
+        }
+        feedByte(pcl, static_cast<unsigned char>(bytes[i++]));
+    }
+}
+
+bool pclSink(void* interpreter, const char* bytes, size_t count)
+{
+    feedPcl(*static_cast<PclInterpreter*>(interpreter), bytes, count);
+    return true;
+}
+
+void finishPcl(PclInterpreter& pcl)
+{
+    if (pcl.parse == PclParse::Escape || pcl.parse == PclParse::Group ||
+        pcl.parse == PclParse::Value)
+        ++pcl.unknownSequences;
+    pcl.parse = PclParse::Text;
+    resetValue(pcl);
+    ejectPage(pcl, false);
+}
+
+char32_t pclCharacter(PclSymbolSet set, unsigned char byte)
+{
+    if (byte >= 32 && byte <= 126)
+        return byte;
+    if (byte < 160)
+        return 0;
+    switch (set) {
+    case PclSymbolSet::Roman8: return kRoman8High[byte - 160];
+    case PclSymbolSet::Latin1: return byte;
+    case PclSymbolSet::Ascii: return 0;
+    }
+    return 0;
+}
+
+bool pclPrintable(PclSymbolSet set, unsigned char byte)
+{
+    if (byte >= 32 && byte <= 127)
+        return true;
+    return byte >= 160 && set != PclSymbolSet::Ascii;
+}

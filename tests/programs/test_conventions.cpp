@@ -1,0 +1,139 @@
+// The four programs as a user starts them: --help and --version, and closed standard
+// descriptors, which must never let a file the program opens become a standard stream.
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using testsupport::ProgramResult;
+using testsupport::ProgramStreams;
+using testsupport::runProgram;
+using testsupport::ScopedVariable;
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* binary;
+};
+
+const Program kPrograms[] = {
+    {"tarnel", TARNEL_BINARY},
+    {"menudemo", MENUDEMO_BINARY},
+    {"vostrim", VOSTRIM_BINARY},
+    {"dravel", DRAVEL_BINARY},
+};
+
+// In a folder of its own, without a display or a print server, so that a program that
+// did more than answer would be seen (a window that fails, a file, a job refused).
+class Conventions : public ::testing::Test {
+protected:
+    testsupport::WorkingFolder work{"conventions_test"};
+    ScopedVariable display{"DISPLAY", std::nullopt};
+    ScopedVariable wayland{"WAYLAND_DISPLAY", std::nullopt};
+    ScopedVariable video{"SDL_VIDEODRIVER", std::nullopt};
+    ScopedVariable server{"CUPS_SERVER", (work.path() / "no-server").string()};
+    ScopedVariable epoch{"SOURCE_DATE_EPOCH", "1000000000"};
+    ScopedVariable zone{"TZ", "UTC"};
+};
+
+bool folderIsEmpty(const fs::path& folder)
+{
+    return fs::directory_iterator(folder) == fs::directory_iterator();
+}
+
+}  // namespace
+
+TEST_F(Conventions, VersionIsTheProgramAndTheProjectVersion)
+{
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        ProgramResult r = runProgram({p.binary, "--version"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string(p.name) + " " PROJECT_VERSION_TEXT "\n");
+        EXPECT_EQ(r.errors, "");
+        EXPECT_TRUE(folderIsEmpty(work.path()));
+    }
+}
+
+TEST_F(Conventions, HelpIsTheUsageTextOnStandardOutput)
+{
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        ProgramResult r = runProgram({p.binary, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.errors, "");
+        EXPECT_NE(r.out.find(p.name), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.back(), '\n');
+        EXPECT_TRUE(folderIsEmpty(work.path()));
+    }
+}
+
+TEST_F(Conventions, TarnelAndVostrimHelpIsTheirOwnUsageText)
+{
+    // Without arguments both write their usage text to standard error.
+    for (const char* binary : {TARNEL_BINARY, VOSTRIM_BINARY}) {
+        SCOPED_TRACE(binary);
+        ProgramResult usage = runProgram({binary});
+        ProgramResult help = runProgram({binary, "--help"});
+        EXPECT_NE(usage.status, 0);
+        EXPECT_FALSE(usage.errors.empty());
+        EXPECT_EQ(help.out, usage.errors);
+    }
+    ProgramResult help = runProgram({TARNEL_BINARY, "--help"});
+    EXPECT_EQ(help.out.rfind("\nusage: " TARNEL_BINARY " options filemask\nvalid options are:", 0),
+              0u);
+    const std::string banner = "\n\ntarnel version C\n\n";
+    EXPECT_EQ(help.out.substr(help.out.size() - banner.size()), banner);
+}
+
+TEST_F(Conventions, AnythingBesideTheSwitchKeepsItsMeaning)
+{
+    // "--help" with a mask is a mask: a listing into OUTPUT= that finds no file.
+    ProgramResult r = runProgram({TARNEL_BINARY, "OUTPUT=job.pcl", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.errors.find("\nno files matching --help"), std::string::npos) << r.errors;
+    EXPECT_TRUE(fs::exists(work.path() / "job.pcl"));
+    EXPECT_EQ(runProgram({VOSTRIM_BINARY, "--version", "1"}).out, "");  // n = 0
+}
+
+TEST_F(Conventions, ClosedStandardDescriptorsKeepTheConsoleOutOfTheJob)
+{
+    std::ofstream(work.path() / "A.TXT") << "one line\n";
+    ProgramResult open = runProgram({TARNEL_BINARY, "OUTPUT=open.pcl", "A.TXT"});
+    ASSERT_EQ(open.status, 0);
+    const std::string job = testsupport::readBytes(work.path() / "open.pcl");
+    ASSERT_NE(job.find("one line"), std::string::npos);
+    for (const std::vector<int>& closed :
+         std::vector<std::vector<int>>{{0}, {1}, {2}, {1, 2}, {0, 1, 2}}) {
+        const std::string name =
+            "closed" + std::to_string(closed.size()) + std::to_string(closed.front()) + ".pcl";
+        SCOPED_TRACE(name);
+        ProgramStreams streams;
+        streams.closed = closed;
+        ProgramResult r = runProgram({TARNEL_BINARY, "OUTPUT=" + name, "A.TXT"}, streams);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(testsupport::readBytes(work.path() / name), job);
+    }
+}
+
+TEST_F(Conventions, ClosedStandardDescriptorsDiscardWhatTheyWouldHaveShown)
+{
+    ProgramStreams streams;
+    streams.closed = {0, 1, 2};
+    const std::vector<std::vector<std::string>> runs = {{VOSTRIM_BINARY, "3", "1"},
+                                                        {DRAVEL_BINARY},
+                                                        {VOSTRIM_BINARY, "--version"},
+                                                        {DRAVEL_BINARY, "--help"},
+                                                        {MENUDEMO_BINARY, "--version"}};
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments.back());
+        EXPECT_EQ(runProgram(arguments, streams).status, 0);
+    }
+}

@@ -1,0 +1,167 @@
+// The PCL interpreter's operations recorded for comparison, and jobs written by the
+// tarnel program itself into a folder of the test's own.
+#pragma once
+
+#include "render/pcl_interpreter.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace render_test {
+
+struct RecordedOp {
+    PclOpKind kind = PclOpKind::PageBegin;
+    PclPageFormat page;
+    double x = 0, y = 0, width = 0, height = 0, advance = 0;
+    std::string text;
+    PclFill fill = PclFill::Black;
+    PclSymbolSet symbolSet = PclSymbolSet::Roman8;
+    int level = 0;
+    int copies = 0;
+};
+
+struct Recording {
+    std::vector<RecordedOp> ops;
+    int64_t unknown = 0;
+    int64_t pagesPrinted = 0;
+
+    std::vector<RecordedOp> of(PclOpKind kind) const
+    {
+        std::vector<RecordedOp> found;
+        for (const RecordedOp& op : ops)
+            if (op.kind == kind)
+                found.push_back(op);
+        return found;
+    }
+    // The operations of page index (from 0), PageBegin and PageEnd excluded.
+    std::vector<RecordedOp> page(size_t index) const
+    {
+        std::vector<RecordedOp> found;
+        size_t current = 0;
+        bool inside = false;
+        for (const RecordedOp& op : ops) {
+            if (op.kind == PclOpKind::PageBegin) {
+                inside = current == index;
+            } else if (op.kind == PclOpKind::PageEnd) {
+                inside = false;
+                ++current;
+            } else if (inside) {
+                found.push_back(op);
+            }
+        }
+        return found;
+    }
+};
+
+inline void record(void* context, const PclOp& op)
+{
+    RecordedOp copy;
+    copy.kind = op.kind;
+    copy.page = op.page;
+    copy.x = op.x;
+    copy.y = op.y;
+    copy.width = op.width;
+    copy.height = op.height;
+    copy.advance = op.advance;
+    copy.text = std::string(op.text);
+    copy.fill = op.fill;
+    copy.symbolSet = op.symbolSet;
+    copy.level = op.level;
+    copy.copies = op.copies;
+    static_cast<Recording*>(context)->ops.push_back(copy);
+}
+
+// Runs a whole job through the interpreter, fed in pieces of chunk bytes.
+inline Recording interpret(std::string_view job, size_t chunk = 1 << 16)
+{
+    Recording recording;
+    PclInterpreter pcl;
+    startPcl(pcl, record, &recording);
+    for (size_t at = 0; at < job.size(); at += chunk)
+        feedPcl(pcl, job.data() + at, std::min(chunk, job.size() - at));
+    finishPcl(pcl);
+    recording.unknown = pcl.unknownSequences;
+    recording.pagesPrinted = pcl.pagesPrinted;
+    return recording;
+}
+
+// Every operation lies within a page that begins and ends, and within its sheet.
+inline void expectWellFormed(const Recording& r)
+{
+    bool open = false;
+    PclPageFormat page;
+    for (const RecordedOp& op : r.ops) {
+        if (op.kind == PclOpKind::PageBegin) {
+            ASSERT_FALSE(open);
+            open = true;
+            page = op.page;
+            continue;
+        }
+        ASSERT_TRUE(open);
+        if (op.kind == PclOpKind::PageEnd) {
+            open = false;
+            EXPECT_GE(op.copies, 1);
+            continue;
+        }
+        EXPECT_TRUE(std::isfinite(op.x) && std::isfinite(op.y));
+        EXPECT_GE(op.x, 0);
+        EXPECT_LE(op.x + op.width, page.width + 1e-6);
+        EXPECT_GE(op.y, 0);
+        EXPECT_LE(op.y, page.height + 8);
+        EXPECT_LE(op.text.size(), kPclMaxRun);
+    }
+    EXPECT_FALSE(open);
+}
+
+inline std::string rjust(const std::string& text, size_t width)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+inline std::string ljust(const std::string& text, size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// 1700000000 is 2023-11-14 22:13:20 UTC: the job time and every file's time.
+constexpr long long kMoment = 1700000000;
+
+// A working folder of the test's own (drive C), files in it, and tarnel run there.
+class TarnelJob : public ::testing::Test {
+protected:
+    void write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        const auto moment = std::chrono::sys_seconds(std::chrono::seconds(kMoment));
+        std::filesystem::last_write_time(folder / name,
+                                         std::chrono::file_clock::from_sys(moment));
+    }
+
+    // The printer bytes of tarnel with these arguments and OUTPUT=output.
+    std::string job(const std::vector<std::string>& arguments, const std::string& output = "out.pcl")
+    {
+        std::vector<std::string> command = {TARNEL_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        command.push_back("OUTPUT=" + output);
+        const testsupport::ProgramResult result = testsupport::runProgram(command);
+        status = result.status;
+        console = result.errors;
+        return testsupport::readBytes(folder / output);
+    }
+
+    testsupport::WorkingFolder work{"render_job"};
+    testsupport::ScopedVariable zone{"TZ", "UTC"};
+    testsupport::ScopedVariable epoch{"SOURCE_DATE_EPOCH", std::to_string(kMoment)};
+    const std::filesystem::path folder = work.path();
+    int status = -1;
+    std::string console;
+};
+
+}  // namespace render_test
