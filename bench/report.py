@@ -17,20 +17,27 @@ def medians(path):
     return [(result["command"], result["median"]) for result in results]
 
 
+# Below this a whole-process time is lost in the shell's start-up, which hyperfine
+# subtracts, and neither a rate nor a ratio means anything.
+SHORTEST = 0.001
+
+
 def rate(size, seconds):
-    if size == 0 or seconds <= 0:
+    if size == 0 or seconds < SHORTEST:
         return "-"
     return f"{size / 1e6 / seconds:,.1f}"
 
 
 def ratio(reference_seconds, seconds):
-    if seconds <= 0:
-        return "-"
+    if reference_seconds < SHORTEST or seconds < SHORTEST:
+        return "under 1 ms"
     value = reference_seconds / seconds
     return f"{value:,.1f}" if value >= 10 else f"{value:.2f}"
 
 
 def duration(seconds):
+    if seconds < SHORTEST:
+        return "under 1 ms"
     return f"{seconds * 1000:,.1f} ms" if seconds < 1 else f"{seconds:,.2f} s"
 
 
@@ -49,7 +56,7 @@ def print_table(header, rows):
 def comparison_table(entries, first_heading, program):
     """One row per input: the program's median, MB/s and peak RSS, then each reference as
     its MB/s and, in parentheses, the ratio of its time to the program's ("not run" where
-    a reference was left out for that input)."""
+    a reference was left out for that input, "under 1 ms" where it was too quick to time)."""
     references = []
     for _, _, path, _ in entries:
         for command, _ in medians(path)[1:]:
@@ -65,7 +72,9 @@ def comparison_table(entries, first_heading, program):
         row = [label, f"{size / 1e6:,.1f}", duration(seconds), rate(size, seconds),
                f"{int(rss_kb) / 1024:.1f} MB"]
         for name in references:
-            if name in by_name:
+            if name in by_name and by_name[name] < SHORTEST:
+                row.append("under 1 ms")
+            elif name in by_name:
                 reference = by_name[name]
                 row.append(f"{rate(size, reference)} ({ratio(reference, seconds)})")
             else:
