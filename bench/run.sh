@@ -33,6 +33,9 @@ while [ $# -gt 0 ]; do
 done
 if [ -z "$runs" ]; then
     runs=$((quick ? 3 : 5))
+elif ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "bench/run.sh: --runs takes a number of runs from 1 up" >&2
+    exit 2
 fi
 # The slowest commands on the largest inputs get fewer runs and no warm-up run.
 long_runs=$((runs < 3 ? runs : 3))
