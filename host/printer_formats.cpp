@@ -2,7 +2,7 @@
 // Get-Printer-Attributes request, and the choice between the PCL job and its rendering.
 #include "host/printer_formats.h"
 
-#include <cups/cups.h>
+#include "host/cups_library.h"
 
 #include <strings.h>
 
@@ -17,57 +17,61 @@ int giveUp(http_t*, void*) { return 0; }
 
 bool sameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-std::string lastError()
+std::string lastError(const CupsLibrary& cups)
 {
-    const char* text = cupsLastErrorString();
+    const char* text = cups.cupsLastErrorString();
     return text && *text ? text : "unknown error";
 }
 
 // The queue's own name: the one given without its "/instance", or the default's.
-bool resolveQueue(http_t* http, const std::string& queue, std::string& name, std::string& error)
+bool resolveQueue(const CupsLibrary& cups, http_t* http, const std::string& queue,
+                  std::string& name, std::string& error)
 {
     if (!queue.empty()) {
         name = queue.substr(0, queue.find('/'));
         return true;
     }
-    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+    cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
     if (dest == nullptr) {
-        error = "no default print queue: " + lastError();
+        error = "no default print queue: " + lastError(cups);
         return false;
     }
     name = dest->name;
-    cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
     return true;
 }
 
-void readFormats(ipp_t* response, QueueFormats& formats)
+void readFormats(const CupsLibrary& cups, ipp_t* response, QueueFormats& formats)
 {
-    if (ipp_attribute_t* model = ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT))
-        formats.makeAndModel = ippGetString(model, 0, nullptr);
+    if (ipp_attribute_t* model =
+            cups.ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT))
+        formats.makeAndModel = cups.ippGetString(model, 0, nullptr);
     ipp_attribute_t* supported =
-        ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE);
-    for (int i = 0; supported != nullptr && i < ippGetCount(supported); ++i)
-        formats.documentFormats.emplace_back(ippGetString(supported, i, nullptr));
+        cups.ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE);
+    for (int i = 0; supported != nullptr && i < cups.ippGetCount(supported); ++i)
+        formats.documentFormats.emplace_back(cups.ippGetString(supported, i, nullptr));
 }
 
-bool requestFormats(http_t* http, QueueFormats& formats, std::string& error)
+bool requestFormats(const CupsLibrary& cups, http_t* http, QueueFormats& formats,
+                    std::string& error)
 {
     static const char* const kAttributes[] = {"printer-make-and-model",
                                               "document-format-supported"};
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
-                     ippPort(), "/printers/%s", formats.queue.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
-                  nullptr, kAttributes);
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    const bool answered = response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          cups.ippPort(), "/printers/%s", formats.queue.c_str());
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                       nullptr, kAttributes);
+    ipp_t* response = cups.cupsDoRequest(http, request, "/");
+    const bool answered =
+        response != nullptr && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
     if (answered)
-        readFormats(response, formats);
+        readFormats(cups, response, formats);
     else
-        error = "print queue " + formats.queue + ": " + lastError();
-    ippDelete(response);
+        error = "print queue " + formats.queue + ": " + lastError(cups);
+    cups.ippDelete(response);
     return answered;
 }
 
@@ -76,17 +80,20 @@ bool requestFormats(http_t* http, QueueFormats& formats, std::string& error)
 bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::string& error)
 {
     formats = QueueFormats{};
-    cupsSetPasswordCB2(noPassword, nullptr);
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kConnectTimeoutMs, nullptr);
+    CupsLibrary cups;
+    if (!loadCupsLibrary(cups, error))
+        return false;
+    cups.cupsSetPasswordCB2(noPassword, nullptr);
+    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                     cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
     if (http == nullptr) {
-        error = std::string("cannot reach the print spooler at ") + cupsServer();
+        error = std::string("cannot reach the print spooler at ") + cups.cupsServer();
         return false;
     }
-    httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
-    const bool asked = resolveQueue(http, queue, formats.queue, error) &&
-                       requestFormats(http, formats, error);
-    httpClose(http);
+    cups.httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
+    const bool asked = resolveQueue(cups, http, queue, formats.queue, error) &&
+                       requestFormats(cups, http, formats, error);
+    cups.httpClose(http);
     return asked;
 }
 

@@ -1,10 +1,10 @@
-// The printer device as one raw job on the print spooler. The queue is the one lp
-// would choose: LPDEST, then PRINTER, else the user's or the server's default. The
-// job's bytes are streamed to the server as they come, and every wait on the server
-// is bounded so that a dead spooler cannot hang a run.
+// The printer device as one job on the print spooler. The queue is the one lp would
+// choose: LPDEST, then PRINTER, else the user's or the server's default. The job's bytes
+// are streamed to the server as they come, and every wait on the server is bounded so
+// that a dead spooler cannot hang a run. The spooler library is loaded by the first job.
 #include "host/printer_spool.h"
 
-#include <cups/cups.h>
+#include "host/cups_library.h"
 
 #include <cstdlib>
 #include <string>
@@ -20,29 +20,19 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) { 
 // Called when a wait on the server times out: give up instead of waiting again.
 int giveUp(http_t*, void*) { return 0; }
 
-http_t* connectToSpooler()
+http_t* connectToSpooler(const CupsLibrary& cups)
 {
-    cupsSetPasswordCB2(noPassword, nullptr);
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                                1, kConnectTimeoutMs, nullptr);
+    cups.cupsSetPasswordCB2(noPassword, nullptr);
+    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                     cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
     if (http)
-        httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
+        cups.httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
     return http;
 }
 
-const char* environmentQueue()
+std::string lastError(const CupsLibrary& cups)
 {
-    for (const char* variable : {"LPDEST", "PRINTER"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value)
-            return value;
-    }
-    return nullptr;
-}
-
-std::string lastError()
-{
-    const char* text = cupsLastErrorString();
+    const char* text = cups.cupsLastErrorString();
     return text && *text ? text : "unknown error";
 }
 
@@ -52,57 +42,93 @@ std::string queueName(const std::string& queue) { return queue.substr(0, queue.f
 void disconnect(SpoolJob& job)
 {
     if (job.connection)
-        httpClose(static_cast<http_t*>(job.connection));
+        job.cups->httpClose(static_cast<http_t*>(job.connection));
     job.connection = nullptr;
     job.open = false;
 }
 
-}  // namespace
-
-bool openSpoolJob(SpoolJob& job, const char* title)
+bool loadLibrary(SpoolJob& job)
 {
-    job = SpoolJob{};
-    const char* wanted = environmentQueue();
-    job.queue = wanted ? wanted : "(default)";
-
-    http_t* http = connectToSpooler();
-    if (!http) {
-        job.error = std::string("cannot reach the print spooler at ") + cupsServer();
+    auto cups = std::make_shared<CupsLibrary>();
+    if (!loadCupsLibrary(*cups, job.error))
         return false;
-    }
-    job.connection = http;
+    job.cups = std::move(cups);
+    return true;
+}
 
+// The destination of the wanted queue (or the default one); its name becomes the job's
+// queue. False (error set) when the server does not know it.
+bool findQueue(SpoolJob& job, http_t* http, const std::string& wanted)
+{
+    const CupsLibrary& cups = *job.cups;
     cups_dest_t* dest = nullptr;
-    if (wanted) {
-        std::string name = queueName(job.queue);
-        size_t slash = job.queue.find('/');
-        std::string instance = slash == std::string::npos ? "" : job.queue.substr(slash + 1);
-        dest = cupsGetNamedDest(http, name.c_str(), instance.empty() ? nullptr : instance.c_str());
+    if (!wanted.empty()) {
+        const size_t slash = wanted.find('/');
+        const std::string instance = slash == std::string::npos ? "" : wanted.substr(slash + 1);
+        dest = cups.cupsGetNamedDest(http, queueName(wanted).c_str(),
+                                     instance.empty() ? nullptr : instance.c_str());
     } else {
-        dest = cupsGetNamedDest(http, nullptr, nullptr);
+        dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
     }
     if (!dest) {
-        job.error = wanted ? "no such print queue" : "no default print queue";
-        if (cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-            job.error += ": " + lastError();
-        disconnect(job);
+        job.error = !wanted.empty() ? "no such print queue" : "no default print queue";
+        if (cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+            job.error += ": " + lastError(cups);
         return false;
     }
     job.queue = dest->name;
-    cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
+    return true;
+}
 
+// Creates the job on the chosen queue and starts its one document.
+bool startDocument(SpoolJob& job, http_t* http, const char* title, SpoolFormat format)
+{
+    const CupsLibrary& cups = *job.cups;
     const std::string name = queueName(job.queue);
     const char* jobTitle = title && *title ? title : "listing";
-    job.jobId = cupsCreateJob(http, name.c_str(), jobTitle, 0, nullptr);
+    job.jobId = cups.cupsCreateJob(http, name.c_str(), jobTitle, 0, nullptr);
     if (job.jobId == 0) {
-        job.error = "the spooler refused the job: " + lastError();
-        disconnect(job);
+        job.error = "the spooler refused the job: " + lastError(cups);
         return false;
     }
-    if (cupsStartDocument(http, name.c_str(), job.jobId, jobTitle, CUPS_FORMAT_RAW, 1) !=
+    const char* mime = format == SpoolFormat::Pdf ? "application/pdf" : CUPS_FORMAT_RAW;
+    if (cups.cupsStartDocument(http, name.c_str(), job.jobId, jobTitle, mime, 1) !=
         HTTP_STATUS_CONTINUE) {
-        job.error = "the spooler refused the document: " + lastError();
+        job.error = "the spooler refused the document: " + lastError(cups);
         cancelSpoolJob(job);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string wantedSpoolQueue()
+{
+    for (const char* variable : {"LPDEST", "PRINTER"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return value;
+    }
+    return {};
+}
+
+bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
+{
+    job = SpoolJob{};
+    const std::string wanted = wantedSpoolQueue();
+    job.queue = !wanted.empty() ? wanted : "(default)";
+    if (!loadLibrary(job))
+        return false;
+    http_t* http = connectToSpooler(*job.cups);
+    if (!http) {
+        job.error = std::string("cannot reach the print spooler at ") + job.cups->cupsServer();
+        return false;
+    }
+    job.connection = http;
+    if (!findQueue(job, http, wanted) || !startDocument(job, http, title, format)) {
+        disconnect(job);
         return false;
     }
     job.open = true;
@@ -114,9 +140,10 @@ bool spoolWrite(void* context, const char* bytes, size_t count)
     auto* job = static_cast<SpoolJob*>(context);
     if (!job || !job->open || !job->connection)
         return false;
-    if (cupsWriteRequestData(static_cast<http_t*>(job->connection), bytes, count) !=
+    const CupsLibrary& cups = *job->cups;
+    if (cups.cupsWriteRequestData(static_cast<http_t*>(job->connection), bytes, count) !=
         HTTP_STATUS_CONTINUE) {
-        job->error = "the spooler stopped taking the job: " + lastError();
+        job->error = "the spooler stopped taking the job: " + lastError(cups);
         return false;
     }
     return true;
@@ -130,11 +157,12 @@ bool finishSpoolJob(SpoolJob& job)
         disconnect(job);
         return false;
     }
-    ipp_status_t status =
-        cupsFinishDocument(static_cast<http_t*>(job.connection), queueName(job.queue).c_str());
+    const CupsLibrary& cups = *job.cups;
+    ipp_status_t status = cups.cupsFinishDocument(static_cast<http_t*>(job.connection),
+                                                  queueName(job.queue).c_str());
     bool ok = status <= IPP_STATUS_OK_CONFLICTING;
     if (!ok)
-        job.error = "the spooler did not accept the job: " + lastError();
+        job.error = "the spooler did not accept the job: " + lastError(cups);
     disconnect(job);
     return ok;
 }
@@ -143,11 +171,11 @@ void cancelSpoolJob(SpoolJob& job)
 {
     // A document still being sent holds the connection, so the cancel goes on a new one.
     disconnect(job);
-    if (job.jobId == 0)
+    if (job.jobId == 0 || !job.cups)
         return;
-    if (http_t* http = connectToSpooler()) {
-        cupsCancelJob2(http, queueName(job.queue).c_str(), job.jobId, 0);
-        httpClose(http);
+    if (http_t* http = connectToSpooler(*job.cups)) {
+        job.cups->cupsCancelJob2(http, queueName(job.queue).c_str(), job.jobId, 0);
+        job.cups->httpClose(http);
     }
     job.jobId = 0;
 }

@@ -1,11 +1,19 @@
-// The DOS printer device on the host: one raw job on the system's print spooler,
-// sent to the queue that lp would choose (LPDEST, then PRINTER, else the default).
+// The DOS printer device on the host: one job on the system's print spooler, sent to the
+// queue that lp would choose (LPDEST, then PRINTER, else the default), either as raw
+// bytes or as a PDF document for the spooler to convert. The spooler library is loaded
+// when the first job opens, not at start-up.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
+struct CupsLibrary;
+
+enum class SpoolFormat { Raw, Pdf };
+
 struct SpoolJob {
+    std::shared_ptr<const CupsLibrary> cups;  // the loaded spooler library
     void* connection = nullptr;  // the spooler connection while the job is open
     int jobId = 0;
     bool open = false;
@@ -13,9 +21,12 @@ struct SpoolJob {
     std::string error;           // why the job could not be opened or finished
 };
 
-// Chooses the queue and opens a raw job on it. False (queue and error set) when no
-// spooler or queue can be reached.
-bool openSpoolJob(SpoolJob& job, const char* title);
+// The queue named by LPDEST, else by PRINTER; empty for the spooler's default queue.
+std::string wantedSpoolQueue();
+
+// Chooses the queue and opens a job of format on it. False (queue and error set) when
+// the spooler library cannot be loaded or no spooler or queue can be reached.
+bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format = SpoolFormat::Raw);
 
 // StreamSinkFn for an open job: passes bytes to the spooler.
 bool spoolWrite(void* job, const char* bytes, size_t count);

@@ -2,14 +2,18 @@
 // search with one listing per file found, the index listing, the job's end and totals.
 #include "listing/driver.h"
 
+#include "common/ascii.h"
 #include "host/clock.h"
 #include "host/dir_search.h"
+#include "host/pdf_render.h"
+#include "host/printer_formats.h"
 #include "host/printer_spool.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -63,36 +67,84 @@ void sayWriteFailure(ListingRun& run, std::string_view what, std::string_view na
     say(run, std::strerror(error != 0 ? error : EIO));
 }
 
-// Closes the printer stream and completes the spool job. False after reporting an
-// output that did not take all of the job.
-bool closePrinter(ListingRun& run)
+// Ends the PDF rendering, if there is one: its last bytes reach its file or job. Says how
+// many sequences it skipped as unknown. Returns the rendering's status (kRenderOk without).
+int finishRendering(ListingRun& run)
 {
-    bool written = streamClose(run.printer);
-    int error = streamErrorNumber(run.printer);
-    SpoolJob* job = run.spool;
-    run.spool = nullptr;
-    if (job != nullptr) {
-        // A job that lost bytes is withdrawn rather than printed incomplete.
-        bool finished = false;
-        if (written)
-            finished = finishSpoolJob(*job);
-        else
-            cancelSpoolJob(*job);
-        if (!finished) {
-            say(run, "\ncannot print on queue ");
-            say(run, job->queue);
+    if (run.pdf == nullptr)
+        return kRenderOk;
+    const int status = finishPdfRender(*run.pdf);
+    const int64_t skipped = run.pdf->skippedSequences;
+    if (skipped > 0) {
+        say(run, "\nPDF rendering: ");
+        putSigned(run.console, skipped);
+        say(run, skipped == 1 ? " unknown PCL sequence skipped" : " unknown PCL sequences skipped");
+    }
+    return status;
+}
+
+// Completes the spool job. A job that lost bytes is withdrawn rather than printed
+// incomplete, and so is a PDF job without a page. False after reporting a failure.
+bool closeSpoolJob(ListingRun& run, SpoolJob& job, bool written, int error, int rendered)
+{
+    const bool noPage = run.pdf != nullptr && rendered == kRenderOk && run.pdf->pagesWritten == 0;
+    bool finished = false;
+    if (written && rendered == kRenderOk && !noPage)
+        finished = finishSpoolJob(job);
+    else
+        cancelSpoolJob(job);
+    if (noPage) {
+        say(run, "\nnothing was printed: the job has no page");
+        return true;
+    }
+    if (finished)
+        return true;
+    say(run, "\ncannot print on queue ");
+    say(run, job.queue);
+    say(run, ": ");
+    if (rendered != kRenderOk && rendered != kRenderWriteFailed)
+        say(run, run.pdf->error);
+    else
+        say(run, !job.error.empty() ? std::string_view(job.error)
+                                    : std::string_view(std::strerror(error != 0 ? error : EIO)));
+    return false;
+}
+
+// Closes the OUTPUT= file (for a PDF, the file the rendering wrote). False after
+// reporting a file that did not take all of the job.
+bool closeOutputFile(ListingRun& run, bool written, int error, int rendered)
+{
+    if (run.pdf != nullptr) {
+        written = streamClose(run.pdfFile);
+        error = streamErrorNumber(run.pdfFile);
+        if (written && rendered != kRenderOk) {
+            say(run, "\ncannot write output file ");
+            say(run, run.outputName);
             say(run, ": ");
-            say(run, !job->error.empty() ? std::string_view(job->error)
-                                         : std::string_view(std::strerror(error != 0 ? error : EIO)));
+            say(run, run.pdf->error);
             return false;
         }
-        return true;
     }
     if (!written && !run.printerIsDevice) {
         sayWriteFailure(run, "\ncannot write output file ", run.outputName, error);
         return false;
     }
     return true;
+}
+
+// Closes the printer stream, ends its rendering and completes the spool job or the
+// output file. False after reporting an output that did not take all of the job.
+bool closePrinter(ListingRun& run)
+{
+    const bool written = streamClose(run.printer);
+    const int error = streamErrorNumber(run.printer);
+    const int rendered = finishRendering(run);
+    SpoolJob* job = run.spool;
+    run.spool = nullptr;
+    const bool closed = job != nullptr ? closeSpoolJob(run, *job, written, error, rendered)
+                                       : closeOutputFile(run, written, error, rendered);
+    run.pdf = nullptr;
+    return closed;
 }
 
 bool closeIndex(ListingRun& run)
@@ -118,7 +170,8 @@ bool isRegularFile(const std::string& hostPath)
 bool isOutputFile(const ListingRun& run, const FileIdentity& file)
 {
     FileIdentity output;
-    return streamFileIdentity(run.printer, output) && output == file;
+    const OutStream& stream = run.outputIsPdf ? run.pdfFile : run.printer;
+    return streamFileIdentity(stream, output) && output == file;
 }
 
 // Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
@@ -129,6 +182,7 @@ int endEarly(ListingRun& run, int status)
         run.settings.indexOpen = false;
     }
     streamClose(run.printer);
+    streamClose(run.pdfFile);
     streamFlush(run.console);
     return status;
 }
@@ -146,22 +200,100 @@ bool confirm(ListingRun& run)
     return answer == 'Y' || answer == 'y';
 }
 
-// Opens the spool job when the printer stream is still the printer device. False after
-// reporting a queue that cannot be reached.
-bool openPrinterJob(ListingRun& run, SpoolJob& job)
+void sayUnreachable(ListingRun& run, std::string_view queue, std::string_view error)
 {
+    say(run, "\ncannot print: queue ");
+    say(run, queue);
+    say(run, " cannot be reached (");
+    say(run, error);
+    say(run, ")\n");
+}
+
+// The job's form on the queue: TARNEL_FORMAT=pcl or pdf (any case) decides when it is
+// set, else what the queue takes. False after reporting another TARNEL_FORMAT value or a
+// queue that cannot be reached.
+bool choosePrintFormat(ListingRun& run, SpoolFormat& format)
+{
+    const char* forced = std::getenv("TARNEL_FORMAT");
+    if (forced != nullptr && *forced != '\0') {
+        const bool pcl = equalsIgnoringCase(forced, "pcl");
+        if (pcl || equalsIgnoringCase(forced, "pdf")) {
+            format = pcl ? SpoolFormat::Raw : SpoolFormat::Pdf;
+            return true;
+        }
+        say(run, "\ncannot print: TARNEL_FORMAT must be pcl or pdf, not ");
+        say(run, shownName(forced));
+        say(run, "\n");
+        return false;
+    }
+    const std::string wanted = wantedSpoolQueue();
+    QueueFormats formats;
+    std::string error;
+    if (!askQueueFormats(wanted, formats, error)) {
+        sayUnreachable(run, wanted.empty() ? std::string_view("(default)") : wanted, error);
+        return false;
+    }
+    format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
+    return true;
+}
+
+// StreamSinkFn that hands the PDF to its file stream, as it is.
+bool writeToFile(void* stream, const char* bytes, size_t count)
+{
+    OutStream& file = *static_cast<OutStream*>(stream);
+    streamWriteUntranslated(file, bytes, count);
+    return !streamFailed(file);
+}
+
+// Makes the printer stream feed the PDF rendering, which writes to sink. False after
+// reporting a rendering that cannot start (no font).
+bool startRendering(ListingRun& run, PdfRender& render, StreamSinkFn sink, void* context)
+{
+    if (openPdfRender(render, sink, context) != kRenderOk) {
+        say(run, "\ncannot draw the listing as PDF: ");
+        say(run, render.error);
+        say(run, "\n");
+        return false;
+    }
+    run.pdf = &render;
+    attachSink(run.printer, pdfRenderWrite, &render, true);
+    return true;
+}
+
+// An OUTPUT= file named .pdf receives the rendering: the printer stream feeds it, and the
+// file's own stream takes the PDF's bytes as they are.
+bool openPdfOutput(ListingRun& run, PdfRender& render)
+{
+    run.pdfFile = std::move(run.printer);
+    streamSetTextMode(run.pdfFile, false);
+    openNullStream(run.printer);
+    return startRendering(run, render, writeToFile, &run.pdfFile);
+}
+
+// Opens the spool job when the printer stream is still the printer device, as PCL or as
+// its PDF rendering, and sets up the rendering of an OUTPUT= .pdf file. False after
+// reporting a queue that cannot be reached or a rendering that cannot start.
+bool openPrinterJob(ListingRun& run, SpoolJob& job, PdfRender& render)
+{
+    if (run.outputIsPdf)
+        return openPdfOutput(run, render);
     if (!run.printerIsDevice)
         return true;
-    if (!openSpoolJob(job, run.settings.label.c_str())) {
-        say(run, "\ncannot print: queue ");
-        say(run, job.queue);
-        say(run, " cannot be reached (");
-        say(run, job.error);
-        say(run, ")\n");
+    SpoolFormat format = SpoolFormat::Raw;
+    if (!choosePrintFormat(run, format))
+        return false;
+    if (!openSpoolJob(job, run.settings.label.c_str(), format)) {
+        sayUnreachable(run, job.queue, job.error);
         return false;
     }
     run.spool = &job;
-    attachSink(run.printer, spoolWrite, &job, true);
+    if (format == SpoolFormat::Raw) {
+        attachSink(run.printer, spoolWrite, &job, true);
+    } else if (!startRendering(run, render, spoolWrite, &job)) {
+        cancelSpoolJob(job);
+        run.spool = nullptr;
+        return false;
+    }
     return true;
 }
 
@@ -336,7 +468,8 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     if (!confirm(run))
         return endEarly(run, 0);
     SpoolJob job;
-    if (!openPrinterJob(run, job))
+    PdfRender render;
+    if (!openPrinterJob(run, job, render))
         return endEarly(run, 255);
 
     startJob(run);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+struct PdfRender;
 struct SpoolJob;
 
 struct ListingRun {
@@ -21,7 +22,10 @@ struct ListingRun {
     bool printerIsDevice = true;    // still PRN: the spool job opens at the job start
     bool printerIsStandardOutput = false;  // OUTPUT=-: the run's LF is left out
     std::string outputName;         // OUTPUT= name as typed, for failure messages
+    bool outputIsPdf = false;       // the OUTPUT= name ends in .pdf: it gets the rendering
+    OutStream pdfFile;              // that file while the printer stream feeds the rendering
     SpoolJob* spool = nullptr;      // the open spool job while printing to PRN
+    PdfRender* pdf = nullptr;       // the PDF rendering of the job, while there is one
     OutStream index;                // the index file while settings.indexOpen
     std::string indexHostPath;      // the host file INDEX= created, listed at the end
     OutStream nullSink;             // the null device, opened by startJob

@@ -167,12 +167,21 @@ bool openIndex(ListingRun& run, const std::string& value)
     return true;
 }
 
+// True for a name ending in ".pdf" in any case: that file receives the PDF rendering.
+bool namesPdf(std::string_view name)
+{
+    constexpr std::string_view kSuffix = ".pdf";
+    return name.size() >= kSuffix.size() &&
+           equalsIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
+}
+
 // OUTPUT=- names standard output.
 bool openOutput(ListingRun& run, const std::string& value)
 {
     streamClose(run.printer);
     run.printerIsDevice = false;
     run.printerIsStandardOutput = value == "-";
+    run.outputIsPdf = namesPdf(value);
     run.outputName = value;
     std::string hostPath;
     if (run.printerIsStandardOutput) {

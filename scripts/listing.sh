@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the suite and prints a 2-up listing of the project's own sources with
-# tarnel into out/sources.pcl, a PCL file for a laser printer, with an index.
+# tarnel into out/sources.pcl, a PCL file for a laser printer, with an index, and the
+# same pages as PDF into out/sources.pdf, for a screen or any printer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -13,7 +14,7 @@ cmake --build "$build" -j "$(nproc)" --target tarnel
 
 out="$root/out"
 mkdir -p "$out"
-rm -f "$out"/*.pcl
+rm -f "$out"/*.pcl "$out"/sources.pdf
 cd "$root"
 # One job per source folder (a mask names one directory); PCL jobs concatenate.
 pieces=()
@@ -23,5 +24,15 @@ for folder in common host listing menudemo matrix freespace; do
     pieces+=("out/$folder.pcl")
 done
 cat "${pieces[@]}" > out/sources.pcl
+# The same sources as one PDF job (one mask per folder; each footer names its folder's
+# mask), for a screen or for any printer.
+masks=()
+for folder in common host listing menudemo matrix freespace; do
+    masks+=("$folder\\*.*")
+done
+"$build/listing/tarnel" OUTPUT=out/sources.pdf INDEX=out/sources.idx TABS=4 "${masks[@]}" \
+    </dev/null
 echo >&2
-echo "listing written to out/sources.pcl; print it with: lp -o raw out/sources.pcl" >&2
+echo "listing written to out/sources.pcl and out/sources.pdf" >&2
+echo "look at out/sources.pdf in a PDF viewer; print it with: lp out/sources.pdf" >&2
+echo "(lp -o raw out/sources.pcl only for a printer that speaks PCL)" >&2

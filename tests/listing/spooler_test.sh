@@ -1,9 +1,13 @@
 #!/bin/bash
 # Prints listings through a private print server: a cupsd of its own on a Unix socket,
-# a raw queue whose device is the raw port of a "printer" played by a small listener.
-# Checks that the printer receives exactly the bytes that OUTPUT= writes, that a
-# declined confirmation and --help or --version send no job, and that a run without a
-# reachable spooler or queue ends with status 255 before it lists anything.
+# a raw queue whose device is the raw port of a "printer" played by a small listener,
+# and a queue whose printer (another listener) takes only PDF.
+# Checks that the raw printer receives exactly the bytes that OUTPUT= writes, that the
+# PDF printer receives the PDF rendering with its pages (or the PCL bytes when
+# TARNEL_FORMAT=pcl says so) and nothing for a job without a page, that a declined
+# confirmation and --help or --version send no job, that only a job for a queue loads
+# the spooler library, and that a run without a reachable spooler or queue ends with
+# status 255 before it lists anything.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -23,9 +27,11 @@ lpstat=$(command -v lpstat || echo /usr/bin/lpstat)
 work=$(mktemp -d /tmp/spooler_test.XXXXXX)
 server_pid=
 listener_pid=
+pdf_listener_pid=
 finish() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null && wait "$listener_pid" 2>/dev/null
+    [ -n "$pdf_listener_pid" ] && kill "$pdf_listener_pid" 2>/dev/null && wait "$pdf_listener_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap finish EXIT
@@ -39,7 +45,7 @@ fail() {
 # The server runs its jobs as lp, which must reach the spool folders.
 chmod 755 "$work"
 mkdir -p "$work/root" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" \
-         "$work/printer" "$work/files" "$work/home"
+         "$work/printer" "$work/pdfprinter" "$work/files" "$work/home"
 chmod 755 "$work"/*
 chgrp lp "$work/spool" "$work/spool/tmp" 2>/dev/null
 chmod 1770 "$work/spool/tmp"
@@ -94,6 +100,8 @@ export TZ=UTC
 server_pid=$!
 python3 "$here/spooler_listener.py" "$work/printer" &
 listener_pid=$!
+python3 "$here/spooler_listener.py" "$work/pdfprinter" &
+pdf_listener_pid=$!
 
 wait_for() {  # wait_for SECONDS COMMAND...: true once COMMAND succeeds
     local limit=$(($1 * 10))
@@ -109,13 +117,20 @@ if ! wait_for 20 test -S "$socket"; then
     cat "$work/log/error_log" 2>/dev/null
     exit 1
 fi
-if ! wait_for 20 test -s "$work/printer/port"; then
-    echo "FAIL: the printer listener did not start"
+if ! wait_for 20 test -s "$work/printer/port" || ! wait_for 20 test -s "$work/pdfprinter/port"; then
+    echo "FAIL: the printer listeners did not start"
     exit 1
 fi
 port=$(cat "$work/printer/port")
 if ! "$lpadmin" -p tarnelq -E -v "socket://127.0.0.1:$port" 2>"$work/lpadmin.err"; then
     echo "FAIL: lpadmin could not add the queue"
+    cat "$work/lpadmin.err" "$work/log/error_log"
+    exit 1
+fi
+pdf_port=$(cat "$work/pdfprinter/port")
+if ! "$lpadmin" -p pdfq -E -v "socket://127.0.0.1:$pdf_port" -P "$here/pdf_printer.ppd" \
+        2>"$work/lpadmin.err"; then
+    echo "FAIL: lpadmin could not add the PDF queue"
     cat "$work/lpadmin.err" "$work/log/error_log"
     exit 1
 fi
@@ -192,6 +207,73 @@ check_refused "unknown queue" nosuchq
 CUPS_SERVER="$work/none.sock" PRINTER=tarnelq "$tarnel" "*.C" 2>"$work/refused.err" >/dev/null
 status=$?
 check_refused "no spooler" tarnelq
+
+# The queue whose printer takes only PDF gets the rendering: a PDF with the job's pages.
+pdf_job_done() { wait_for 60 test -e "$work/pdfprinter/job-$1.done"; }
+pages_of() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
+"$tarnel" INDEX=FILES.IDX TABS=4 "*.C" OUTPUT="$work/expected.pdf" 2>/dev/null >/dev/null
+PRINTER=pdfq "$tarnel" INDEX=FILES.IDX TABS=4 "*.C" 2>"$work/pdf.err" >/dev/null
+status=$?
+[ "$status" = 0 ] || fail "PDF print run: status $status: $(cat "$work/pdf.err")"
+if pdf_job_done 1; then
+    head -c 4 "$work/pdfprinter/job-1.bin" | cmp -s - <(printf '%%PDF') ||
+        fail "the PDF printer's job does not begin with %PDF"
+    expected_pages=$(pages_of "$work/expected.pdf")
+    [ -n "$expected_pages" ] && [ "$expected_pages" -gt 1 ] || fail "OUTPUT=.pdf: no pages ($expected_pages)"
+    [ "$(pages_of "$work/pdfprinter/job-1.bin")" = "$expected_pages" ] ||
+        fail "PDF job: $(pages_of "$work/pdfprinter/job-1.bin") pages, OUTPUT= gave $expected_pages"
+else
+    fail "the PDF printer received no job"
+    cat "$work/log/error_log"
+fi
+# One sheet, two copies: two pages.
+PRINTER=pdfq "$tarnel" COPIES=2 "MAIN.C" 2>"$work/pdf.err" >/dev/null
+status=$?
+[ "$status" = 0 ] || fail "PDF copies run: status $status: $(cat "$work/pdf.err")"
+if pdf_job_done 2; then
+    [ "$(pages_of "$work/pdfprinter/job-2.bin")" = 2 ] ||
+        fail "two copies of one sheet: $(pages_of "$work/pdfprinter/job-2.bin") pages"
+else
+    fail "the PDF printer received no job for the copies"
+fi
+# TARNEL_FORMAT=pcl sends the PCL job as it is, whatever the queue takes.
+TARNEL_FORMAT=pcl PRINTER=pdfq "$tarnel" INDEX=FILES.IDX TABS=4 "*.C" 2>"$work/pdf.err" >/dev/null
+status=$?
+[ "$status" = 0 ] || fail "TARNEL_FORMAT=pcl run: status $status: $(cat "$work/pdf.err")"
+if pdf_job_done 3; then
+    cmp -s "$work/expected.pcl" "$work/pdfprinter/job-3.bin" ||
+        fail "TARNEL_FORMAT=pcl: the PDF queue's printer did not get the OUTPUT= bytes"
+else
+    fail "the PDF printer received no job for TARNEL_FORMAT=pcl"
+fi
+# Jobs without a page (no file matched; the only sheet left out) send nothing and say so.
+for arguments in "NOSUCH.*" "PAGES=E MAIN.C"; do
+    # shellcheck disable=SC2086
+    PRINTER=pdfq "$tarnel" $arguments 2>"$work/nopage.err" >/dev/null
+    status=$?
+    [ "$status" = 0 ] || fail "no-page run $arguments: status $status"
+    grep -q 'nothing was printed' "$work/nopage.err" ||
+        fail "no-page run $arguments: the console does not say so: $(cat "$work/nopage.err")"
+done
+# An unknown TARNEL_FORMAT is refused before anything is listed.
+TARNEL_FORMAT=postscript PRINTER=pdfq "$tarnel" "MAIN.C" 2>"$work/refused.err" >/dev/null
+status=$?
+[ "$status" = 255 ] || fail "TARNEL_FORMAT=postscript: status $status"
+grep -q 'TARNEL_FORMAT must be pcl or pdf' "$work/refused.err" ||
+    fail "TARNEL_FORMAT=postscript: $(cat "$work/refused.err")"
+grep -q 'MAIN' "$work/refused.err" && fail "TARNEL_FORMAT=postscript: a file was listed"
+# The next job is the printer's fourth: the runs above sent it nothing.
+PRINTER=pdfq "$tarnel" "MAIN.C" 2>/dev/null >/dev/null
+pdf_job_done 4 || fail "the PDF printer received no fourth job"
+[ "$(ls "$work/pdfprinter" | grep -c '\.done$')" = 4 ] || fail "the PDF printer got other jobs than the four printed"
+
+# Only a job for a queue loads the spooler library; a run that writes a file does not.
+LD_DEBUG=libs "$tarnel" "MAIN.C" OUTPUT="$work/main2.pcl" 2>"$work/libs.err" >/dev/null
+grep -q 'libcups' "$work/libs.err" && fail "an OUTPUT= run loaded the spooler library"
+LD_DEBUG=libs "$tarnel" --version 2>"$work/libs.err" >/dev/null
+grep -q 'libcups' "$work/libs.err" && fail "--version loaded the spooler library"
+LD_DEBUG=libs PRINTER=nosuchq "$tarnel" "MAIN.C" 2>"$work/libs.err" >/dev/null
+grep -q 'libcups' "$work/libs.err" || fail "a print run did not load the spooler library"
 
 [ "$(ls "$work/printer" | grep -c '\.done$')" = 2 ] || fail "the printer got other jobs than the two printed"
 

@@ -1,0 +1,129 @@
+// tarnel's own PDF output: an OUTPUT= name ending in .pdf (any case) receives the PDF
+// rendering, read back with poppler's tools, every other name the PCL bytes; the
+// rendering's failures (a file that cannot be written, no font) end with status 255 and a
+// console line, and skipped printer sequences are reported.
+#include "render_fixture.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace render_test;
+
+class PdfOutputJob : public TarnelJob {
+protected:
+    std::string tool(std::vector<std::string> command)
+    {
+        command[0] = "/usr/bin/" + command[0];
+        const testsupport::ProgramResult result = testsupport::runProgram(command);
+        EXPECT_EQ(result.status, 0) << command[0] << ": " << result.errors;
+        return result.out;
+    }
+    std::string path(const std::string& name) { return (folder / name).string(); }
+    // tarnel with these arguments, its output left unread.
+    void run(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), TARNEL_BINARY);
+        const testsupport::ProgramResult result = testsupport::runProgram(arguments);
+        status = result.status;
+        console = result.errors;
+    }
+};
+
+bool startsWith(const std::string& bytes, std::string_view start)
+{
+    return bytes.compare(0, start.size(), start) == 0;
+}
+
+TEST_F(PdfOutputJob, OnlyANameEndingInPdfReceivesTheRendering)
+{
+    write("A.TXT", "abc\nsecond line\n");
+    const struct {
+        const char* name;
+        bool pdf;
+    } cases[] = {
+        {"list.pdf", true}, {"LIST.PDF", true}, {"List.Pdf", true}, {"x.pcl", false},
+        {"x.pdf.txt", false}, {"pdf", false}, {"x.pd", false}, {"xpdf", false},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = job({"A.TXT"}, c.name);
+        EXPECT_EQ(status, 0) << c.name << ": " << console;
+        EXPECT_EQ(startsWith(bytes, "%PDF-"), c.pdf) << c.name;
+        EXPECT_EQ(startsWith(bytes, "\x1b" "E\x1b&l1O"), !c.pdf) << c.name;
+        EXPECT_EQ(console.find("PDF rendering"), std::string::npos) << console;
+    }
+}
+
+TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
+{
+    write("A.TXT", "abc\nsecond line\n");
+    constexpr const char* kLandscape = "Page size:       792 x 612 pts (letter)";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* pages;
+        const char* size;
+    } cases[] = {
+        {{"A.TXT"}, "1", kLandscape},
+        {{"COPIES=2", "A.TXT"}, "2", kLandscape},
+        // No sheet is printed: the PDF holds the one blank page a PDF must have.
+        {{"PAGES=E", "A.TXT"}, "1", "Page size:       612 x 792 pts (letter)"},
+    };
+    for (const auto& c : cases) {
+        job(c.arguments, "LIST.PDF");
+        ASSERT_EQ(status, 0) << console;
+        const std::string info = tool({"pdfinfo", path("LIST.PDF")});
+        EXPECT_NE(info.find(std::string("Pages:           ") + c.pages + "\n"), std::string::npos)
+            << info;
+        EXPECT_NE(info.find(c.size), std::string::npos) << info;
+    }
+    job({"A.TXT"}, "LIST.PDF");
+    const std::string text = tool({"pdftotext", "-layout", path("LIST.PDF"), "-"});
+    for (const char* expected : {"A.TXT", "last modified 22:13 11/14/123", "file page 1",
+                                 "1 abc", "2 second line", "tarnel version C"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(PdfOutputJob, TheOutputFileIsNotListedItself)
+{
+    write("A.TXT", "abc\n");
+    write("LIST.PDF", "");
+    job({"*.*"}, "LIST.PDF");
+    EXPECT_EQ(status, 0) << console;
+    EXPECT_NE(console.find("\noutput file LIST.PDF is not listed"), std::string::npos) << console;
+}
+
+TEST_F(PdfOutputJob, SkippedSequencesAreSaidInOneLine)
+{
+    write("F.TXT", "one\ntwo\n");
+    job({"PRINTER=\\033[\\033&z5Q", "F.TXT"}, "f.pdf");
+    EXPECT_EQ(status, 0) << console;
+    EXPECT_NE(console.find("\nPDF rendering: 4 unknown PCL sequences skipped\n"), std::string::npos)
+        << console;
+}
+
+TEST_F(PdfOutputJob, AFileThatCannotBeWrittenEndsWithStatus255)
+{
+    write("A.TXT", "abc\n");
+    std::filesystem::create_symlink("/dev/full", folder / "full.pdf");
+    run({"A.TXT", "OUTPUT=full.pdf"});  // a file system that is full
+    EXPECT_EQ(status, 255);
+    EXPECT_NE(console.find("\ncannot write output file full.pdf: No space left on device"),
+              std::string::npos)
+        << console;
+}
+
+TEST_F(PdfOutputJob, NoFontEndsWithStatus255BeforeAnythingIsListed)
+{
+    write("A.TXT", "abc\n");
+    std::ofstream(folder / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
+    const testsupport::ScopedVariable noFonts{"FONTCONFIG_FILE", path("fonts.conf")};
+    job({"A.TXT"}, "list.pdf");
+    EXPECT_EQ(status, 255);
+    EXPECT_NE(console.find("\ncannot draw the listing as PDF: no monospace font"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("print 2 up"), std::string::npos) << console;
+    EXPECT_EQ(console.find("A.TXT"), std::string::npos) << console;
+}
+
+}  // namespace
