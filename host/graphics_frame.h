@@ -1,7 +1,6 @@
-// The 320 x 200 graphics frame: one colour number (0..15) per pixel, drawn by the
-// project's own routines. Lines (both end points drawn), rectangle outlines, flood
-// fill bounded by one colour, image size / capture / put (copy or exclusive or), and
-// text in 8 x 8 cells at a text cursor. Everything is clipped to the frame.
+// The picture of the 320 x 200 graphics screen: one colour number (0..15) per pixel,
+// drawn by the project's own routines, so that what a program draws can be checked
+// pixel by pixel without a window. Everything is clipped to the frame.
 #pragma once
 
 #include <array>

@@ -1,20 +1,21 @@
 #include "host/screen_window.h"
 
 #include "common/ascii.h"
+#include "host/dos_keys.h"
+#include "host/frame_png.h"
 
 #include <SDL.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <poll.h>
-#include <vector>
 
 namespace {
 
 constexpr int kPollMilliseconds = 50;
+constexpr uint32_t kWindowPollMilliseconds = 10;
+constexpr int kEscape = 27;
 
 void reportProblem(GraphicsScreen& screen, std::string_view what, std::string_view detail)
 {
@@ -98,12 +99,67 @@ bool openWindow(GraphicsScreen& screen)
     return true;
 }
 
+KeyName keyNameOf(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyName::Enter;
+    case SDLK_ESCAPE: return KeyName::Escape;
+    case SDLK_BACKSPACE: return KeyName::Backspace;
+    case SDLK_TAB: return KeyName::Tab;
+    case SDLK_UP: return KeyName::Up;
+    case SDLK_DOWN: return KeyName::Down;
+    case SDLK_LEFT: return KeyName::Left;
+    case SDLK_RIGHT: return KeyName::Right;
+    case SDLK_HOME: return KeyName::Home;
+    case SDLK_END: return KeyName::End;
+    case SDLK_PAGEUP: return KeyName::PageUp;
+    case SDLK_PAGEDOWN: return KeyName::PageDown;
+    case SDLK_INSERT: return KeyName::Insert;
+    case SDLK_DELETE: return KeyName::Delete;
+    case SDLK_LEFTBRACKET: return KeyName::LeftBracket;
+    case SDLK_KP_PERIOD: return KeyName::KeypadPeriod;
+    case SDLK_KP_0: return KeyName::KeypadDigit;
+    default: break;
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F10)
+        return KeyName::Function;
+    if (key >= SDLK_a && key <= SDLK_z)
+        return KeyName::Letter;
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return KeyName::KeypadDigit;
+    return KeyName::Other;
+}
+
+KeyPress keyPressOf(const SDL_Keysym& keysym)
+{
+    KeyPress press;
+    press.name = keyNameOf(keysym.sym);
+    if (press.name == KeyName::Function)
+        press.number = keysym.sym - SDLK_F1 + 1;
+    else if (press.name == KeyName::Letter)
+        press.number = keysym.sym;
+    else if (press.name == KeyName::KeypadDigit)
+        press.number = keysym.sym == SDLK_KP_0 ? 0 : keysym.sym - SDLK_KP_1 + 1;
+    press.shift = (keysym.mod & KMOD_SHIFT) != 0;
+    press.control = (keysym.mod & KMOD_CTRL) != 0;
+    press.alt = (keysym.mod & KMOD_ALT) != 0;
+    press.numLock = (keysym.mod & KMOD_NUM) != 0;
+    return press;
+}
+
+bool quitRequested(const KeySource& keys) { return keys.quitRequested && *keys.quitRequested; }
+
 bool windowShown(const GraphicsScreen& screen) { return screen.window.window != nullptr; }
 
-void appendCodes(KeySource& keys, const DosKey& key)
+// The window reports a press with a character twice, as a key and as text: the text
+// gives the code, unless Ctrl or Alt made the key give codes of its own.
+void takeKeyPress(KeySource& keys, const KeyPress& press)
 {
+    DosKey key = dosKeyFor(press);
     for (int i = 0; i < key.count; ++i)
         keys.pending.push_back(static_cast<char>(key.codes[i]));
+    keys.dropText = takesTheKeysText(press, key);
 }
 
 int takePending(KeySource& keys)
@@ -129,11 +185,12 @@ bool handleWindowEvent(KeySource& keys, GraphicsScreen& screen, const SDL_Event&
         return false;
     case SDL_KEYDOWN:
         if (takeKeys)
-            appendCodes(keys, dosKeyForKeyDown(event.key.keysym.sym, event.key.keysym.mod));
+            takeKeyPress(keys, keyPressOf(event.key.keysym));
         return false;
     case SDL_TEXTINPUT:
-        if (takeKeys)
+        if (takeKeys && !keys.dropText)
             keys.pending += dosCodesForText(event.text.text);
+        keys.dropText = false;
         return false;
     default:
         return false;
@@ -144,48 +201,59 @@ int readWindowKey(KeySource& keys, GraphicsScreen& screen)
 {
     if (!windowShown(screen))
         return kEndOfInput;  // no window to type into
+    // The events are polled, never waited for in SDL: its wait has the X11 driver send
+    // the window a wake-up message over a second connection, which the server may
+    // handle after the window is gone, and Xlib ends the program on that error.
+    bool shown = false;
     while (keys.pending.empty()) {
+        if (quitRequested(keys))
+            return kEscape;
         SDL_Event event;
-        if (!SDL_WaitEvent(&event))
-            return kEndOfInput;
-        if (handleWindowEvent(keys, screen, event, true))
-            return 27;
+        if (SDL_PollEvent(&event)) {
+            if (handleWindowEvent(keys, screen, event, true))
+                return kEscape;
+            continue;
+        }
+        if (!shown) {
+            showFrame(screen);  // no key is waiting: the user sees the screen
+            shown = true;
+        }
+        SDL_Delay(kWindowPollMilliseconds);
     }
     return takePending(keys);
+}
+
+bool inputWaiting(const InStream& input)
+{
+    if (input.position < input.length || input.atEnd)
+        return true;
+    pollfd ready{input.fd, POLLIN, 0};
+    return poll(&ready, 1, 0) != 0;  // an error too: the read reports it
 }
 
 int readStreamKey(KeySource& keys, GraphicsScreen& screen)
 {
     InStream& input = *keys.input;
-    // Keep the window answering (redraws, closing) while the input is silent.
-    while (windowShown(screen) && input.position == input.length && !input.atEnd) {
+    if (inputWaiting(input))
+        return rawGet(input);
+    // The frame is presented only now that no key is waiting, so a stream of keys is
+    // read at memory speed while the user still sees every screen that waits for one.
+    showFrame(screen);
+    // Keep the window answering (redraws, closing) and the quit request looked at
+    // while the input is silent.
+    for (;;) {
         pollfd ready{input.fd, POLLIN, 0};
         int result = poll(&ready, 1, kPollMilliseconds);
+        if (quitRequested(keys))
+            return kEscape;
         if (result > 0 || (result < 0 && errno != EINTR))
             break;
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (windowShown(screen) && SDL_PollEvent(&event))
             if (handleWindowEvent(keys, screen, event, false))
-                return 27;
+                return kEscape;
     }
     return rawGet(input);
-}
-
-DosKey plainCode(uint8_t code)
-{
-    DosKey key;
-    key.count = 1;
-    key.codes[0] = code;
-    return key;
-}
-
-DosKey scanCode(uint8_t code)
-{
-    DosKey key;
-    key.count = 2;
-    key.codes[0] = 0;
-    key.codes[1] = code;
-    return key;
 }
 
 }  // namespace
@@ -197,6 +265,8 @@ bool startGraphics(GraphicsScreen& screen)
     // The frame is scaled in software onto the window's own surface: no GPU renderer
     // is needed, and none is loaded (an SDL_FRAMEBUFFER_ACCELERATION setting still wins).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT and SIGTERM are the process's own business (see quitRequested).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         reportProblem(screen, "no window can be opened", SDL_GetError());
         return false;
@@ -253,15 +323,18 @@ void showFrame(GraphicsScreen& screen)
                    kFrameWidth * scale, kFrameHeight * scale};
     SDL_BlitScaled(w.picture, nullptr, target, &place);
     SDL_UpdateWindowSurface(w.window);
+    ++w.framesShown;
 }
 
 void leaveGraphics(GraphicsScreen& screen)
 {
     if (!screen.active)
         return;
-    if (!screen.screenshotPath.empty() && !writeFramePng(screen.frame, screen.screenshotPath)) {
-        std::string what = "cannot write the screenshot " + screen.screenshotPath;
-        reportProblem(screen, what, std::strerror(errno));
+    std::string problem;
+    if (!screen.screenshotPath.empty() &&
+        !writeFramePng(screen.frame, screen.screenshotPath, problem)) {
+        reportProblem(screen, "cannot write the screenshot " + screen.screenshotPath, problem);
+        screen.screenshotFailed = true;
     }
     screen.active = false;
     stopVideo(screen.window);
@@ -304,9 +377,11 @@ void clearTextScreen(GraphicsScreen& screen)
 
 int readKeyCode(KeySource& keys, GraphicsScreen& screen)
 {
+    // The request to quit ends the program as Escape does, also while keys are waiting.
+    if (quitRequested(keys))
+        return kEscape;
     if (!keys.pending.empty())
         return takePending(keys);
-    showFrame(screen);
     switch (keys.kind) {
     case KeyInput::Script:
         if (keys.position >= keys.script.size())
@@ -318,94 +393,4 @@ int readKeyCode(KeySource& keys, GraphicsScreen& screen)
         return readWindowKey(keys, screen);
     }
     return kEndOfInput;
-}
-
-DosKey dosKeyForKeyDown(int32_t sdlKeycode, uint16_t sdlModifiers)
-{
-    bool shift = (sdlModifiers & KMOD_SHIFT) != 0;
-    bool control = (sdlModifiers & KMOD_CTRL) != 0;
-    bool numLock = (sdlModifiers & KMOD_NUM) != 0;
-    switch (sdlKeycode) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return plainCode(13);
-    case SDLK_ESCAPE: return plainCode(27);
-    case SDLK_BACKSPACE: return plainCode(8);
-    case SDLK_TAB: return shift ? scanCode(15) : plainCode(9);
-    case SDLK_UP: return scanCode(72);
-    case SDLK_DOWN: return scanCode(80);
-    case SDLK_LEFT: return scanCode(75);
-    case SDLK_RIGHT: return scanCode(77);
-    case SDLK_HOME: return scanCode(71);
-    case SDLK_END: return scanCode(79);
-    case SDLK_PAGEUP: return scanCode(73);
-    case SDLK_PAGEDOWN: return scanCode(81);
-    case SDLK_INSERT: return scanCode(82);
-    case SDLK_DELETE: return scanCode(83);
-    default: break;
-    }
-    if (sdlKeycode >= SDLK_F1 && sdlKeycode <= SDLK_F10)
-        return scanCode(static_cast<uint8_t>(59 + (sdlKeycode - SDLK_F1)));
-    if (!numLock) {
-        // The keypad without Num Lock: the cursor keys printed on it.
-        switch (sdlKeycode) {
-        case SDLK_KP_8: return scanCode(72);
-        case SDLK_KP_2: return scanCode(80);
-        case SDLK_KP_4: return scanCode(75);
-        case SDLK_KP_6: return scanCode(77);
-        case SDLK_KP_7: return scanCode(71);
-        case SDLK_KP_1: return scanCode(79);
-        case SDLK_KP_9: return scanCode(73);
-        case SDLK_KP_3: return scanCode(81);
-        case SDLK_KP_0: return scanCode(82);
-        case SDLK_KP_PERIOD: return scanCode(83);
-        default: break;
-        }
-    }
-    // Control with a letter gives the control character (Ctrl-A 1 ... Ctrl-Z 26);
-    // the window delivers no text for it.
-    if (control && sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z)
-        return plainCode(static_cast<uint8_t>(sdlKeycode - SDLK_a + 1));
-    return DosKey{};
-}
-
-std::string dosCodesForText(std::string_view utf8)
-{
-    std::string codes;
-    for (char c : utf8)
-        if (c >= 32 && c <= 126)
-            codes.push_back(c);
-    return codes;
-}
-
-uint32_t paletteColour(uint8_t colour)
-{
-    static constexpr uint32_t kPalette[16] = {
-        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-    };
-    return kPalette[colour & 0x0F];
-}
-
-bool writeFramePng(const GraphicsFrame& frame, const std::string& path)
-{
-    std::vector<uint8_t> rgb(static_cast<size_t>(kFrameWidth) * kFrameHeight * 3);
-    size_t at = 0;
-    for (uint8_t colour : frame.pixels) {
-        uint32_t value = paletteColour(colour);
-        rgb[at++] = static_cast<uint8_t>(value >> 16);
-        rgb[at++] = static_cast<uint8_t>(value >> 8);
-        rgb[at++] = static_cast<uint8_t>(value);
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kFrameWidth;
-    image.height = kFrameHeight;
-    image.format = PNG_FORMAT_RGB;
-    errno = 0;
-    int written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
-    if (written == 0 && errno == 0)
-        errno = EIO;
-    png_image_free(&image);
-    return written != 0;
 }

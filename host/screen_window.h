@@ -1,15 +1,13 @@
-// The graphics screen as the program sees it: the frame, the window that shows it
-// (SDL2, scaled up by whole pixels), the text screen on standard output, and the
-// keyboard as DOS key codes from the window, from redirected standard input, or
-// from a script (in-process runs).
-// startGraphics / selectGraphicsMode / leaveGraphics open, clear and close the
-// screen; placeTextCursor / writeText / clearTextScreen put text on whichever screen
-// is active; readKeyCode waits for the next key code; writeFramePng saves the frame.
+// The graphics screen as the program sees it: the frame shown in a window (SDL2,
+// scaled up by whole pixels), the text screen on standard output, and the keyboard as
+// DOS key codes from the window, from redirected standard input, or from a script
+// (in-process runs).
 #pragma once
 
 #include "host/graphics_frame.h"
 #include "host/streams.h"
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +26,7 @@ struct ScreenWindow {
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     SDL_Surface* picture = nullptr;  // the frame in true colour, scaled onto the window
+    int64_t framesShown = 0;         // how often the frame was presented
 };
 
 struct GraphicsScreen {
@@ -36,6 +35,7 @@ struct GraphicsScreen {
     ScreenWindow window;
     TextScreen text;
     std::string screenshotPath;      // MENUDEMO_SCREENSHOT; empty: none
+    bool screenshotFailed = false;   // it was asked for and could not be written
     OutStream* errors = nullptr;     // standard error, for the screen's own messages
 };
 
@@ -49,8 +49,9 @@ bool startGraphics(GraphicsScreen& screen);
 bool selectGraphicsMode(GraphicsScreen& screen);
 // Shows the frame as it stands in the window (nothing without a window).
 void showFrame(GraphicsScreen& screen);
-// Writes the screenshot when one is asked for, then closes the window: the text
-// screen is back. Harmless when graphics is not active.
+// Writes the screenshot when one is asked for (a failure is reported and recorded in
+// screenshotFailed), then closes the window: the text screen is back. Harmless when
+// graphics is not active.
 void leaveGraphics(GraphicsScreen& screen);
 
 // Text at a cell (column, row from 1): into the frame while graphics is active,
@@ -71,25 +72,12 @@ struct KeySource {
     size_t position = 0;
     InStream* input = nullptr;       // Stream
     std::string pending;             // codes translated but not yet read
+    bool dropText = false;           // Window: the last key press's text is not a key
+    // Set when the program is asked to end (SIGINT, SIGTERM); looked at on every read.
+    const volatile std::sig_atomic_t* quitRequested = nullptr;
 };
 
-// Waits for the next key code (0..255), showing the frame while it waits; returns
-// kEndOfInput at the end of a script or of redirected input. Closing the window
-// gives Escape (27).
+// The next key code (0..255). When none is waiting yet, the frame is presented and
+// the read waits for one. Returns kEndOfInput at the end of a script or of
+// redirected input; closing the window, or a request to quit, gives Escape (27).
 int readKeyCode(KeySource& keys, GraphicsScreen& screen);
-
-// DOS codes for a key press: a key with a character gives that code, one without
-// gives 0 and its scan code. count is 0 for keys that give nothing here (printable
-// keys arrive as text instead).
-struct DosKey {
-    int count = 0;
-    uint8_t codes[2] = {0, 0};
-};
-DosKey dosKeyForKeyDown(int32_t sdlKeycode, uint16_t sdlModifiers);
-// The codes of typed text: every printable ASCII character, others are dropped.
-std::string dosCodesForText(std::string_view utf8);
-
-// Colour number to 0xRRGGBB in the 16-colour palette (0 black, 15 white).
-uint32_t paletteColour(uint8_t colour);
-// Writes the frame as a 320 x 200 RGB PNG. Returns false when the file cannot be written.
-bool writeFramePng(const GraphicsFrame& frame, const std::string& path);

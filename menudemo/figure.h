@@ -1,7 +1,5 @@
-// The random line figure: three draws set its shape, then 375 lines fan out from a
-// wavy curve about the middle column to the screen's left edge.
-// drawFigureParameters makes the three draws, figureLine gives the line for one t,
-// drawFigure draws the whole figure in the current drawing colour.
+// The random line figure of every demonstration: three draws set its shape, then 375
+// lines fan out from a wavy curve about the middle column to the screen's left edge.
 #pragma once
 
 #include "common/random_source.h"

@@ -1,6 +1,6 @@
-// The fixed menu model and the screen geometry of menudemo: the five pull-down
-// menus, the text-cell to pixel rule, the pull-down box and bar (computeBox), the
-// item and title highlight places, the selection and the images the display keeps.
+// The fixed model of menudemo's display: the five pull-down menus and where they
+// stand, worked out from text cells into the pixel corners that the drawing and the
+// highlighting use, with the selection and the images that the display keeps.
 #pragma once
 
 #include <array>

@@ -1,12 +1,10 @@
 #include "menudemo/navigation.h"
 
 #include "host/clock.h"
+#include "host/screen_process.h"
 #include "menudemo/figure.h"
 
-#include <cstdlib>
-#include <memory>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -34,7 +32,7 @@ void textAt(MenuDemo& demo, int column, int row, std::string_view text)
 int captureInto(MenuDemo& demo, ImageBuffer& target, int left, int top, int right, int bottom)
 {
     size_t bytes = bytesForCapture(left, top, right, bottom);
-    ImageBuffer buffer(demo.allocate(bytes));
+    ImageBuffer buffer(demo.allocate(demo.allocateContext, bytes));
     if (!buffer) {
         if (demo.screen->errors) {
             streamWrite(*demo.screen->errors, "menudemo: not enough memory for an image\n");
@@ -104,7 +102,12 @@ void moveItem(MenuDemo& demo, int step)
 
 }  // namespace
 
-uint8_t* allocateImageBytes(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
+uint8_t* allocateImageBytes(void* /*context*/, size_t bytes)
+{
+    return new (std::nothrow) uint8_t[bytes];
+}
+
+int64_t systemClock(void* /*context*/) { return hostTime(); }
 
 void showInitializing(MenuDemo& demo)
 {
@@ -204,7 +207,7 @@ void toggleTitleHighlight(MenuDemo& demo)
 int startDemonstration(MenuDemo& demo)
 {
     MenuModel& model = demo.model;
-    int64_t now = demo.clock ? demo.clock() : hostTime();
+    int64_t now = demo.clock(demo.clockContext);
     seed(demo.random, static_cast<uint16_t>(now & 0xFFFF));
     clearScreen(demo);
     for (int m = 1; m <= kMenuCount; ++m)
@@ -267,37 +270,21 @@ int runMenuDemo(MenuDemo& demo)
         return kStatusNoWindow;
     if (prepareImages(demo) != kDone || startDemonstration(demo) != kDone)
         return endProgram(demo, kStatusNoMemory);
-    return runKeyLoop(demo);
+    int status = runKeyLoop(demo);
+    // An ending that would say all went well must not hide a lost screenshot.
+    if (demo.screen->screenshotFailed && (status == kStatusKeysEnded || status == kStatusFinished))
+        return kStatusNoScreenshot;
+    return status;
 }
 
 int menudemoMain()
 {
-    OutStream out;
-    OutStream errors;
-    attachDescriptor(out, 1, false);
-    attachDescriptor(errors, 2, false);
-    // The frame is large; keep it off the stack.
-    auto screen = std::make_unique<GraphicsScreen>();
-    screen->text.out = &out;
-    screen->text.terminal = isatty(1) != 0;
-    screen->errors = &errors;
-    if (const char* path = std::getenv("MENUDEMO_SCREENSHOT"); path && *path)
-        screen->screenshotPath = path;
-    InStream input;
-    KeySource keys;
-    if (isatty(0)) {
-        keys.kind = KeyInput::Window;
-    } else {
-        attachInDescriptor(input, 0);
-        keys.kind = KeyInput::Stream;
-        keys.input = &input;
-    }
+    ScreenProcess process;
+    attachScreenProcess(process);
     MenuDemo demo;
-    demo.screen = screen.get();
-    demo.keys = &keys;
-    demo.clock = hostTime;
+    demo.screen = process.screen.get();
+    demo.keys = &process.keys;
     int status = runMenuDemo(demo);
-    streamFlush(out);
-    streamFlush(errors);
+    flushScreenProcess(process);
     return status;
 }

@@ -1,7 +1,7 @@
-// menudemo itself: renders the five pull-downs into images, runs demonstrations
-// (menu bar, figure, menu 1 open) and the key loop that moves the highlight, changes
-// menus, restarts on "REDO" and ends the program. The whole program lives in one
-// MenuDemo record, so a run can be driven in-process from a key script.
+// menudemo itself: the pull-down menus are rendered once, then demonstrations run
+// (menu bar, figure, menu 1 open) and keys move through the menus until one ends the
+// program or starts it again. The whole program lives in one MenuDemo record, so a
+// run can be driven in-process from a key script.
 #pragma once
 
 #include "common/random_source.h"
@@ -17,21 +17,27 @@ constexpr int kStatusKeysEnded = 0;    // "n", or the end of redirected keys
 constexpr int kStatusFinished = 1;     // after the farewell and after "EXIT"
 constexpr int kStatusNoWindow = 2;     // the graphics screen cannot be shown
 constexpr int kStatusNoMemory = 3;     // an image buffer could not be had
+constexpr int kStatusNoScreenshot = 4;  // the screenshot asked for could not be written
 
 // Result of the operations that allocate: 0, or kStatusNoMemory.
 constexpr int kDone = 0;
 
 // Heap memory for an image of that many bytes, or nullptr; released with delete[].
-using ImageAllocator = uint8_t* (*)(size_t bytes);
-uint8_t* allocateImageBytes(size_t bytes);
+using ImageAllocator = uint8_t* (*)(void* context, size_t bytes);
+uint8_t* allocateImageBytes(void* context, size_t bytes);
+// Seconds since 1970, which seed each demonstration.
+using DemoClock = int64_t (*)(void* context);
+int64_t systemClock(void* context);
 
 struct MenuDemo {
     GraphicsScreen* screen = nullptr;
     KeySource* keys = nullptr;
     MenuModel model;
     RandomSource random;
-    int64_t (*clock)() = nullptr;            // seconds since 1970, seeds each demonstration
+    DemoClock clock = systemClock;
+    void* clockContext = nullptr;
     ImageAllocator allocate = allocateImageBytes;
+    void* allocateContext = nullptr;
 };
 
 // Writes "INITIALIZING..." at column 1, row 22 and shows it in the window.

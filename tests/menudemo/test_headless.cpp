@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int64_t kEpoch = 1700000000;
-int64_t epochClock() { return kEpoch; }
+int64_t epochClock(void*) { return kEpoch; }
 
 const std::string kDown("\0P", 2), kRight("\0M", 2);
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
@@ -55,6 +60,82 @@ protected:
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         result.out = readBytes(base + ".out");
         result.errors = readBytes(base + ".err");
+        return result;
+    }
+
+    // Runs the program with standard input from inputPath, sends it the signal after
+    // half a second and waits for its end.
+    ProgramRun runSignalled(const std::string& inputPath, const std::string& environment,
+                            const char* signal)
+    {
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment +
+                              " '" MENUDEMO_BINARY "' < " + inputPath + " > '" + base +
+                              ".out' 2> '" + base + ".err' & pid=$!; sleep 0.5; kill -" + signal +
+                              " $pid; wait $pid";
+        int raw = std::system(command.c_str());
+        ProgramRun result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readBytes(base + ".out");
+        result.errors = readBytes(base + ".err");
+        return result;
+    }
+
+    // Runs the program headless with `yes x` piped in, a stream of keys that never runs
+    // dry, sends it the signal after half a second and waits (at most five seconds) for
+    // its end. The status is -1 when it did not end.
+    ProgramRun runUnderKeyStream(int signalNumber)
+    {
+        std::vector<std::string> settings{"SDL_VIDEODRIVER=offscreen",
+                                          "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch)};
+        std::vector<char*> environment;
+        for (std::string& setting : settings)
+            environment.push_back(setting.data());
+        environment.push_back(nullptr);
+        std::string out = base + ".out", err = base + ".err";
+        int keys[2];
+        EXPECT_EQ(pipe(keys), 0);
+        pid_t feeder = fork();
+        if (feeder == 0) {
+            dup2(keys[1], 1);
+            close(keys[0]);
+            close(keys[1]);
+            execlp("yes", "yes", "x", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        pid_t demo = fork();
+        if (demo == 0) {
+            dup2(keys[0], 0);
+            close(keys[0]);
+            close(keys[1]);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            execle(MENUDEMO_BINARY, MENUDEMO_BINARY, static_cast<char*>(nullptr),
+                   environment.data());
+            _exit(127);
+        }
+        close(keys[0]);
+        close(keys[1]);
+        usleep(500000);
+        kill(demo, signalNumber);
+        int raw = 0;
+        ProgramRun result;
+        for (int tries = 0; tries < 50; ++tries) {
+            if (waitpid(demo, &raw, WNOHANG) == demo) {
+                result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+                break;
+            }
+            usleep(100000);
+        }
+        if (result.status == -1) {
+            kill(demo, SIGKILL);
+            waitpid(demo, &raw, 0);
+        }
+        kill(feeder, SIGTERM);
+        waitpid(feeder, &raw, 0);
+        result.out = readBytes(out);
+        result.errors = readBytes(err);
         return result;
     }
 
@@ -181,11 +262,50 @@ TEST_F(HeadlessTest, NoWindowPossible)
     }
 }
 
-TEST_F(HeadlessTest, UnwritableScreenshotIsReported)
+TEST_F(HeadlessTest, UnwritableScreenshotIsReportedAndEndsWithItsStatus)
 {
-    ProgramRun r = run("n", "SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT=/nonexistent-dir/x.png");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.errors.find("menudemo: cannot write the screenshot /nonexistent-dir/x.png"),
-              std::string::npos)
-        << r.errors;
+    // After "n" (status 0) and after the farewell (status 1) alike, a screenshot asked
+    // for and not written gives status 4.
+    for (const char* keys : {"n", "\x1b"}) {
+        SCOPED_TRACE(keys);
+        ProgramRun r = run(keys, "SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT=/nonexistent-dir/x.png");
+        EXPECT_EQ(r.status, 4);
+        EXPECT_NE(r.errors.find("menudemo: cannot write the screenshot /nonexistent-dir/x.png: "
+                                "No such file or directory"),
+                  std::string::npos)
+            << r.errors;
+    }
+}
+
+TEST_F(HeadlessTest, AScreenshotIntoAFullDeviceLeavesTheNameInPlace)
+{
+    // A link to /dev/full: the device takes no byte, and the link must not be removed.
+    std::string link = base + ".full";
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    ProgramRun r = run("n", "SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT='" + link + "'");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.errors.find("No space left on device"), std::string::npos) << r.errors;
+    struct stat status;
+    EXPECT_EQ(lstat(link.c_str(), &status), 0);
+    std::remove(link.c_str());
+}
+
+TEST_F(HeadlessTest, NullDeviceAsInputLeavesTheKeysToTheWindow)
+{
+    // /dev/null holds no keys: the window stays open until the program is asked to end,
+    // which it does as Escape does.
+    ProgramRun r = runSignalled("/dev/null", headless(), "TERM");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "THAT'S ALL FOLKS....");
+}
+
+TEST_F(HeadlessTest, SignalsEndTheProgramAsEscapeDoesWhileKeysKeepComing)
+{
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        ProgramRun r = runUnderKeyStream(signalNumber);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "THAT'S ALL FOLKS....");
+    }
 }

@@ -13,17 +13,18 @@
 
 namespace {
 
-int64_t clockAt4660() { return 0x71234; }  // low 16 bits 0x1234
+int64_t clockAt4660(void*) { return 0x71234; }  // low 16 bits 0x1234
 
-int64_t gTicks = 0;
-int64_t tickingClock() { return 1000 + gTicks++; }  // a new second at every call
+// A new second at every call; the context holds the next one.
+int64_t tickingClock(void* context) { return (*static_cast<int64_t*>(context))++; }
 
-int gAllocationsLeft = 0;
-uint8_t* failingAllocator(size_t bytes)
+// Allocates as many buffers as the context's count allows, then fails.
+uint8_t* failingAllocator(void* context, size_t bytes)
 {
-    if (gAllocationsLeft-- <= 0)
+    int& left = *static_cast<int*>(context);
+    if (left-- <= 0)
         return nullptr;
-    return allocateImageBytes(bytes);
+    return allocateImageBytes(nullptr, bytes);
 }
 
 const std::string kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2), kRight("\0M", 2);
@@ -31,7 +32,10 @@ const std::string kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2), kRight("\0M",
 // One program run in-process: no window, keys from a script, text into strings.
 class DemoTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { freshRun(); }
+
+    // Everything as before the program entry, for a test that runs several programs.
+    void freshRun()
     {
         written.clear();
         errorText.clear();
@@ -129,8 +133,9 @@ TEST_F(DemoTest, InitializingTextAtColumnOneRowTwentyTwo)
                           (glyph[r] & (0x80 >> k)) ? 15 : 0);
     }
     // The first pull-down is rendered on a cleared screen: the text is gone.
-    gAllocationsLeft = 0;
+    int allocationsLeft = 0;
     demo.allocate = failingAllocator;
+    demo.allocateContext = &allocationsLeft;
     EXPECT_EQ(prepareImages(demo), kStatusNoMemory);
     for (int x = 0; x < 120; ++x)
         EXPECT_EQ(pixelAt(frame(), x, 170), 0);
@@ -386,7 +391,7 @@ TEST_F(DemoTest, SmallNEndsWithoutText)
     EXPECT_FALSE(screen->active);
     EXPECT_EQ(written, "");
     // The second code of a key acts as a typed code: 0 then 110 ends as "n" does.
-    SetUp();
+    freshRun();
     start();
     EXPECT_EQ(runKeys(std::string("\0nP", 3)), kStatusKeysEnded);
     EXPECT_EQ(demo.model.currentItem, 1);
@@ -421,7 +426,7 @@ TEST_F(DemoTest, EnterOnMenusOtherThanExitSaysFarewell)
 {
     const std::string toMenu[] = {"", kRight, kRight + kRight, kLeft};
     for (const std::string& path : toMenu) {
-        SetUp();
+        freshRun();
         start();
         EXPECT_EQ(runKeys(path + kDown + "\r"), kStatusFinished);
         EXPECT_EQ(written, "THAT'S ALL FOLKS....");
@@ -441,8 +446,9 @@ TEST_F(DemoTest, EnterOnExitEndsWithoutFarewell)
 
 TEST_F(DemoTest, RedoStartsAFreshDemonstration)
 {
-    gTicks = 0;
+    int64_t nextSecond = 1000;
     demo.clock = tickingClock;
+    demo.clockContext = &nextSecond;
     start();  // seed 1000
     GraphicsFrame first = frame();
     EXPECT_EQ(runKeys(kRight + kRight + kRight + kDown + kDown + "\r"), kStatusKeysEnded);
@@ -481,9 +487,10 @@ TEST_F(DemoTest, FailedAllocationEndsTheProgramWithAMessage)
     // Allocations: 5 pull-downs, the title block, then background and bar per opening.
     for (int allowed : {0, 4, 5, 6, 7, 8, 9}) {
         SCOPED_TRACE(allowed);
-        SetUp();
-        gAllocationsLeft = allowed;
+        freshRun();
+        int allocationsLeft = allowed;
         demo.allocate = failingAllocator;
+        demo.allocateContext = &allocationsLeft;
         keys.script = kRight + kRight + "n";
         EXPECT_EQ(runMenuDemo(demo), kStatusNoMemory);
         streamFlush(errors);

@@ -1,17 +1,11 @@
+// The drawing layer of the graphics screen: lines, outlines, fill, images, the font.
 #include "host/font8x8.h"
 #include "host/graphics_frame.h"
-#include "host/screen_window.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -218,123 +212,4 @@ TEST_F(FrameTest, TextIsDrawnInItsCellAndAdvances)
     placeFrameCursor(frame, 40, 25);
     drawFrameText(frame, "XY");  // Y would start row 26: off the screen, nothing drawn
     EXPECT_EQ(frame.cursorRow, 26);
-}
-
-TEST(KeyTranslation, KeysWithoutCharacterGiveZeroAndScanCode)
-{
-    struct Case {
-        SDL_Keycode key;
-        uint16_t modifiers;
-        int count;
-        int first, second;
-    };
-    const Case cases[] = {
-        {SDLK_RETURN, 0, 1, 13, 0},     {SDLK_KP_ENTER, 0, 1, 13, 0},
-        {SDLK_ESCAPE, 0, 1, 27, 0},     {SDLK_UP, 0, 2, 0, 72},
-        {SDLK_DOWN, 0, 2, 0, 80},       {SDLK_LEFT, 0, 2, 0, 75},
-        {SDLK_RIGHT, 0, 2, 0, 77},      {SDLK_HOME, 0, 2, 0, 71},
-        {SDLK_END, 0, 2, 0, 79},        {SDLK_PAGEUP, 0, 2, 0, 73},
-        {SDLK_PAGEDOWN, 0, 2, 0, 81},   {SDLK_INSERT, 0, 2, 0, 82},
-        {SDLK_DELETE, 0, 2, 0, 83},     {SDLK_F1, 0, 2, 0, 59},
-        {SDLK_F10, 0, 2, 0, 68},        {SDLK_KP_8, 0, 2, 0, 72},
-        {SDLK_KP_8, KMOD_NUM, 0, 0, 0}, {SDLK_c, KMOD_LCTRL, 1, 3, 0},
-        {SDLK_n, 0, 0, 0, 0},           {SDLK_LSHIFT, KMOD_LSHIFT, 0, 0, 0},
-        {SDLK_F11, 0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        DosKey key = dosKeyForKeyDown(c.key, c.modifiers);
-        ASSERT_EQ(key.count, c.count) << SDL_GetKeyName(c.key);
-        if (c.count >= 1) {
-            EXPECT_EQ(key.codes[0], c.first) << SDL_GetKeyName(c.key);
-        }
-        if (c.count == 2) {
-            EXPECT_EQ(key.codes[1], c.second) << SDL_GetKeyName(c.key);
-        }
-    }
-}
-
-TEST(KeyTranslation, TypedTextGivesItsAsciiCodes)
-{
-    EXPECT_EQ(dosCodesForText("n"), "n");
-    EXPECT_EQ(dosCodesForText("HPKM"), "HPKM");
-    EXPECT_EQ(dosCodesForText("\xc3\xa9x"), "x");  // non-ASCII letters give nothing
-}
-
-TEST(KeySourceScript, CodesThenEnd)
-{
-    GraphicsScreen screen;
-    screen.window.wanted = false;
-    KeySource keys;
-    keys.script = std::string("\0Hn", 3);
-    EXPECT_EQ(readKeyCode(keys, screen), 0);
-    EXPECT_EQ(readKeyCode(keys, screen), 'H');
-    EXPECT_EQ(readKeyCode(keys, screen), 'n');
-    EXPECT_EQ(readKeyCode(keys, screen), kEndOfInput);
-}
-
-TEST(KeySourceStream, RedirectedBytesAreRawCodes)
-{
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const char bytes[] = {0, 72, 13, 10, 26, 'x'};
-    ASSERT_EQ(write(fds[1], bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
-    close(fds[1]);
-    InStream input;
-    attachInDescriptor(input, fds[0]);
-    GraphicsScreen screen;
-    screen.window.wanted = false;
-    KeySource keys;
-    keys.kind = KeyInput::Stream;
-    keys.input = &input;
-    for (char b : bytes)
-        EXPECT_EQ(readKeyCode(keys, screen), static_cast<unsigned char>(b));
-    EXPECT_EQ(readKeyCode(keys, screen), kEndOfInput);
-    closeInStream(input);
-    close(fds[0]);
-}
-
-TEST(TextScreen, ControlSequencesOnlyOnATerminal)
-{
-    for (bool terminal : {false, true}) {
-        std::string written;
-        OutStream out;
-        attachMemory(out, written, false);
-        GraphicsScreen screen;
-        screen.text.out = &out;
-        screen.text.terminal = terminal;
-        clearTextScreen(screen);
-        placeTextCursor(screen, 30, 11);
-        writeText(screen, "HELLO");
-        streamFlush(out);
-        EXPECT_EQ(written, terminal ? "\x1b[H\x1b[2J\x1b[11;30HHELLO" : "HELLO");
-    }
-}
-
-TEST(Screenshot, PngHoldsTheFrame)
-{
-    GraphicsFrame frame;
-    plotPixel(frame, 0, 0, kColourWhite);
-    plotPixel(frame, 319, 199, kColourWhite);
-    plotPixel(frame, 10, 5, 4);
-    std::string path = testing::TempDir() + "frame_test.png";
-    ASSERT_TRUE(writeFramePng(frame, path));
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0);
-    EXPECT_EQ(image.width, 320u);
-    EXPECT_EQ(image.height, 200u);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
-    auto at = [&](int x, int y) {
-        size_t i = (static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 3;
-        return (uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
-    };
-    EXPECT_EQ(at(0, 0), 0xFFFFFFu);
-    EXPECT_EQ(at(319, 199), 0xFFFFFFu);
-    EXPECT_EQ(at(1, 0), 0x000000u);
-    EXPECT_EQ(at(10, 5), 0xAA0000u);
-    std::remove(path.c_str());
-    EXPECT_FALSE(writeFramePng(frame, "/nonexistent-directory/x.png"));
 }
