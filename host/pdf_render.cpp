@@ -3,6 +3,8 @@
 // through fontconfig and scaled so that every character takes the job's column width.
 #include "host/pdf_render.h"
 
+#include "host/clock.h"
+
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 namespace {
@@ -20,6 +23,19 @@ constexpr size_t kOutputBufferSize = 1 << 16;
 constexpr const char* kFamilies[] = {"DejaVu Sans Mono", "Liberation Mono"};
 constexpr double kHatchGray = 0.75;  // cross-hatch patterns are drawn as a light gray
 constexpr double kLargestGlyph = 600;  // dots: no printer font is larger than 2 inches
+
+// The document's creation date is the host clock's, so that a run with
+// SOURCE_DATE_EPOCH set repeats byte for byte.
+void stampCreationDate(cairo_surface_t* surface)
+{
+    const time_t now = static_cast<time_t>(hostTime());
+    struct tm when {};
+    char text[32];
+    if (gmtime_r(&now, &when) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &when) == 0)
+        return;
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, text);
+}
 
 }  // namespace
 
@@ -408,6 +424,7 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
     canvas.buffer.reset(new char[kOutputBufferSize]);
     if (loadFonts(canvas) == kRenderOk) {
         canvas.surface = cairo_pdf_surface_create_for_stream(writePdf, &canvas, 612, 792);
+        stampCreationDate(canvas.surface);
         canvas.cr = cairo_create(canvas.surface);
         if (cairo_status(canvas.cr) != CAIRO_STATUS_SUCCESS)
             fail(canvas, kRenderFailed, cairo_status_to_string(cairo_status(canvas.cr)));

@@ -13,7 +13,7 @@ namespace {
 void giveBuffer(OutStream& stream)
 {
     if (!stream.buffer) {
-        stream.buffer = std::make_unique<char[]>(kStreamBufferSize);
+        stream.buffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
         stream.capacity = kStreamBufferSize;
     }
     stream.used = 0;
@@ -76,6 +76,8 @@ void resetTarget(OutStream& stream, StreamKind kind, bool textMode)
     stream.memory = nullptr;
     stream.sink = nullptr;
     stream.sinkContext = nullptr;
+    stream.regularFile = false;
+    stream.identity = FileIdentity{};
     giveBuffer(stream);
 }
 
@@ -86,6 +88,12 @@ void attachDescriptor(OutStream& stream, int fd, bool textMode, bool owns)
     resetTarget(stream, StreamKind::Descriptor, textMode);
     stream.fd = fd;
     stream.ownsDescriptor = owns;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        stream.regularFile = true;
+        stream.identity.device = static_cast<uint64_t>(info.st_dev);
+        stream.identity.inode = static_cast<uint64_t>(info.st_ino);
+    }
 }
 
 bool createFileStream(OutStream& stream, const std::string& hostPath, bool textMode)
@@ -177,18 +185,7 @@ bool streamClose(OutStream& stream)
     return ok && !stream.failed;
 }
 
-bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
-{
-    struct stat info;
-    if (stream.kind != StreamKind::Descriptor || ::fstat(stream.fd, &info) != 0 ||
-        !S_ISREG(info.st_mode))
-        return false;
-    identity.device = static_cast<uint64_t>(info.st_dev);
-    identity.inode = static_cast<uint64_t>(info.st_ino);
-    return true;
-}
-
-void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
+void streamWriteUntranslatedAcross(OutStream& stream, const char* bytes, size_t count)
 {
     if (stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed)
         return;
@@ -199,6 +196,20 @@ void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
         std::memcpy(stream.buffer.get() + stream.used, bytes, part);
         stream.used += part;
         bytes += part;
+        count -= part;
+    }
+}
+
+void streamFillAcross(OutStream& stream, char c, size_t count)
+{
+    if (streamDiscards(stream))
+        return;
+    while (count > 0) {
+        if (stream.used == stream.capacity)
+            streamDrain(stream);
+        size_t part = std::min(count, stream.capacity - stream.used);
+        std::memset(stream.buffer.get() + stream.used, c, part);
+        stream.used += part;
         count -= part;
     }
 }
@@ -242,8 +253,8 @@ namespace {
 
 void putSpaces(OutStream& stream, int count, char fill = ' ')
 {
-    for (int i = 0; i < count; ++i)
-        streamPut(stream, fill);
+    if (count > 0)
+        streamFill(stream, fill, static_cast<size_t>(count));
 }
 
 }  // namespace
@@ -277,6 +288,36 @@ void putSigned(OutStream& stream, int64_t value, int width, bool leftAlign, bool
     putText(stream, std::string_view(text, static_cast<size_t>(length)), width, leftAlign);
 }
 
+void appendText(std::string& out, std::string_view text, int width, bool leftAlign)
+{
+    const auto length = static_cast<int>(text.size());
+    const size_t pad = width > length ? static_cast<size_t>(width - length) : 0;
+    if (!leftAlign)
+        out.append(pad, ' ');
+    out.append(text);
+    if (leftAlign)
+        out.append(pad, ' ');
+}
+
+void appendSigned(std::string& out, int64_t value, int width, bool leftAlign, bool zeroPad)
+{
+    char text[24];
+    size_t length = 0;
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    if (value < 0)
+        text[length++] = '-';
+    length += static_cast<size_t>(formatUnsigned(text + length, magnitude, 10));
+    if (zeroPad && !leftAlign && width > static_cast<int>(length)) {
+        size_t signLength = value < 0 ? 1 : 0;
+        out.append(text, signLength);
+        out.append(static_cast<size_t>(width) - length, '0');
+        out.append(text + signLength, length - signLength);
+        return;
+    }
+    appendText(out, std::string_view(text, length), width, leftAlign);
+}
+
 void putUnsigned(OutStream& stream, uint64_t value, int width, bool leftAlign, unsigned base)
 {
     char text[24];
@@ -303,8 +344,8 @@ void attachInDescriptor(InStream& stream, int fd)
     stream.errorNumber = 0;
     stream.position = 0;
     stream.length = 0;
-    if (!stream.buffer)
-        stream.buffer = std::make_unique<char[]>(kStreamBufferSize);
+    if (!stream.buffer)  // kept for the next file; never cleared
+        stream.buffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
 }
 
 void closeInStream(InStream& stream)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ struct OutStream {
     std::unique_ptr<char[]> buffer;
     size_t used = 0;
     size_t capacity = 0;
+    bool regularFile = false;  // a Descriptor stream on a regular file, whose identity is
+    FileIdentity identity;     // taken once when it is attached
 };
 
 constexpr size_t kStreamBufferSize = 1 << 16;
@@ -79,7 +82,19 @@ inline char* streamReserve(OutStream& stream, size_t count)
 inline void streamCommit(OutStream& stream, size_t count) { stream.used += count; }
 
 // True when the stream writes to a regular file, whose identity is then set.
-bool streamFileIdentity(const OutStream& stream, FileIdentity& identity);
+inline bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
+{
+    if (stream.kind != StreamKind::Descriptor || !stream.regularFile)
+        return false;
+    identity = stream.identity;
+    return true;
+}
+
+// True when the stream drops whatever it is given (the null device, a closed stream).
+inline bool streamDiscards(const OutStream& stream)
+{
+    return stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed;
+}
 
 inline void streamPutRaw(OutStream& stream, char c)
 {
@@ -99,12 +114,59 @@ inline void streamPut(OutStream& stream, char c)
 }
 
 void streamWrite(OutStream& stream, const char* bytes, size_t count);
+// Slow path of streamWriteUntranslated: across buffer refills.
+void streamWriteUntranslatedAcross(OutStream& stream, const char* bytes, size_t count);
 // Bytes copied as they are, without the text-mode translation: for bytes that are
 // known to hold no LF, and for binary streams.
-void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count);
+inline void streamWriteUntranslated(OutStream& stream, const char* bytes, size_t count)
+{
+    if (count == 0)
+        return;
+    if (count <= stream.capacity - stream.used && !streamDiscards(stream)) {
+        std::memcpy(stream.buffer.get() + stream.used, bytes, count);
+        stream.used += count;
+        return;
+    }
+    streamWriteUntranslatedAcross(stream, bytes, count);
+}
 inline void streamWrite(OutStream& stream, std::string_view text)
 {
     streamWrite(stream, text.data(), text.size());
+}
+inline void streamWriteUntranslated(OutStream& stream, std::string_view text)
+{
+    streamWriteUntranslated(stream, text.data(), text.size());
+}
+
+// Slow path of streamFill: long fills and fills across buffer refills.
+void streamFillAcross(OutStream& stream, char c, size_t count);
+// count copies of c, which is no LF.
+inline void streamFill(OutStream& stream, char c, size_t count)
+{
+    constexpr size_t kShort = 16;
+    if (count <= kShort && stream.capacity - stream.used >= kShort && !streamDiscards(stream)) {
+        std::memset(stream.buffer.get() + stream.used, c, kShort);  // one store; count count
+        stream.used += count;
+        return;
+    }
+    streamFillAcross(stream, c, count);
+}
+
+// A line end (CR LF in text mode) and then after, which holds no LF, in one piece.
+// after is short (well below kStreamBufferSize).
+inline void streamLineEndThen(OutStream& stream, std::string_view after)
+{
+    if (streamDiscards(stream))
+        return;
+    char* place = streamReserve(stream, after.size() + 2);
+    size_t used = 0;
+    if (stream.textMode)
+        place[used++] = '\r';
+    place[used++] = '\n';
+    if (!after.empty())
+        std::memcpy(place + used, after.data(), after.size());
+    used += after.size();
+    streamCommit(stream, used);
 }
 
 // printf-style fields. width 0 means no padding; leftAlign pads on the right.
@@ -116,6 +178,11 @@ void putSigned(OutStream& stream, int64_t value, int width = 0, bool leftAlign =
 // "%*u" / "%*X" / "%*o" for base 10, 16 and 8
 void putUnsigned(OutStream& stream, uint64_t value, int width = 0, bool leftAlign = false,
                  unsigned base = 10);
+
+// The same fields appended to a text, for pieces that are put together before one write.
+void appendText(std::string& out, std::string_view text, int width = 0, bool leftAlign = false);
+void appendSigned(std::string& out, int64_t value, int width = 0, bool leftAlign = false,
+                  bool zeroPad = false);
 
 // Formats value in base 10, 16 or 8 into out (at least 22 bytes for any base); returns
 // the digit count.

@@ -3,6 +3,7 @@
 #include "listing/formatter.h"
 
 #include "host/drives.h"
+#include "listing/byte_classes.h"
 #include "listing/listing_run.h"
 
 #include <algorithm>
@@ -44,29 +45,46 @@ bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in
 // continuation line.
 inline bool wrapExempt(int c) { return c == 8 || c == 10 || c == 13 || c == 12 || c == 0; }
 
-// Length of the run of plain printable bytes at the start of bytes, at most limit:
-// bytes that the mask leaves as they are, that arrive unchanged through the text reading
-// and that are not the extra line end. Such a run can be copied to the output in one piece.
-inline size_t printableRun(std::string_view bytes, size_t limit, int charMask, int extraNewline)
+// The underlined value of every byte in one base, "\e&dD%2X\e&d@ " and the like: made
+// when the program is built, so a value costs one copy.
+struct CodeTexts {
+    static constexpr size_t kMost = 12;
+    char text[256][kMost] = {};
+    size_t length = 0;
+};
+
+constexpr CodeTexts makeCodeTexts(unsigned base, size_t width)
 {
-    if (limit > bytes.size())
-        limit = bytes.size();
-    size_t count = 0;
-    while (count < limit) {
-        int b = static_cast<unsigned char>(bytes[count]);
-        if (b < 32 || b > 126 || (b & charMask) != b || b == extraNewline)
-            break;
-        ++count;
+    CodeTexts texts;
+    texts.length = kUnderlineOn.size() + width + kUnderlineOff.size() + 1;
+    for (unsigned value = 0; value < 256; ++value) {
+        char* text = texts.text[value];
+        size_t at = 0;
+        for (char c : kUnderlineOn)
+            text[at++] = c;
+        for (size_t digit = 0; digit < width; ++digit)
+            text[at + digit] = ' ';
+        unsigned rest = value;
+        size_t place = at + width;
+        do {
+            text[--place] = "0123456789ABCDEF"[rest % base];
+            rest /= base;
+        } while (rest != 0);
+        at += width;
+        for (char c : kUnderlineOff)
+            text[at++] = c;
+        text[at] = ' ';
     }
-    return count;
+    return texts;
 }
 
-void putCodeValue(OutStream& stream, int c, unsigned base, int width)
+constexpr CodeTexts kHexCodes = makeCodeTexts(16, 2);
+constexpr CodeTexts kDecimalCodes = makeCodeTexts(10, 3);
+constexpr CodeTexts kOctalCodes = makeCodeTexts(8, 3);
+
+void putCodeValue(OutStream& stream, int c, const CodeTexts& texts)
 {
-    streamWrite(stream, kUnderlineOn);
-    putUnsigned(stream, static_cast<unsigned>(c), width, false, base);
-    streamWrite(stream, kUnderlineOff);
-    streamPutRaw(stream, ' ');
+    streamWriteUntranslated(stream, texts.text[c], texts.length);
 }
 
 void advanceColumn(PageState& page, int by)
@@ -76,7 +94,8 @@ void advanceColumn(PageState& page, int by)
 
 // Copies the run of plain printable bytes at the read position, up to the end of the
 // line, to the output in one piece. False when there is none.
-inline bool copyPrintableRun(ListingRun& run, InStream& in, int64_t& characterCount)
+inline bool copyPrintableRun(ListingRun& run, const PlainBytes& classes, InStream& in,
+                             int64_t& characterCount)
 {
     PageState& page = run.page;
     const ListingSettings& settings = run.settings;
@@ -84,7 +103,7 @@ inline bool copyPrintableRun(ListingRun& run, InStream& in, int64_t& characterCo
         return false;
     std::string_view waiting = streamPeek(in);
     size_t room = static_cast<size_t>(settings.lineWidth - page.column + 1);
-    size_t plain = printableRun(waiting, room, settings.charMask, settings.extraNewline);
+    size_t plain = plainRun(classes, waiting.data(), waiting.size(), room);
     if (plain == 0)
         return false;
     streamWriteUntranslated(*page.currentStream, waiting.data(), plain);
@@ -102,27 +121,60 @@ inline void wrapWhenFull(ListingRun& run, const FileEntry& entry, int c)
     if (page.column <= run.settings.lineWidth || wrapExempt(c))
         return;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
-    if (page.halfLine > run.settings.pageHeight)
+    const std::string_view marker = run.settings.rawPrinter == 0 ? kContinuation : "";
+    if (page.halfLine > run.settings.pageHeight) {
         newPageHalf(run, entry);
-    else
-        streamPut(*page.currentStream, '\n');
-    if (run.settings.rawPrinter == 0)
-        streamWrite(*page.currentStream, kContinuation);
+        streamWriteUntranslated(*page.currentStream, marker);
+    } else {
+        streamLineEndThen(*page.currentStream, marker);
+    }
     page.column = 1;
 }
 
-// Spaces up to the next tab stop (columns 1, 1 + tabWidth, ...), at most to the line width.
-void putTab(ListingRun& run)
+// The column after a tab at column: the next tab stop (columns 1, 1 + tabWidth, ...), or
+// the line width if that comes first, and at least one column on. A column of 0 or less
+// meets no stop before column 1 (the remainder of a division truncated toward zero).
+int columnAfterTab(int column, int tabWidth, int lineWidth)
+{
+    const int atLeast = column + 1 > lineWidth ? column + 1 : lineWidth;
+    if (tabWidth <= 1)
+        return atLeast;
+    const int stop = column < 1 ? 1 : column + tabWidth - (column - 1) % tabWidth;
+    return stop < atLeast ? stop : atLeast;
+}
+
+// The column after a tab at each column of a line, worked out once per file so that a
+// tab costs no division.
+struct TabStops {
+    static constexpr int kMostWidth = 80;
+    int16_t after[kMostWidth + 1] = {};
+    int tabWidth = 1;
+    int lineWidth = 0;  // 0: no table (a width beyond the table's), worked out per tab
+};
+
+TabStops buildTabStops(const ListingSettings& settings)
+{
+    TabStops stops;
+    stops.tabWidth = settings.tabWidth > 0 ? settings.tabWidth : 1;
+    if (settings.lineWidth < 1 || settings.lineWidth > TabStops::kMostWidth)
+        return stops;
+    stops.lineWidth = settings.lineWidth;
+    for (int column = 1; column <= stops.lineWidth; ++column)
+        stops.after[column] =
+            static_cast<int16_t>(columnAfterTab(column, stops.tabWidth, stops.lineWidth));
+    return stops;
+}
+
+// Spaces up to the next tab stop, at most to the line width.
+void putTab(ListingRun& run, const TabStops& stops)
 {
     PageState& page = run.page;
-    const int tabWidth = run.settings.tabWidth > 0 ? run.settings.tabWidth : 1;
-    const int lineWidth = run.settings.lineWidth;
-    int column = page.column;
-    do {
-        streamPutRaw(*page.currentStream, ' ');
-        ++column;
-    } while (column % tabWidth != 1 && column < lineWidth);
-    page.column = static_cast<int16_t>(column);
+    const int column = page.column;
+    const int after = column >= 1 && column <= stops.lineWidth
+                          ? stops.after[column]
+                          : columnAfterTab(column, stops.tabWidth, run.settings.lineWidth);
+    streamFill(*page.currentStream, ' ', static_cast<size_t>(after - column));
+    page.column = static_cast<int16_t>(after);
 }
 
 // A character that cannot be printed, as its underlined value (or nothing).
@@ -133,15 +185,205 @@ void putNonPrinting(ListingRun& run, int c)
         return;
     OutStream& out = *page.currentStream;
     switch (run.settings.codesMode) {
-    case 'h': putCodeValue(out, c, 16, 2); advanceColumn(page, 4); break;
-    case 'd': putCodeValue(out, c, 10, 3); advanceColumn(page, 5); break;
-    case 'o': putCodeValue(out, c, 8, 3); advanceColumn(page, 5); break;
+    case 'h': putCodeValue(out, c, kHexCodes); advanceColumn(page, 4); break;
+    case 'd': putCodeValue(out, c, kDecimalCodes); advanceColumn(page, 5); break;
+    case 'o': putCodeValue(out, c, kOctalCodes); advanceColumn(page, 5); break;
     default: break;
     }
 }
 
+// What the fast path does with a byte as it stands in the read buffer.
+enum class Action : uint8_t {
+    Full,      // the byte needs the full treatment (text reading, page halves, backspaces...)
+    Plain,     // copied as it stands
+    Tab,
+    LineFeed,
+    CodeValue, // shown as its underlined value (or dropped with CODES=none)
+};
+
+// What the fast path needs, made once per file from the settings.
+struct FastTables {
+    PlainBytes classes;
+    TabStops stops;
+    Action action[256] = {};
+    const CodeTexts* codes = nullptr;  // nullptr: code values are dropped
+    int codeAdvance = 0;
+    bool usable = false;               // false: every byte takes the full treatment
+};
+
+Action actionOf(const ListingSettings& settings, const PlainBytes& classes, int b)
+{
+    if (b == '\r' || b == 26)
+        return Action::Full;  // the text reading's own bytes
+    if (classes.plain[b])
+        return Action::Plain;
+    const int c = b & settings.charMask;
+    if (c == '\t')
+        return Action::Tab;
+    if (c == '\n')
+        return Action::LineFeed;
+    if (c == 8 || c == 12 || c == 13 || c == settings.extraNewline || (c >= 32 && c <= 126))
+        return Action::Full;
+    return Action::CodeValue;
+}
+
+FastTables buildFastTables(const ListingSettings& settings)
+{
+    FastTables tables;
+    tables.classes = buildPlainBytes(settings);
+    tables.stops = buildTabStops(settings);
+    for (int b = 0; b < 256; ++b)
+        tables.action[b] = actionOf(settings, tables.classes, b);
+    switch (settings.codesMode) {
+    case 'h': tables.codes = &kHexCodes; tables.codeAdvance = 4; break;
+    case 'd': tables.codes = &kDecimalCodes; tables.codeAdvance = 5; break;
+    case 'o': tables.codes = &kOctalCodes; tables.codeAdvance = 5; break;
+    default: break;
+    }
+    // Raw printer mode has no numbers, markers or codes; a line width beyond the tab
+    // table's takes the full path too.
+    tables.usable = settings.rawPrinter == 0 && tables.stops.lineWidth != 0;
+    return tables;
+}
+
+// The positions the fast path works with, held in locals and written back at the end.
+struct Stretch {
+    const char* in;
+    const char* inEnd;
+    char* out;
+    int column;
+    int halfLine;
+    int64_t characters;
+};
+
+inline char* lineEndAt(char* out, bool textMode)
+{
+    if (textMode)
+        *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+// The line wrap of a character that does not fit, when the continuation stays on the
+// half. False when it needs a new page half (the full path does that).
+inline bool wrapInStretch(Stretch& at, int lineWidth, int pageHeight, bool textMode)
+{
+    if (at.column <= lineWidth)
+        return true;
+    if (at.halfLine + 1 > pageHeight)
+        return false;
+    ++at.halfLine;
+    at.out = lineEndAt(at.out, textMode);
+    std::memcpy(at.out, kContinuation.data(), kContinuation.size());
+    at.out += kContinuation.size();
+    at.column = 1;
+    return true;
+}
+
+// newLine, for a line that stays on the half.
+inline void newLineInStretch(Stretch& at, PageState& page, bool textMode)
+{
+    ++at.halfLine;
+    page.lineNumber += 1;
+    std::string_view number = decimalField(page.lineNumberText, page.lineNumber);
+    at.out = lineEndAt(at.out, textMode);
+    if (number.size() <= DecimalCounter::kShortField)
+        std::memcpy(at.out, number.data(), DecimalCounter::kShortField);
+    else
+        std::memcpy(at.out, number.data(), number.size());
+    at.out += number.size();
+    at.column = 1;
+}
+
+inline void putCodeValueInStretch(Stretch& at, const FastTables& tables, int c)
+{
+    if (tables.codes == nullptr)
+        return;
+    std::memcpy(at.out, tables.codes->text[c], CodeTexts::kMost);
+    at.out += tables.codes->length;
+    at.column += tables.codeAdvance;
+}
+
+// One byte (or plain run) of the fast path. False when the byte needs the full path.
+inline bool stepStretch(Stretch& at, const FastTables& tables, ListingRun& run, bool textMode)
+{
+    const ListingSettings& settings = run.settings;
+    const int lineWidth = settings.lineWidth;
+    const int pageHeight = settings.pageHeight;
+    const auto b = static_cast<unsigned char>(*at.in);
+    switch (tables.action[b]) {
+    case Action::Plain: {
+        if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
+            return false;
+        size_t room = static_cast<size_t>(lineWidth - at.column + 1);
+        size_t plain =
+            plainRun(tables.classes, at.in, static_cast<size_t>(at.inEnd - at.in), room, at.out);
+        at.out += plain;
+        at.in += plain;
+        at.column += static_cast<int>(plain);
+        at.characters += static_cast<int64_t>(plain);
+        return true;
+    }
+    case Action::Tab: {
+        if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
+            return false;
+        const int after = tables.stops.after[at.column];
+        std::memset(at.out, ' ', 16);  // one store covers the usual tab
+        if (after - at.column > 16)
+            std::memset(at.out + 16, ' ', static_cast<size_t>(after - at.column - 16));
+        at.out += after - at.column;
+        at.column = after;
+        break;
+    }
+    case Action::LineFeed:
+        if (at.halfLine + 1 > pageHeight)
+            return false;
+        newLineInStretch(at, run.page, textMode);
+        break;
+    case Action::CodeValue:
+        // A NUL beyond the width does not wrap and moves the column on: the full path
+        // keeps the column's 16 bits.
+        if (at.column > lineWidth &&
+            ((b & settings.charMask) == 0 || !wrapInStretch(at, lineWidth, pageHeight, textMode)))
+            return false;
+        putCodeValueInStretch(at, tables, b & settings.charMask);
+        break;
+    case Action::Full: return false;
+    }
+    ++at.in;
+    ++at.characters;
+    return true;
+}
+
+// The fast path: plain runs, tabs, LFs, code values and wraps that stay on the page half,
+// straight from the read buffer into the output buffer. Stops at a byte that needs the
+// full path, at the end of the read buffer, or when the output buffer is nearly full.
+void listStretch(ListingRun& run, const FastTables& tables, InStream& in, int64_t& characterCount)
+{
+    PageState& page = run.page;
+    OutStream& out = *page.currentStream;
+    if (!tables.usable || streamDiscards(out) || page.column < 1 ||
+        page.column > run.settings.lineWidth + 1)
+        return;
+    // The most one step writes: a wrap, then a line's width of text or a code value.
+    constexpr size_t kMostStep = 2 + kContinuation.size() + TabStops::kMostWidth + 16;
+    constexpr size_t kSlack = 4 * kMostStep;
+    std::string_view waiting = streamPeek(in);
+    Stretch at{waiting.data(), waiting.data() + waiting.size(), streamReserve(out, kSlack),
+               page.column, page.halfLine, 0};
+    char* const outStart = at.out;
+    char* const outLimit = out.buffer.get() + out.capacity - kSlack;
+    while (at.in < at.inEnd && at.out <= outLimit && stepStretch(at, tables, run, out.textMode)) {
+    }
+    streamCommit(out, static_cast<size_t>(at.out - outStart));
+    streamSkip(in, static_cast<size_t>(at.in - waiting.data()));
+    page.column = static_cast<int16_t>(at.column);
+    page.halfLine = static_cast<int16_t>(at.halfLine);
+    characterCount += at.characters;
+}
+
 // One character (after the mask) by its class.
-inline void putCharacter(ListingRun& run, const FileEntry& entry, int c)
+inline void putCharacter(ListingRun& run, const FileEntry& entry, const TabStops& stops, int c)
 {
     PageState& page = run.page;
     switch (c) {
@@ -149,7 +391,7 @@ inline void putCharacter(ListingRun& run, const FileEntry& entry, int c)
         streamPutRaw(*page.currentStream, '\b');
         advanceColumn(page, -1);
         return;
-    case 9: putTab(run); return;
+    case 9: putTab(run, stops); return;
     case 12:
         page.halfLine = run.settings.pageHeight;
         newLine(run, entry);
@@ -173,9 +415,32 @@ inline void putCharacter(ListingRun& run, const FileEntry& entry, int c)
 bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& characterCount)
 {
     const int charMask = run.settings.charMask;
+    const FastTables tables = buildFastTables(run.settings);
+    const PlainBytes& classes = tables.classes;
+    const TabStops& stops = tables.stops;
+    const bool tabKept = (charMask & '\t') == '\t';
+    const bool lineFeedKept = (charMask & '\n') == '\n';
     for (;;) {
-        if (copyPrintableRun(run, in, characterCount))
+        listStretch(run, tables, in, characterCount);
+        if (copyPrintableRun(run, classes, in, characterCount))
             continue;
+        // The common tab and LF straight from the buffer; they need no text translation.
+        std::string_view waiting = streamPeek(in);
+        if (!waiting.empty()) {
+            if (waiting[0] == '\n' && lineFeedKept) {
+                streamSkip(in, 1);
+                ++characterCount;
+                newLine(run, entry);
+                continue;
+            }
+            if (waiting[0] == '\t' && tabKept) {
+                streamSkip(in, 1);
+                wrapWhenFull(run, entry, '\t');
+                ++characterCount;
+                putTab(run, stops);
+                continue;
+            }
+        }
         int c = textGet(in);
         if (streamReadFailed(in))
             return false;
@@ -184,7 +449,7 @@ bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& c
         c &= charMask;
         wrapWhenFull(run, entry, c);
         ++characterCount;
-        putCharacter(run, entry, c);
+        putCharacter(run, entry, stops, c);
     }
 }
 
@@ -248,7 +513,7 @@ void writeReportLines(ListingRun& run, const FileEntry& entry, int64_t startShee
 int16_t listFile(ListingRun& run, const FileEntry& entry)
 {
     const std::string dosPath = dosPathOf(entry);
-    InStream in;
+    InStream& in = run.input;
     if (!openListed(entry, dosPath, in)) {
         streamWrite(run.console, "\ncannot open file ");
         streamWrite(run.console, dosPath);

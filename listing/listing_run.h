@@ -29,6 +29,7 @@ struct ListingRun {
     OutStream index;                // the index file while settings.indexOpen
     std::string indexHostPath;      // the host file INDEX= created, listed at the end
     OutStream nullSink;             // the null device, opened by startJob
+    InStream input;                 // the file being listed; its buffer serves every file
     OutStream console;              // standard error, LF line ends
     OutStream standardOutput;       // receives the run's single LF
     int answerFd = 0;               // where the confirmation is read from

@@ -4,9 +4,10 @@
 #include "listing/page_layout.h"
 
 #include "listing/listing_run.h"
-#include "listing/listing_text.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -27,41 +28,10 @@ constexpr std::string_view kLeftHalfMargins = "\x1b\x39\x1b&a87m1L\r";
 constexpr std::string_view kRightHalfMargins = "\x1b\x39\x1b&a174m88L\r";
 constexpr std::string_view kRowZero = "\x1b&a0R\r";
 
-// "%5d " for a line number: built in place and copied in one piece (no LF in it).
-void putLineNumber(OutStream& stream, int64_t value)
-{
-    if (value < 0) {
-        putSigned(stream, value, 5);
-        streamPut(stream, ' ');
-        return;
-    }
-    char text[24];
-    size_t start = sizeof text - 1;
-    text[start] = ' ';
-    auto magnitude = static_cast<uint64_t>(value);
-    do {
-        text[--start] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (sizeof text - 1 - start < 5)
-        text[--start] = ' ';
-    streamWrite(stream, text + start, sizeof text - start);
-}
-
 void putPrinterInit(const ListingRun& run, OutStream& stream)
 {
     const char* init = run.settings.printerInit;
     streamWrite(stream, init, strnlen(init, sizeof run.settings.printerInit));
-}
-
-void writeFooter(ListingRun& run, OutStream& stream)
-{
-    streamWrite(stream, "      ");
-    putText(stream, run.settings.label, 75, true);
-    streamWrite(stream, " page ");
-    putSigned(stream, run.page.sheetNumber, 5, true);
-    streamPut(stream, ' ');
-    putText(stream, kBannerText, 78);
 }
 
 // START= to STOP=; without a STOP= every sheet from START= on.
@@ -92,21 +62,67 @@ size_t blanksBeforeFilePage(const FileEntry& entry)
     return over < kBlanks ? kBlanks - over : 1;
 }
 
-void writeHeader(OutStream& stream, const FileEntry& entry, int64_t fileHalves)
+// The footer of sheet sheetNumber (with the frame before it and the left-half margins
+// after it), from the parts made for the label.
+void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber)
 {
-    streamWrite(stream, "      ");
-    putText(stream, entry.name, 8);
-    streamPut(stream, '.');
-    putText(stream, entry.extension, 3, true);
-    streamWrite(stream, " last modified ");
-    putTwoDigitFields(stream, {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80},
-                      ": //");
-    streamPut(stream, ' ');
-    putSigned(stream, entry.size, 6);
-    streamWrite(stream, " bytes");
-    putText(stream, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
-    putSigned(stream, fileHalves);
-    streamPut(stream, '\n');
+    if (!texts.footerMade || texts.footerLabel != label) {
+        texts.footerLabel = label;
+        texts.footerStart.assign(kFrame);
+        texts.footerStart += "      ";
+        appendText(texts.footerStart, label, 75, true);
+        texts.footerStart += " page ";
+        std::string end(1, ' ');
+        appendText(end, kBannerText, 78);
+        end += kLeftHalfMargins;
+        texts.footerEnd = std::move(end);
+        texts.footerMade = true;
+    }
+    texts.text += texts.footerStart;
+    appendSigned(texts.text, sheetNumber, 5, true);
+    texts.text += texts.footerEnd;
+}
+
+int stampOf(const FileEntry& entry)
+{
+    return (((entry.year * 16 + entry.month) * 32 + entry.day) * 32 + entry.hour) * 64 +
+           entry.minute;
+}
+
+// Row 0 and the header line of the file's fileHalves-th half, from the part made for
+// the file.
+void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
+{
+    const int stamp = stampOf(entry);
+    if (!texts.headerMade || texts.headerStamp != stamp || texts.headerSize != entry.size ||
+        texts.headerName != entry.name || texts.headerExtension != entry.extension) {
+        texts.headerName = entry.name;
+        texts.headerExtension = entry.extension;
+        texts.headerSize = entry.size;
+        texts.headerStamp = stamp;
+        std::string& text = texts.headerStart;
+        text.assign(kRowZero);
+        text += "      ";
+        appendText(text, entry.name, 8);
+        text += '.';
+        appendText(text, entry.extension, 3, true);
+        text += " last modified ";
+        const int fields[] = {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80};
+        const char separators[] = ": //";
+        for (size_t at = 0; at < 5; ++at) {
+            if (at > 0)
+                text += separators[at - 1];
+            appendSigned(text, fields[at], 2, false, true);
+        }
+        text += ' ';
+        appendSigned(text, entry.size, 6);
+        text += " bytes";
+        appendText(text, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
+        texts.headerMade = true;
+    }
+    texts.text += texts.headerStart;
+    appendSigned(texts.text, fileHalves);
+    texts.text += '\n';
 }
 
 }  // namespace
@@ -172,7 +188,6 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
             streamPut(*page.currentStream, '\f');
             return;
         }
-        streamWrite(*page.currentStream, kRightHalfMargins);
     } else {
         // Left half of a new sheet: end the previous sheet on its own stream first.
         if (page.sheetNumber != 0)
@@ -186,27 +201,36 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
             page.currentStream = page.oddSheetStream;
         if (settings.rawPrinter)
             return;
-        OutStream& stream = *page.currentStream;
-        streamWrite(stream, kFrame);
-        writeFooter(run, stream);
-        streamWrite(stream, kLeftHalfMargins);
     }
-    OutStream& stream = *page.currentStream;
-    streamWrite(stream, kRowZero);
-    writeHeader(stream, entry, page.fileHalves);
+    if (streamDiscards(*page.currentStream))
+        return;
+    // The half's frame (on a left half), margins, row and header line in one write.
+    HalfTexts& texts = page.halfTexts;
+    texts.text.clear();
+    if ((page.jobHalves & 1) == 0)
+        texts.text += kRightHalfMargins;
+    else
+        appendFooter(texts, settings.label, page.sheetNumber);
+    appendHeader(texts, entry, page.fileHalves);
+    streamWrite(*page.currentStream, texts.text);
 }
 
 void newLine(ListingRun& run, const FileEntry& entry)
 {
     PageState& page = run.page;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
-    if (page.halfLine > run.settings.pageHeight)
-        newPageHalf(run, entry);
-    else
-        streamPut(*page.currentStream, '\n');
     page.lineNumber += 1;
-    if (!run.settings.rawPrinter) {
-        putLineNumber(*page.currentStream, page.lineNumber);
+    const bool numbered = run.settings.rawPrinter == 0;
+    if (page.halfLine > run.settings.pageHeight) {
+        newPageHalf(run, entry);
+        if (numbered)
+            streamWriteUntranslated(*page.currentStream,
+                                    decimalField(page.lineNumberText, page.lineNumber));
+    } else if (numbered) {
+        // The line end and the number in one piece.
+        streamLineEndThen(*page.currentStream, decimalField(page.lineNumberText, page.lineNumber));
+    } else {
+        streamPut(*page.currentStream, '\n');
     }
     page.column = 1;
 }

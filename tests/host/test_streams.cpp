@@ -84,6 +84,18 @@ TEST(OutStream, FieldFormatting)
     putUnsigned(s, 18446744073709551615ull);
     streamFlush(s);
     EXPECT_EQ(out, "   abab   toolong   -42007-0075   AB 1018446744073709551615");
+
+    // The same fields appended to a text.
+    std::string text;
+    appendText(text, "ab", 5);
+    appendText(text, "ab", 5, true);
+    appendText(text, "toolong", 3);
+    appendSigned(text, -42, 6);
+    appendSigned(text, 7, 3, false, true);
+    appendSigned(text, -7, 4, false, true);
+    appendSigned(text, 5, 3, true);
+    appendSigned(text, INT64_MIN);
+    EXPECT_EQ(text, "   abab   toolong   -42007-0075  -9223372036854775808");
 }
 
 TEST(OutStream, NullAndClosedStreamsDiscard)
@@ -92,6 +104,8 @@ TEST(OutStream, NullAndClosedStreamsDiscard)
     openNullStream(null);
     streamWrite(null, "discarded\n");
     streamPut(null, 'x');
+    streamFill(null, ' ', 100);
+    streamLineEndThen(null, "    1 ");
     EXPECT_EQ(null.used, 0u);  // nothing is even held for later
     EXPECT_TRUE(streamFlush(null));
     EXPECT_TRUE(streamClose(null));
@@ -105,8 +119,31 @@ TEST(OutStream, NullAndClosedStreamsDiscard)
     streamWrite(closed, "dropped");
     streamPut(closed, 'x');
     streamWriteUntranslated(closed, "dropped", 7);
+    streamFill(closed, ' ', 3);
+    streamLineEndThen(closed, "x");
     EXPECT_TRUE(streamFlush(closed));
     EXPECT_EQ(target, "kept");
+}
+
+TEST(OutStream, FillsAndLineEndsArriveWholeAcrossFlushes)
+{
+    for (bool textMode : {false, true}) {
+        std::string out;
+        OutStream stream;
+        attachMemory(stream, out, textMode);
+        const std::string lineEnd = textMode ? "\r\n" : "\n";
+        std::string expected;
+        for (int i = 0; i < 4000; ++i) {
+            size_t spaces = static_cast<size_t>(i % 70);
+            streamFill(stream, ' ', spaces);
+            streamLineEndThen(stream, i % 3 == 0 ? "" : " =>  ");
+            expected += std::string(spaces, ' ') + lineEnd + (i % 3 == 0 ? "" : " =>  ");
+        }
+        streamFill(stream, '0', 3 * kStreamBufferSize + 5);
+        expected += std::string(3 * kStreamBufferSize + 5, '0');
+        streamFlush(stream);
+        EXPECT_EQ(out, expected);
+    }
 }
 
 TEST(OutStream, WriteFailureIsKept)

@@ -245,6 +245,40 @@ TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
                             std::string(5, ' ') + "file page 1\r\n");  // 12 blanks less 4 + 1 + 2
 }
 
+// Each half shows the label and the file of its own moment, also when only one field
+// changed since the half before.
+TEST_F(PageLayout, EachHalfShowsTheLabelAndFileOfItsMoment)
+{
+    std::vector<Stamp> stamps(8);
+    stamps[1].name = "B";
+    stamps[2].extension = "C";
+    stamps[3].hour = 15;
+    stamps[4].minute = 26;
+    stamps[5].month = 8;
+    stamps[6].day = 5;
+    stamps[7].year = 11;
+    Stamp sized;
+    sized.size = 124;
+    stamps.push_back(sized);
+    stamps.push_back(Stamp{});  // back to the first
+    run.settings.label = "*.TXT";
+    startJob(run);
+    std::string expected = jobSetup();
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        stampEntry(stamps[i]);
+        const unsigned sheet = static_cast<unsigned>(i / 2 + 1);
+        if (i % 2 == 0) {
+            run.settings.label = i % 4 == 0 ? "*.TXT" : "OTHER";
+            expected += leftHalf(run.settings.label, sheet, i > 0);
+        } else {
+            expected += kRightMargins;
+        }
+        expected += crlf(header(stamps[i], static_cast<long long>(i + 1)));
+        newPageHalf(run, run.entry);
+    }
+    EXPECT_EQ(output(), expected);
+}
+
 // Fields that run over their widths take their room from the twelve blanks before
 // "file page", down to one, so that the page-half number stays on the row.
 TEST_F(PageLayout, LongNamesShrinkTheBlanksBeforeTheHalfNumber)

@@ -5,6 +5,7 @@
 #include "render_fixture.h"
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -81,6 +82,17 @@ TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
     for (const char* expected : {"A.TXT", "last modified 22:13 11/14/123", "file page 1",
                                  "1 abc", "2 second line", "tarnel version C"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(PdfOutputJob, TheRunsRepeatByteForByteWithTheClockFixed)
+{
+    write("A.TXT", "abc\n");
+    const std::string first = job({"A.TXT"}, "LIST.PDF");
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // a second later: a creation date from the system clock would differ
+    EXPECT_EQ(job({"A.TXT"}, "LIST.PDF"), first);
+    // SOURCE_DATE_EPOCH is the fixture's moment, 2023-11-14 22:13:20 UTC.
+    const std::string info = tool({"pdfinfo", "-isodates", path("LIST.PDF")});
+    EXPECT_NE(info.find("CreationDate:    2023-11-14T22:13:20Z"), std::string::npos) << info;
 }
 
 TEST_F(PdfOutputJob, TheOutputFileIsNotListedItself)

@@ -1,0 +1,90 @@
+// Byte classes of the listing: which bytes of a file are plain printable text, copied to
+// the listing as they stand, under the settings' mask and extra line end. buildPlainBytes
+// makes the table once; plainRun measures runs of such bytes, with SSE2 where there is
+// SSE2 and a table walk elsewhere.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+struct ListingSettings;
+
+// The bytes that need no care: printable (32 to 126) after the mask, left as they are by
+// the mask, not the extra line end. CR and byte 26 are never plain, so the DOS text
+// reading leaves a plain run as it stands.
+struct PlainBytes {
+    bool plain[256] = {};
+    uint8_t clearedByMask = 0;  // the bits that the mask clears
+    int extraLineEnd = -1;      // a printable extra line end, else -1
+};
+
+PlainBytes buildPlainBytes(uint16_t charMask, int extraNewline);
+PlainBytes buildPlainBytes(const ListingSettings& settings);
+
+// The run of plain bytes at the start of bytes[0..available), at most limit, by the table
+// alone, byte by byte (the portable path, and the reference).
+size_t plainRunByTable(const PlainBytes& classes, const char* bytes, size_t available,
+                       size_t limit);
+
+#if defined(__SSE2__)
+
+// The bits of the bytes of block that are not plain, one bit per byte.
+inline unsigned notPlainBits(__m128i block, __m128i cleared, __m128i extra)
+{
+    // Signed compares: bytes 128 to 255 are negative, so this keeps 32 to 126.
+    __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(31)),
+                                      _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
+    __m128i kept = _mm_cmpeq_epi8(_mm_and_si128(block, cleared), _mm_setzero_si128());
+    __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(block, extra), _mm_and_si128(printable, kept));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
+}
+
+// Length of the run of plain bytes at the start of bytes[0..available), at most limit:
+// 16 bytes at a time while 16 are there, the rest by the table. With a copy, the run is
+// also copied to copy, which must have room for limit + 16 bytes (the bytes behind the
+// run are scratch).
+inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available,
+                       size_t limit, char* copy = nullptr)
+{
+    if (available == 0 || !classes.plain[static_cast<unsigned char>(bytes[0])])
+        return 0;
+    const __m128i cleared = _mm_set1_epi8(static_cast<char>(classes.clearedByMask));
+    // A printable extra line end is matched as such; without one, 0 matches no printable byte.
+    const __m128i extra = _mm_set1_epi8(static_cast<char>(std::max(classes.extraLineEnd, 0)));
+    size_t at = 0;
+    while (at < limit && available - at >= 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        if (copy != nullptr)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), block);
+        unsigned stops = notPlainBits(block, cleared, extra);
+        if (stops != 0)
+            return std::min(limit, at + static_cast<size_t>(__builtin_ctz(stops)));
+        at += 16;
+    }
+    if (at >= limit)
+        return limit;
+    size_t rest = plainRunByTable(classes, bytes + at, available - at, limit - at);
+    if (copy != nullptr)
+        for (size_t i = 0; i < rest; ++i)
+            copy[at + i] = bytes[at + i];
+    return at + rest;
+}
+
+#else
+
+inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available,
+                       size_t limit, char* copy = nullptr)
+{
+    size_t count = plainRunByTable(classes, bytes, available, limit);
+    if (copy != nullptr)
+        for (size_t i = 0; i < count; ++i)
+            copy[i] = bytes[i];
+    return count;
+}
+
+#endif

@@ -1,0 +1,83 @@
+// Plain-byte classes: the table under masks and extra line ends, and the fast scan (and
+// copy) of plain runs against the byte-by-byte walk for every byte value, alignment and
+// length.
+#include "listing/byte_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ClassCase {
+    uint16_t mask;
+    int extra;
+    int byte;
+    bool plain;
+};
+
+TEST(PlainBytes, PrintableBytesThatTheMaskKeepsAndThatEndNoLine)
+{
+    const std::vector<ClassCase> cases = {
+        {255, 257, 31, false},  {255, 257, 32, true},   {255, 257, 126, true},
+        {255, 257, 127, false}, {255, 257, 0xC1, false}, {255, 257, 9, false},
+        {255, 257, 13, false},  {255, 257, 26, false},  {127, 257, 'A', true},
+        {127, 257, 0xC1, false},  // the mask makes it an A: not copied as it stands
+        {0x5F, 257, 'a', false}, {0x5F, 257, 'A', true}, {255, 'x', 'x', false},
+        {255, 'x', 'y', true},   {255, 32, ' ', false},  {255, 9, ' ', true},
+        {0x3F, 257, '?', true},  {0x3F, 257, '@', false},
+    };
+    for (const ClassCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " extra " << c.extra
+                                        << " byte " << c.byte);
+        EXPECT_EQ(buildPlainBytes(c.mask, c.extra).plain[c.byte], c.plain);
+    }
+}
+
+// A byte that is plain under the classes, to build runs of.
+char plainFiller(const PlainBytes& classes)
+{
+    for (int b = 32; b <= 126; ++b)
+        if (classes.plain[b])
+            return static_cast<char>(b);
+    return 0;
+}
+
+TEST(PlainBytes, FastScanAgreesWithTheTableForEveryByteAlignmentAndLength)
+{
+    const std::vector<std::pair<uint16_t, int>> settings = {
+        {255, 257}, {127, 257}, {0x3F, 257}, {0xDF, 'x'}, {0x40, 257}, {255, 32}, {255, 126}};
+    std::string buffer(128, '\0');
+    for (auto [mask, extra] : settings) {
+        const PlainBytes classes = buildPlainBytes(mask, extra);
+        const char filler = plainFiller(classes);
+        for (int value = 0; value < 256; ++value) {
+            for (size_t start = 0; start < 16; ++start) {
+                for (size_t length = 0; length <= 40; ++length) {
+                    buffer.assign(128, filler);
+                    buffer[start + length] = static_cast<char>(value);
+                    const char* bytes = buffer.data() + start;
+                    for (size_t available : {length, length + 1, length + 17, size_t{100}}) {
+                        for (size_t limit : {size_t{0}, length / 2, length, length + 1,
+                                             size_t{80}}) {
+                            const size_t expected =
+                                plainRunByTable(classes, bytes, available, limit);
+                            ASSERT_EQ(plainRun(classes, bytes, available, limit), expected)
+                                << "mask " << mask << " extra " << extra << " value " << value
+                                << " start " << start << " length " << length
+                                << " available " << available << " limit " << limit;
+                            // The copying scan copies the run whole (and may write behind it).
+                            std::string copy(limit + 16, '\x7f');
+                            ASSERT_EQ(plainRun(classes, bytes, available, limit, copy.data()),
+                                      expected);
+                            ASSERT_EQ(copy.substr(0, expected), std::string(bytes, expected));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
