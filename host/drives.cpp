@@ -63,7 +63,8 @@ bool isDirectory(const std::string& path)
 }
 
 // Finds name in directory, exactly or else ignoring case (the first such entry in
-// byte order, so the choice is repeatable).
+// byte order, so the choice is repeatable). Either way only an entry that is there
+// counts: a link that leads nowhere is passed over.
 bool findComponent(const std::string& directory, std::string_view name, std::string& found)
 {
     std::string exact = joinHost(directory, name);
@@ -80,7 +81,8 @@ bool findComponent(const std::string& directory, std::string_view name, std::str
         std::string_view entry(item->d_name);
         if (entry == "." || entry == "..")
             continue;
-        if (equalsIgnoringCase(entry, name) && (!have || entry < std::string_view(best))) {
+        if (equalsIgnoringCase(entry, name) && (!have || entry < std::string_view(best)) &&
+            exists(joinHost(directory, entry))) {
             best = std::string(entry);
             have = true;
         }

@@ -2,6 +2,7 @@
 // and link that reaches it.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 struct FileIdentity {

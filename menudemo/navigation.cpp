@@ -217,50 +217,58 @@ int startDemonstration(MenuDemo& demo)
     return openAtFirstItem(demo);
 }
 
-int runKeyLoop(MenuDemo& demo)
+int actOnKey(MenuDemo& demo, int read)
 {
     MenuModel& model = demo.model;
+    // The code is compared as a signed character: bytes above 127 match nothing.
+    int code = static_cast<signed char>(static_cast<unsigned char>(read));
+    int result = kDone;
+    switch (code) {
+    case kKeyEnter:
+        if (model.currentMenu == kExitMenu && model.currentItem == kRedoItem) {
+            // The open pull-down's background is dropped: the restart clears the screen.
+            model.images.savedBackground[static_cast<size_t>(kExitMenu - 1)].reset();
+            result = startDemonstration(demo);
+            break;
+        }
+        if (model.currentMenu == kExitMenu && model.currentItem == kExitItem)
+            return endProgram(demo, kStatusFinished);
+        farewell(demo);
+        return kStatusFinished;
+    case kKeyEscape:
+        farewell(demo);
+        return kStatusFinished;
+    case kKeyUp:
+        moveItem(demo, -1);
+        break;
+    case kKeyDown:
+        moveItem(demo, 1);
+        break;
+    case kKeyRight:
+        result = changeMenu(demo, 1);
+        break;
+    case kKeyLeft:
+        result = changeMenu(demo, -1);
+        break;
+    default:
+        break;
+    }
+    if (result != kDone)
+        return endProgram(demo, result);
+    if (code == kKeyEnd)
+        return endProgram(demo, kStatusKeysEnded);
+    return kKeepReading;
+}
+
+int runKeyLoop(MenuDemo& demo)
+{
     for (;;) {
         int read = readKeyCode(*demo.keys, *demo.screen);
         if (read == kEndOfInput)
             return endProgram(demo, kStatusKeysEnded);
-        // The code is compared as a signed character: bytes above 127 match nothing.
-        int code = static_cast<signed char>(static_cast<unsigned char>(read));
-        int result = kDone;
-        switch (code) {
-        case kKeyEnter:
-            if (model.currentMenu == kExitMenu && model.currentItem == kRedoItem) {
-                // The open pull-down's background is dropped: the restart clears the screen.
-                model.images.savedBackground[static_cast<size_t>(kExitMenu - 1)].reset();
-                result = startDemonstration(demo);
-                break;
-            }
-            if (model.currentMenu == kExitMenu && model.currentItem == kExitItem)
-                return endProgram(demo, kStatusFinished);
-            farewell(demo);
-            return kStatusFinished;
-        case kKeyEscape:
-            farewell(demo);
-            return kStatusFinished;
-        case kKeyUp:
-            moveItem(demo, -1);
-            break;
-        case kKeyDown:
-            moveItem(demo, 1);
-            break;
-        case kKeyRight:
-            result = changeMenu(demo, 1);
-            break;
-        case kKeyLeft:
-            result = changeMenu(demo, -1);
-            break;
-        default:
-            break;
-        }
-        if (result != kDone)
-            return endProgram(demo, result);
-        if (code == kKeyEnd)
-            return endProgram(demo, kStatusKeysEnded);
+        int status = actOnKey(demo, read);
+        if (status != kKeepReading)
+            return status;
     }
 }
 

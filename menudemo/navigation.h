@@ -58,6 +58,11 @@ void toggleTitleHighlight(MenuDemo& demo);
 
 // A demonstration from its start: seed, clear, menu bar, figure, menu 1 at item 1.
 int startDemonstration(MenuDemo& demo);
+// What actOnKey returns while the program goes on reading keys.
+constexpr int kKeepReading = -1;
+// Acts on one key code (0..255) as the key loop does. Returns kKeepReading, or the exit
+// status when the key ended the program (graphics is then left).
+int actOnKey(MenuDemo& demo, int code);
 // Reads and acts on keys until the program ends; returns the exit status.
 int runKeyLoop(MenuDemo& demo);
 // The program from graphics start to its end; returns the exit status.

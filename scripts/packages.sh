@@ -8,6 +8,8 @@ BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng
 TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc poppler-utils"
 # The benchmark times whole processes and runs the listers people use instead.
 BENCH_PACKAGES="hyperfine enscript a2ps ghostscript time gcc python3"
+# The fuzz build: clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
 ensure_packages() {
     local missing=()

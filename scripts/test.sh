@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the manual pages, then runs every test twice: a normal build, then a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run.
+# Last, a clang build runs each fuzz target of fuzz/ for a short, fixed number of inputs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 # shellcheck disable=SC2086
-ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
+ensure_packages $BUILD_PACKAGES $TEST_PACKAGES $FUZZ_PACKAGES
 
 # The manual pages draw no complaint from mandoc's checker, not even on style.
 if ! lint=$(mandoc -T lint -W style "$root"/man/*.1 2>&1) || [ -n "$lint" ]; then
@@ -18,11 +19,15 @@ jobs=$(nproc)
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-for variant in normal sanitize; do
+for variant in normal sanitize fuzz; do
     build="$root/build/$variant"
     flags=(-DSUITE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     if [ "$variant" = sanitize ]; then
         flags+=(-DSUITE_SANITIZE=ON)
+    elif [ "$variant" = fuzz ]; then
+        # The fuzz targets alone (their tests are the short runs), built by clang.
+        flags+=(-DSUITE_FUZZ=ON -DSUITE_TESTS=OFF -DCMAKE_C_COMPILER=clang-14
+                -DCMAKE_CXX_COMPILER=clang++-14)
     fi
     echo "== $variant build" >&2
     cmake -S "$root" -B "$build" -G Ninja "${flags[@]}"

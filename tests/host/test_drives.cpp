@@ -77,6 +77,27 @@ TEST_F(DriveC, CreationKeepsTheTypedName)
     EXPECT_FALSE(resolveForCreate("", host));
 }
 
+// A link that leads nowhere names no file, also when only its case differs: a name
+// ignoring case resolves to an entry that is there, so a dangling "Src" sorting before
+// the folder "src" does not hide that folder.
+TEST_F(DriveC, DanglingLinksAreNotFoundIgnoringCase)
+{
+    fs::create_symlink("missing", root / "Dangling.txt");
+    fs::create_symlink("nowhere", root / "SRC");
+    fs::create_symlink("nowhere", root / "Src");
+    const char* const gone[] = {"\\Dangling.txt", "\\DANGLING.TXT", "\\dangling.txt.",
+                                "\\Dangling.txt\\x"};
+    for (const char* dosPath : gone) {
+        std::string host = "unchanged";
+        EXPECT_FALSE(resolveExisting(dosPath, host)) << dosPath << " gave " << host;
+    }
+    std::string host;
+    ASSERT_TRUE(resolveExisting("\\SrC\\MAIN.C", host));
+    EXPECT_EQ(fs::path(host), root / "src" / "Main.c");
+    ASSERT_TRUE(resolveForCreate("\\sRc\\NEW.IDX", host));
+    EXPECT_EQ(fs::path(host), root / "src" / "NEW.IDX");
+}
+
 TEST_F(DriveC, OtherDrivesComeFromTheirVariables)
 {
     std::string rootDir, current;
