@@ -4,8 +4,11 @@
 # libcairo2-dev and fonts-dejavu-core: the PDF rendering of listings (the font at run time).
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev fonts-dejavu-core"
 # The spooler test runs a private print server; the window test a virtual X server;
-# mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils.
+# mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils;
+# clang-format checks the sources.
 TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc poppler-utils clang-format"
+# The benchmark times whole processes and runs the listers people use instead.
+BENCH_PACKAGES="hyperfine enscript a2ps ghostscript time gcc python3"
 # The fuzz build: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
