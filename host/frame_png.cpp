@@ -62,13 +62,9 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// Writes into the file itself and leaves it as it is when that fails: for devices,
-// pipes and the like, which must never be removed or replaced.
-bool writeInPlace(const std::string& path, const std::vector<uint8_t>& bytes, int flags)
+// Writes the bytes and closes fd; on failure errno tells why (the first failure counts).
+bool writeAndClose(int fd, const std::vector<uint8_t>& bytes)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, 0666);
-    if (fd < 0)
-        return false;
     bool written = writeAll(fd, bytes);
     int saved = errno;
     if (::close(fd) != 0 && written) {
@@ -77,6 +73,16 @@ bool writeInPlace(const std::string& path, const std::vector<uint8_t>& bytes, in
     }
     errno = saved;
     return written;
+}
+
+// Writes into the file itself and leaves it as it is when that fails: for devices,
+// pipes and the like, which must never be removed or replaced.
+bool writeInPlace(const std::string& path, const std::vector<uint8_t>& bytes, int flags)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, 0666);
+    if (fd < 0)
+        return false;
+    return writeAndClose(fd, bytes);
 }
 
 // A new file beside target, made with the mode an existing target has.
@@ -113,12 +119,8 @@ bool writeAndReplace(const std::string& target, const struct stat* existing,
             return writeInPlace(target, bytes, O_CREAT | O_TRUNC);
         return false;
     }
-    bool written = writeAll(fd, bytes);
+    bool written = writeAndClose(fd, bytes);
     int saved = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        saved = errno;
-    }
     if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
         written = false;
         saved = errno;

@@ -48,6 +48,17 @@ protected:
             std::remove((base + suffix).c_str());
     }
 
+    // Runs a shell command whose output goes to the run's .out and .err files.
+    ProgramRun runShell(const std::string& command)
+    {
+        int raw = std::system(command.c_str());
+        ProgramRun result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readBytes(base + ".out");
+        result.errors = readBytes(base + ".err");
+        return result;
+    }
+
     // Runs the program with the keys on standard input and the environment settings.
     ProgramRun run(const std::string& keys, const std::string& environment)
     {
@@ -55,12 +66,7 @@ protected:
         std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
                               environment + " '" MENUDEMO_BINARY "' < '" + base + ".keys' > '" +
                               base + ".out' 2> '" + base + ".err'";
-        int raw = std::system(command.c_str());
-        ProgramRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readBytes(base + ".out");
-        result.errors = readBytes(base + ".err");
-        return result;
+        return runShell(command);
     }
 
     // Runs the program with standard input from inputPath, sends it the signal after
@@ -72,12 +78,7 @@ protected:
                               environment + " '" MENUDEMO_BINARY "' < " + inputPath + " > '" +
                               base + ".out' 2> '" + base + ".err' & pid=$!; sleep 0.5; kill -" +
                               signal + " $pid; wait $pid";
-        int raw = std::system(command.c_str());
-        ProgramRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readBytes(base + ".out");
-        result.errors = readBytes(base + ".err");
-        return result;
+        return runShell(command);
     }
 
     // Runs the program headless with `yes x` piped in, a stream of keys that never runs

@@ -136,6 +136,14 @@ constexpr long long kMoment = 1700000000;
 // A working folder of the test's own (drive C), files in it, and tarnel run there.
 class TarnelJob : public ::testing::Test {
 protected:
+    // Runs one of poppler's tools (Debian: poppler-utils); returns its standard output.
+    std::string tool(std::vector<std::string> command)
+    {
+        command[0] = "/usr/bin/" + command[0];
+        const testsupport::ProgramResult result = testsupport::runProgram(command);
+        EXPECT_EQ(result.status, 0) << command[0] << ": " << result.errors;
+        return result.out;
+    }
     void write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(folder / name, std::ios::binary) << bytes;

@@ -13,13 +13,6 @@ using namespace render_test;
 
 class PdfOutputJob : public TarnelJob {
 protected:
-    std::string tool(std::vector<std::string> command)
-    {
-        command[0] = "/usr/bin/" + command[0];
-        const testsupport::ProgramResult result = testsupport::runProgram(command);
-        EXPECT_EQ(result.status, 0) << command[0] << ": " << result.errors;
-        return result.out;
-    }
     std::string path(const std::string& name) { return (folder / name).string(); }
     // tarnel with these arguments, its output left unread.
     void run(std::vector<std::string> arguments)

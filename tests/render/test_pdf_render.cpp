@@ -101,14 +101,6 @@ void expectBars(const Gray& image, const std::vector<RecordedOp>& bars)
 
 class PdfJob : public TarnelJob {
 protected:
-    // Runs one of poppler's tools (Debian: poppler-utils); returns its standard output.
-    std::string tool(std::vector<std::string> command)
-    {
-        command[0] = "/usr/bin/" + command[0];
-        const testsupport::ProgramResult result = testsupport::runProgram(command);
-        EXPECT_EQ(result.status, 0) << command[0] << ": " << result.errors;
-        return result.out;
-    }
     std::string savePdf(const std::string& bytes, const std::string& name = "out.pdf")
     {
         std::ofstream(folder / name, std::ios::binary) << bytes;
