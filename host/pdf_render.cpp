@@ -398,12 +398,9 @@ int canvasOutcome(RenderCanvas& canvas, cairo_status_t surfaceStatus)
     return canvas.status;
 }
 
-}  // namespace
-
-void RenderCanvasDeleter::operator()(RenderCanvas* canvas) const
+// Releases a canvas, abandoning a PDF that was not finished.
+void destroyCanvas(RenderCanvas* canvas)
 {
-    if (canvas == nullptr)
-        return;
     canvas->sink = nullptr;  // an abandoned PDF is not delivered
     canvas->writeFailed = true;
     destroyDrawing(*canvas);
@@ -411,9 +408,18 @@ void RenderCanvasDeleter::operator()(RenderCanvas* canvas) const
     delete canvas;
 }
 
+using CanvasHandle = std::unique_ptr<RenderCanvas, RenderCanvasDeleter>;
+
+CanvasHandle newCanvas()
+{
+    return CanvasHandle(new RenderCanvas, RenderCanvasDeleter{destroyCanvas});
+}
+
+}  // namespace
+
 int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
 {
-    render.canvas.reset(new RenderCanvas);
+    render.canvas = newCanvas();
     render.status = kRenderOk;
     render.error.clear();
     render.pagesWritten = 0;
@@ -471,7 +477,7 @@ int finishPdfRender(PdfRender& render)
 int renderPclImages(std::string_view job, double dotsPerInch, std::vector<PageImage>& pages,
                     std::string& error)
 {
-    std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas(new RenderCanvas);
+    CanvasHandle canvas = newCanvas();
     canvas->images = &pages;
     canvas->dotsPerInch = dotsPerInch;
     if (loadFonts(*canvas) == kRenderOk) {

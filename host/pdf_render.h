@@ -3,6 +3,10 @@
 // Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), finishPdfRender;
 // renderPclImages.
 //
+// tarnel does not link the back end: it reaches these operations through the loader of
+// host/pdf_module_loader.cpp, which loads the module tarnel_pdf on the first open, so that
+// a run that makes no PDF never maps cairo. The tests link the back end itself.
+//
 // Use: open the render on the sink that receives the PDF (a file stream's or the
 // spooler's StreamSinkFn), attach the printer stream to it as to any sink, in text mode
 // as ever (attachSink(printer, pdfRenderWrite, &render, true)), so that the PCL bytes are
@@ -29,11 +33,19 @@ constexpr int kRenderOk = 0;
 constexpr int kRenderNoFont = 1;       // neither monospace font is installed
 constexpr int kRenderWriteFailed = 2;  // the sink did not take the PDF
 constexpr int kRenderFailed = 3;       // cairo could not draw (error says why)
+constexpr int kRenderUnavailable = 4;  // the back end's module cannot be loaded
 
 struct RenderCanvas;  // the cairo surface and fonts
+// Releases a canvas through the back end that made it (which may be a loaded module).
 struct RenderCanvasDeleter {
-    void operator()(RenderCanvas* canvas) const;
+    void (*destroy)(RenderCanvas* canvas) = nullptr;
+    void operator()(RenderCanvas* canvas) const
+    {
+        if (canvas != nullptr && destroy != nullptr)
+            destroy(canvas);
+    }
 };
+struct PdfRenderOperations;  // the loaded back end's operations
 
 struct PdfRender {
     PclInterpreter pcl;
@@ -43,6 +55,7 @@ struct PdfRender {
     int64_t pagesWritten = 0;      // pages of the PDF, copies included (0: the job
                                    // printed nothing, and the PDF holds one blank page)
     int64_t skippedSequences = 0;  // escape sequences the printer would not know
+    const PdfRenderOperations* operations = nullptr;  // set by the loader's open
 };
 
 // Finds the font and starts the PDF on sink. Returns kRenderOk, or kRenderNoFont or
