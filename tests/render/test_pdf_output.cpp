@@ -1,7 +1,7 @@
 // tarnel's own PDF output: an OUTPUT= name ending in .pdf (any case) receives the PDF
 // rendering, read back with poppler's tools, every other name the PCL bytes; the
-// rendering's failures (a file that cannot be written, no font) end with status 255 and a
-// console line, and skipped printer sequences are reported.
+// rendering's failures (a file that cannot be written, no font, no back-end module) end
+// with status 255 and a console line, and skipped printer sequences are reported.
 #include "render_fixture.h"
 
 #include <filesystem>
@@ -130,6 +130,31 @@ TEST_F(PdfOutputJob, NoFontEndsWithStatus255BeforeAnythingIsListed)
         << console;
     EXPECT_EQ(console.find("print 2 up"), std::string::npos) << console;
     EXPECT_EQ(console.find("A.TXT"), std::string::npos) << console;
+}
+
+// A tarnel copied away from its PDF module still writes PCL, and says why it cannot draw.
+TEST_F(PdfOutputJob, WithoutItsModuleOnlyThePdfFailsWithStatus255)
+{
+    write("A.TXT", "abc\n");
+    std::filesystem::create_directory(folder / "bin");
+    const std::filesystem::path moved = folder / "bin" / "tarnel";
+    std::filesystem::copy_file(TARNEL_BINARY, moved);
+    const struct {
+        const char* output;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"OUTPUT=x.pcl", 0, "print 2 up"},
+        {"OUTPUT=x.pdf", 255,
+         "\ncannot draw the listing as PDF: the PDF rendering is not available (tarnel_pdf.so: "},
+    };
+    for (const auto& c : cases) {
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({moved.string(), "A.TXT", c.output});
+        EXPECT_EQ(result.status, c.status) << c.output << ": " << result.errors;
+        EXPECT_NE(result.errors.find(c.says), std::string::npos) << result.errors;
+    }
+    EXPECT_TRUE(startsWith(testsupport::readBytes(folder / "x.pcl"), "\033E\033&l1O"));
 }
 
 }  // namespace
