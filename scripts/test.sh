@@ -55,4 +55,14 @@ for program in tarnel menudemo vostrim dravel; do
     test -x "$prefix/bin/$program" || { echo "install lacks bin/$program" >&2; exit 1; }
     test -s "$prefix/share/man/man1/$program.1" || { echo "install lacks the $program page" >&2; exit 1; }
 done
+# The installed tarnel finds its PDF module in the prefix, not in the build tree.
+find "$prefix" -path '*/tarnel/tarnel_pdf.so' | grep -q . || { echo "install lacks the PDF module" >&2; exit 1; }
+mv "$root/build/normal/host/tarnel_pdf.so" "$root/build/normal/host/tarnel_pdf.so.away"
+(cd "$prefix" && printf 'abc\n' >A.TXT && SOURCE_DATE_EPOCH=0 bin/tarnel A.TXT OUTPUT=a.pdf >/dev/null 2>&1) ||
+    installed=failed
+mv "$root/build/normal/host/tarnel_pdf.so.away" "$root/build/normal/host/tarnel_pdf.so"
+if [ "${installed:-}" = failed ] || ! head -c 5 "$prefix/a.pdf" | grep -q '^%PDF-'; then
+    echo "the installed tarnel cannot make a PDF" >&2
+    exit 1
+fi
 echo "all tests passed" >&2
