@@ -11,7 +11,9 @@ namespace {
 // The module's operations, or null with error set.
 const PdfRenderOperations* loadPdfModule(std::string& error)
 {
-    void* module = dlopen(kPdfModuleName, RTLD_NOW | RTLD_LOCAL);
+    // dlmopen on the base namespace is dlopen, but a sanitizer's runtime does not stand in
+    // for it, so the search stays the executable's own (its run path finds the module).
+    void* module = dlmopen(LM_ID_BASE, kPdfModuleName, RTLD_NOW | RTLD_LOCAL);
     const char* reason = nullptr;
     if (module != nullptr) {
         auto entry = reinterpret_cast<PdfModuleEntryFn>(dlsym(module, kPdfModuleEntry));
