@@ -16,9 +16,10 @@ out="$root/out"
 mkdir -p "$out"
 rm -f "$out"/*.pcl "$out"/sources.pdf
 cd "$root"
+folders=(common host render listing menudemo matrix freespace)
 # One job per source folder (a mask names one directory); PCL jobs concatenate.
 pieces=()
-for folder in common host listing menudemo matrix freespace; do
+for folder in "${folders[@]}"; do
     "$build/listing/tarnel" "OUTPUT=out/$folder.pcl" "INDEX=out/$folder.idx" \
         "LABEL=retro suite: $folder" TABS=4 "$folder\\*.*" </dev/null
     pieces+=("out/$folder.pcl")
@@ -27,7 +28,7 @@ cat "${pieces[@]}" > out/sources.pcl
 # The same sources as one PDF job (one mask per folder; each footer names its folder's
 # mask), for a screen or for any printer.
 masks=()
-for folder in common host listing menudemo matrix freespace; do
+for folder in "${folders[@]}"; do
     masks+=("$folder\\*.*")
 done
 "$build/listing/tarnel" OUTPUT=out/sources.pdf INDEX=out/sources.idx TABS=4 "${masks[@]}" \
