@@ -37,3 +37,32 @@ bool loadCupsLibrary(CupsLibrary& cups, std::string& error, const char* libraryN
         error = std::string("the print spooler library ") + libraryName + " lacks " + missing;
     return complete;
 }
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 30000;
+constexpr double kIoTimeoutSeconds = 60.0;
+
+// No terminal prompt for a password: a run must not wait for an answer nobody gives.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+// Called when a wait on the server times out: give up instead of waiting again.
+int giveUp(http_t*, void*) { return 0; }
+
+}  // namespace
+
+http_t* connectToSpooler(const CupsLibrary& cups)
+{
+    cups.cupsSetPasswordCB2(noPassword, nullptr);
+    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                     cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
+    if (http)
+        cups.httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
+    return http;
+}
+
+std::string lastSpoolerError(const CupsLibrary& cups)
+{
+    const char* text = cups.cupsLastErrorString();
+    return text && *text ? text : "unknown error";
+}

@@ -31,3 +31,13 @@ constexpr const char* kCupsLibraryName = "libcups.so.2";
 // function. False, with error set, when it cannot be loaded or lacks a function.
 bool loadCupsLibrary(CupsLibrary& cups, std::string& error,
                      const char* libraryName = kCupsLibraryName);
+
+// A connection to the spooler that never prompts for a password and whose waits are
+// bounded, so that a dead spooler cannot hang a run; null when it cannot be reached.
+http_t* connectToSpooler(const CupsLibrary& cups);
+
+// The spooler's text for the last failure.
+std::string lastSpoolerError(const CupsLibrary& cups);
+
+// A queue's name without its "/instance" suffix, as IPP requests want it.
+inline std::string queueName(const std::string& queue) { return queue.substr(0, queue.find('/')); }

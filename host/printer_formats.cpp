@@ -8,32 +8,21 @@
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 30000;
-constexpr double kIoTimeoutSeconds = 60.0;
 constexpr const char* kRawMakeAndModel = "Local Raw Printer";
 
-const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
-int giveUp(http_t*, void*) { return 0; }
-
 bool sameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
-std::string lastError(const CupsLibrary& cups)
-{
-    const char* text = cups.cupsLastErrorString();
-    return text && *text ? text : "unknown error";
-}
 
 // The queue's own name: the one given without its "/instance", or the default's.
 bool resolveQueue(const CupsLibrary& cups, http_t* http, const std::string& queue,
                   std::string& name, std::string& error)
 {
     if (!queue.empty()) {
-        name = queue.substr(0, queue.find('/'));
+        name = queueName(queue);
         return true;
     }
     cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
     if (dest == nullptr) {
-        error = "no default print queue: " + lastError(cups);
+        error = "no default print queue: " + lastSpoolerError(cups);
         return false;
     }
     name = dest->name;
@@ -69,7 +58,7 @@ bool requestFormats(const CupsLibrary& cups, http_t* http, QueueFormats& formats
     if (answered)
         readFormats(cups, response, formats);
     else
-        error = "print queue " + formats.queue + ": " + lastError(cups);
+        error = "print queue " + formats.queue + ": " + lastSpoolerError(cups);
     cups.ippDelete(response);
     return answered;
 }
@@ -82,14 +71,11 @@ bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::strin
     CupsLibrary cups;
     if (!loadCupsLibrary(cups, error))
         return false;
-    cups.cupsSetPasswordCB2(noPassword, nullptr);
-    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
-                                     cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
+    http_t* http = connectToSpooler(cups);
     if (http == nullptr) {
         error = std::string("cannot reach the print spooler at ") + cups.cupsServer();
         return false;
     }
-    cups.httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
     const bool asked = resolveQueue(cups, http, queue, formats.queue, error) &&
                        requestFormats(cups, http, formats, error);
     cups.httpClose(http);

@@ -11,34 +11,6 @@
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 30000;
-constexpr double kIoTimeoutSeconds = 60.0;
-
-// No terminal prompt for a password: a run must not wait for an answer nobody gives.
-const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
-
-// Called when a wait on the server times out: give up instead of waiting again.
-int giveUp(http_t*, void*) { return 0; }
-
-http_t* connectToSpooler(const CupsLibrary& cups)
-{
-    cups.cupsSetPasswordCB2(noPassword, nullptr);
-    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
-                                     cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
-    if (http)
-        cups.httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
-    return http;
-}
-
-std::string lastError(const CupsLibrary& cups)
-{
-    const char* text = cups.cupsLastErrorString();
-    return text && *text ? text : "unknown error";
-}
-
-// The queue's name without a "/instance" suffix, as IPP requests want it.
-std::string queueName(const std::string& queue) { return queue.substr(0, queue.find('/')); }
-
 void disconnect(SpoolJob& job)
 {
     if (job.connection)
@@ -73,7 +45,7 @@ bool findQueue(SpoolJob& job, http_t* http, const std::string& wanted)
     if (!dest) {
         job.error = !wanted.empty() ? "no such print queue" : "no default print queue";
         if (cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-            job.error += ": " + lastError(cups);
+            job.error += ": " + lastSpoolerError(cups);
         return false;
     }
     job.queue = dest->name;
@@ -89,13 +61,13 @@ bool startDocument(SpoolJob& job, http_t* http, const char* title, SpoolFormat f
     const char* jobTitle = title && *title ? title : "listing";
     job.jobId = cups.cupsCreateJob(http, name.c_str(), jobTitle, 0, nullptr);
     if (job.jobId == 0) {
-        job.error = "the spooler refused the job: " + lastError(cups);
+        job.error = "the spooler refused the job: " + lastSpoolerError(cups);
         return false;
     }
     const char* mime = format == SpoolFormat::Pdf ? "application/pdf" : CUPS_FORMAT_RAW;
     if (cups.cupsStartDocument(http, name.c_str(), job.jobId, jobTitle, mime, 1) !=
         HTTP_STATUS_CONTINUE) {
-        job.error = "the spooler refused the document: " + lastError(cups);
+        job.error = "the spooler refused the document: " + lastSpoolerError(cups);
         cancelSpoolJob(job);
         return false;
     }
@@ -143,7 +115,7 @@ bool spoolWrite(void* context, const char* bytes, size_t count)
     const CupsLibrary& cups = *job->cups;
     if (cups.cupsWriteRequestData(static_cast<http_t*>(job->connection), bytes, count) !=
         HTTP_STATUS_CONTINUE) {
-        job->error = "the spooler stopped taking the job: " + lastError(cups);
+        job->error = "the spooler stopped taking the job: " + lastSpoolerError(cups);
         return false;
     }
     return true;
@@ -162,7 +134,7 @@ bool finishSpoolJob(SpoolJob& job)
         cups.cupsFinishDocument(static_cast<http_t*>(job.connection), queueName(job.queue).c_str());
     bool ok = status <= IPP_STATUS_OK_CONFLICTING;
     if (!ok)
-        job.error = "the spooler did not accept the job: " + lastError(cups);
+        job.error = "the spooler did not accept the job: " + lastSpoolerError(cups);
     disconnect(job);
     return ok;
 }

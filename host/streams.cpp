@@ -179,14 +179,24 @@ bool streamClose(OutStream& stream)
     return ok && !stream.failed;
 }
 
+namespace {
+
+// Room for up to count bytes at the end of the buffer, draining it when it is full.
+size_t roomFor(OutStream& stream, size_t count)
+{
+    if (stream.used == stream.capacity)
+        streamDrain(stream);
+    return std::min(count, stream.capacity - stream.used);
+}
+
+}  // namespace
+
 void streamWriteUntranslatedAcross(OutStream& stream, const char* bytes, size_t count)
 {
-    if (stream.kind == StreamKind::Null || stream.kind == StreamKind::Closed)
+    if (streamDiscards(stream))
         return;
     while (count > 0) {
-        if (stream.used == stream.capacity)
-            streamDrain(stream);
-        size_t part = std::min(count, stream.capacity - stream.used);
+        size_t part = roomFor(stream, count);
         std::memcpy(stream.buffer.get() + stream.used, bytes, part);
         stream.used += part;
         bytes += part;
@@ -199,9 +209,7 @@ void streamFillAcross(OutStream& stream, char c, size_t count)
     if (streamDiscards(stream))
         return;
     while (count > 0) {
-        if (stream.used == stream.capacity)
-            streamDrain(stream);
-        size_t part = std::min(count, stream.capacity - stream.used);
+        size_t part = roomFor(stream, count);
         std::memset(stream.buffer.get() + stream.used, c, part);
         stream.used += part;
         count -= part;
