@@ -44,10 +44,33 @@ inline unsigned notPlainBits(__m128i block, __m128i cleared, __m128i extra)
     return ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
 }
 
+// The number of tabs (byte 9) that the 16 bytes at bytes begin with.
+inline int leadingTabs(const char* bytes)
+{
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    unsigned tabs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(9))));
+    return __builtin_ctz(~tabs);
+}
+
+// The bits of the 64 bytes at bytes that are not plain, one bit per byte.
+inline uint64_t notPlainBits64(const char* bytes, char* copy, __m128i cleared, __m128i extra)
+{
+    uint64_t stops = 0;
+    for (int block = 0; block < 4; ++block) {
+        __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * block));
+        if (copy != nullptr)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + 16 * block), bytes16);
+        stops |= uint64_t{notPlainBits(bytes16, cleared, extra)} << (16 * block);
+    }
+    return stops;
+}
+
 // Length of the run of plain bytes at the start of bytes[0..available), at most limit:
-// 16 bytes at a time while 16 are there, the rest by the table. With a copy, the run is
-// also copied to copy, which must have room for limit + 16 bytes (the bytes behind the
-// run are scratch).
+// 64 bytes at a time while 64 are there (most runs, a line's text, end in the first 64,
+// so the loop seldom turns), then 16 at a time, the rest by the table. With a copy, the
+// run is also copied to copy, which must have room for limit + 64 bytes (the bytes
+// behind the run are scratch).
 inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available, size_t limit,
                        char* copy = nullptr)
 {
@@ -57,6 +80,13 @@ inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t avai
     // A printable extra line end is matched as such; without one, 0 matches no printable byte.
     const __m128i extra = _mm_set1_epi8(static_cast<char>(std::max(classes.extraLineEnd, 0)));
     size_t at = 0;
+    while (at < limit && available - at >= 64) {
+        uint64_t stops =
+            notPlainBits64(bytes + at, copy != nullptr ? copy + at : nullptr, cleared, extra);
+        if (stops != 0)
+            return std::min(limit, at + static_cast<size_t>(__builtin_ctzll(stops)));
+        at += 64;
+    }
     while (at < limit && available - at >= 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         if (copy != nullptr)
@@ -76,6 +106,14 @@ inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t avai
 }
 
 #else
+
+inline int leadingTabs(const char* bytes)
+{
+    int tabs = 0;
+    while (tabs < 16 && bytes[tabs] == 9)
+        ++tabs;
+    return tabs;
+}
 
 inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t available, size_t limit,
                        char* copy = nullptr)

@@ -147,7 +147,12 @@ int columnAfterTab(int column, int tabWidth, int lineWidth)
 // tab costs no division.
 struct TabStops {
     static constexpr int kMostWidth = 80;
+    static constexpr int kMostLeading = 16;
     int16_t after[kMostWidth + 1] = {};
+    // The column after k tabs at the start of a line, for k up to leadingFit: the tabs that
+    // each start within the width (no wrap among them).
+    int16_t afterLeading[kMostLeading + 1] = {};
+    int leadingFit = 0;
     int tabWidth = 1;
     int lineWidth = 0;  // 0: no table (a width beyond the table's), worked out per tab
 };
@@ -162,6 +167,12 @@ TabStops buildTabStops(const ListingSettings& settings)
     for (int column = 1; column <= stops.lineWidth; ++column)
         stops.after[column] =
             static_cast<int16_t>(columnAfterTab(column, stops.tabWidth, stops.lineWidth));
+    int column = 1;
+    stops.afterLeading[0] = 1;
+    while (stops.leadingFit < TabStops::kMostLeading && column <= stops.lineWidth) {
+        column = stops.after[column];
+        stops.afterLeading[++stops.leadingFit] = static_cast<int16_t>(column);
+    }
     return stops;
 }
 
@@ -322,55 +333,99 @@ inline void putCodeValueInStretch(Stretch& at, const FastTables& tables, int c)
     at.column += tables.codeAdvance;
 }
 
-// One byte (or plain run) of the fast path. False when the byte needs the full path.
+// A tab of the fast path: spaces up to the next stop. False when it needs the full path.
+inline bool tabInStretch(Stretch& at, const FastTables& tables, int lineWidth, int pageHeight,
+                         bool textMode)
+{
+    if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
+        return false;
+    const int after = tables.stops.after[at.column];
+    std::memset(at.out, ' ', 16);  // one store covers the usual tab
+    if (after - at.column > 16)
+        std::memset(at.out + 16, ' ', static_cast<size_t>(after - at.column - 16));
+    at.out += after - at.column;
+    at.column = after;
+    ++at.in;
+    ++at.characters;
+    return true;
+}
+
+// The run of plain bytes at the read position, copied (after a wrap if the line is full).
+// False when the wrap needs the full path.
+inline bool plainInStretch(Stretch& at, const FastTables& tables, int lineWidth, int pageHeight,
+                           bool textMode)
+{
+    if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
+        return false;
+    size_t room = static_cast<size_t>(lineWidth - at.column + 1);
+    size_t plain =
+        plainRun(tables.classes, at.in, static_cast<size_t>(at.inEnd - at.in), room, at.out);
+    at.out += plain;
+    at.in += plain;
+    at.column += static_cast<int>(plain);
+    at.characters += static_cast<int64_t>(plain);
+    return true;
+}
+
+// The LF of the fast path when the next line stays on the half, and the tabs that
+// indent the next line while they fit. False when the LF needs the full path.
+inline bool lineFeedInStretch(Stretch& at, const FastTables& tables, PageState& page, int lineWidth,
+                              int pageHeight, bool textMode)
+{
+    if (at.halfLine + 1 > pageHeight)
+        return false;
+    newLineInStretch(at, page, textMode);
+    ++at.in;
+    ++at.characters;
+    // The usual indentation, tabs only, in one step: counted 16 bytes at a time and
+    // written as a line's width of blanks, of which the indentation's are kept.
+    if (at.inEnd - at.in >= 16) {
+        const int tabs = std::min(leadingTabs(at.in), tables.stops.leadingFit);
+        std::memset(at.out, ' ', TabStops::kMostWidth);
+        at.column = tables.stops.afterLeading[tabs];
+        at.out += at.column - 1;
+        at.in += tabs;
+        at.characters += tabs;
+    }
+    while (at.in < at.inEnd && tables.action[static_cast<unsigned char>(*at.in)] == Action::Tab &&
+           at.column <= lineWidth)
+        tabInStretch(at, tables, lineWidth, pageHeight, textMode);
+    return true;
+}
+
+// One step of the fast path: a plain run and the LF that usually ends it, a tab, an LF
+// or a code value. False when the byte needs the full path.
 inline bool stepStretch(Stretch& at, const FastTables& tables, ListingRun& run, bool textMode)
 {
     const ListingSettings& settings = run.settings;
     const int lineWidth = settings.lineWidth;
     const int pageHeight = settings.pageHeight;
     const auto b = static_cast<unsigned char>(*at.in);
-    switch (tables.action[b]) {
-    case Action::Plain: {
-        if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
+    const Action action = tables.action[b];
+    if (action == Action::Plain) {
+        if (!plainInStretch(at, tables, lineWidth, pageHeight, textMode))
             return false;
-        size_t room = static_cast<size_t>(lineWidth - at.column + 1);
-        size_t plain =
-            plainRun(tables.classes, at.in, static_cast<size_t>(at.inEnd - at.in), room, at.out);
-        at.out += plain;
-        at.in += plain;
-        at.column += static_cast<int>(plain);
-        at.characters += static_cast<int64_t>(plain);
+        if (at.in < at.inEnd &&
+            tables.action[static_cast<unsigned char>(*at.in)] == Action::LineFeed)
+            lineFeedInStretch(at, tables, run.page, lineWidth, pageHeight, textMode);
         return true;
     }
-    case Action::Tab: {
-        if (!wrapInStretch(at, lineWidth, pageHeight, textMode))
-            return false;
-        const int after = tables.stops.after[at.column];
-        std::memset(at.out, ' ', 16);  // one store covers the usual tab
-        if (after - at.column > 16)
-            std::memset(at.out + 16, ' ', static_cast<size_t>(after - at.column - 16));
-        at.out += after - at.column;
-        at.column = after;
-        break;
-    }
-    case Action::LineFeed:
-        if (at.halfLine + 1 > pageHeight)
-            return false;
-        newLineInStretch(at, run.page, textMode);
-        break;
-    case Action::CodeValue:
+    if (action == Action::Tab)
+        return tabInStretch(at, tables, lineWidth, pageHeight, textMode);
+    if (action == Action::LineFeed)
+        return lineFeedInStretch(at, tables, run.page, lineWidth, pageHeight, textMode);
+    if (action == Action::CodeValue) {
         // A NUL beyond the width does not wrap and moves the column on: the full path
         // keeps the column's 16 bits.
         if (at.column > lineWidth &&
             ((b & settings.charMask) == 0 || !wrapInStretch(at, lineWidth, pageHeight, textMode)))
             return false;
         putCodeValueInStretch(at, tables, b & settings.charMask);
-        break;
-    case Action::Full: return false;
+        ++at.in;
+        ++at.characters;
+        return true;
     }
-    ++at.in;
-    ++at.characters;
-    return true;
+    return false;
 }
 
 // The fast path: plain runs, tabs, LFs, code values and wraps that stay on the page half,
@@ -383,8 +438,10 @@ void listStretch(ListingRun& run, const FastTables& tables, InStream& in, int64_
     if (!tables.usable || streamDiscards(out) || page.column < 1 ||
         page.column > run.settings.lineWidth + 1)
         return;
-    // The most one step writes: a wrap, then a line's width of text or a code value.
-    constexpr size_t kMostStep = 2 + kContinuation.size() + TabStops::kMostWidth + 16;
+    // The most one step writes: a wrap and a line's width of text (and the scan's 64
+    // bytes behind it), then an LF, a line number and a line's width of tabs.
+    constexpr size_t kMostStep = 2 + kContinuation.size() + TabStops::kMostWidth + 64 + 2 +
+                                 DecimalCounter::kSize + TabStops::kMostWidth + 16;
     constexpr size_t kSlack = 4 * kMostStep;
     std::string_view waiting = streamPeek(in);
     Stretch at{waiting.data(),

@@ -48,19 +48,27 @@ TEST(PlainBytes, FastScanAgreesWithTheTableForEveryByteAlignmentAndLength)
 {
     const std::vector<std::pair<uint16_t, int>> settings = {
         {255, 257}, {127, 257}, {0x3F, 257}, {0xDF, 'x'}, {0x40, 257}, {255, 32}, {255, 126}};
-    std::string buffer(128, '\0');
+    // Stops in each of the first 64-byte block's quarters, in the second block and in the
+    // 16-byte steps behind it.
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 40; ++length)
+        lengths.push_back(length);
+    for (size_t length : {47u, 48u, 63u, 64u, 65u, 79u, 80u, 81u, 100u, 127u, 128u, 129u, 140u})
+        lengths.push_back(length);
+    std::string buffer(256, '\0');
     for (auto [mask, extra] : settings) {
         const PlainBytes classes = buildPlainBytes(mask, extra);
         const char filler = plainFiller(classes);
         for (int value = 0; value < 256; ++value) {
             for (size_t start = 0; start < 16; ++start) {
-                for (size_t length = 0; length <= 40; ++length) {
-                    buffer.assign(128, filler);
+                for (size_t length : lengths) {
+                    buffer.assign(256, filler);
                     buffer[start + length] = static_cast<char>(value);
                     const char* bytes = buffer.data() + start;
-                    for (size_t available : {length, length + 1, length + 17, size_t{100}}) {
+                    for (size_t available :
+                         {length, length + 1, length + 17, length + 65, size_t{200}}) {
                         for (size_t limit :
-                             {size_t{0}, length / 2, length, length + 1, size_t{80}}) {
+                             {size_t{0}, length / 2, length, length + 1, size_t{80}, size_t{150}}) {
                             const size_t expected =
                                 plainRunByTable(classes, bytes, available, limit);
                             ASSERT_EQ(plainRun(classes, bytes, available, limit), expected)
@@ -68,7 +76,7 @@ TEST(PlainBytes, FastScanAgreesWithTheTableForEveryByteAlignmentAndLength)
                                 << " start " << start << " length " << length << " available "
                                 << available << " limit " << limit;
                             // The copying scan copies the run whole (and may write behind it).
-                            std::string copy(limit + 16, '\x7f');
+                            std::string copy(limit + 64, '\x7f');
                             ASSERT_EQ(plainRun(classes, bytes, available, limit, copy.data()),
                                       expected);
                             ASSERT_EQ(copy.substr(0, expected), std::string(bytes, expected));

@@ -101,6 +101,17 @@ TEST_F(Formatter, ListsEachCaseByThePageRules)
         {"tab after backspaces: truncated remainder", "\b\b\b\b\b\tx",
          [](ListingSettings& c) { c.tabWidth = 4; },
          number(1) + "\b\b\b\b\b     x" + trailer(s, 1, 7), 1, 7, 1},
+        {"a deep indentation fills the line, wraps and goes on",
+         "a\n" + std::string(17, '\t') + "b\n" + std::string(16, 'x'), defaults,
+         number(1) + "a\n" + number(2) + std::string(80, ' ') + "\n =>  " + std::string(48, ' ') +
+             "b\n" + number(3) + std::string(16, 'x') + trailer(s, 3, 37),
+         3, 37, 1},
+        {"an indentation of more than 16 tabs",
+         "a\n" + std::string(20, '\t') + "b\n" + std::string(16, 'x'),
+         [](ListingSettings& c) { c.tabWidth = 2; },
+         number(1) + "a\n" + number(2) + std::string(40, ' ') + "b\n" + number(3) +
+             std::string(16, 'x') + trailer(s, 3, 40),
+         3, 40, 1},
         {"a tab beyond the width wraps first", "abc\tx",
          [](ListingSettings& c) {
              c.lineWidth = 3;
