@@ -21,6 +21,7 @@ struct PlainBytes {
     bool plain[256] = {};
     uint8_t clearedByMask = 0;  // the bits that the mask clears
     int extraLineEnd = -1;      // a printable extra line end, else -1
+    bool printableOnly = true;  // the plain bytes are 32 to 126, all of them
 };
 
 PlainBytes buildPlainBytes(uint16_t charMask, int extraNewline);
@@ -33,17 +34,6 @@ size_t plainRunByTable(const PlainBytes& classes, const char* bytes, size_t avai
 
 #if defined(__SSE2__)
 
-// The bits of the bytes of block that are not plain, one bit per byte.
-inline unsigned notPlainBits(__m128i block, __m128i cleared, __m128i extra)
-{
-    // Signed compares: bytes 128 to 255 are negative, so this keeps 32 to 126.
-    __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(31)),
-                                      _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
-    __m128i kept = _mm_cmpeq_epi8(_mm_and_si128(block, cleared), _mm_setzero_si128());
-    __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(block, extra), _mm_and_si128(printable, kept));
-    return ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
-}
-
 // The number of tabs (byte 9) that the 16 bytes at bytes begin with.
 inline int leadingTabs(const char* bytes)
 {
@@ -53,17 +43,77 @@ inline int leadingTabs(const char* bytes)
     return __builtin_ctz(~tabs);
 }
 
-// The bits of the 64 bytes at bytes that are not plain, one bit per byte.
+// The bits of the bytes of block that are not plain, one bit per byte. Printable only:
+// the classes are just 32 to 126 (the usual settings), one compare after a shift of the
+// range to the bottom of the signed bytes.
+template <bool PrintableOnly>
+inline unsigned notPlainBits(__m128i block, __m128i cleared, __m128i extra)
+{
+    if constexpr (PrintableOnly) {
+        // 32..126 + 96 wraps to -128..-34.
+        __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(96));
+        (void)cleared;
+        (void)extra;
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-34))));
+    } else {
+        // Signed compares: bytes 128 to 255 are negative, so this keeps 32 to 126.
+        __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(31)),
+                                          _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
+        __m128i kept = _mm_cmpeq_epi8(_mm_and_si128(block, cleared), _mm_setzero_si128());
+        __m128i plain =
+            _mm_andnot_si128(_mm_cmpeq_epi8(block, extra), _mm_and_si128(printable, kept));
+        return ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
+    }
+}
+
+// The bits of the 64 bytes at bytes that are not plain, one bit per byte; copied to copy
+// when Copy.
+template <bool PrintableOnly, bool Copy>
 inline uint64_t notPlainBits64(const char* bytes, char* copy, __m128i cleared, __m128i extra)
 {
     uint64_t stops = 0;
     for (int block = 0; block < 4; ++block) {
         __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * block));
-        if (copy != nullptr)
+        if constexpr (Copy)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + 16 * block), bytes16);
-        stops |= uint64_t{notPlainBits(bytes16, cleared, extra)} << (16 * block);
+        stops |= uint64_t{notPlainBits<PrintableOnly>(bytes16, cleared, extra)} << (16 * block);
     }
     return stops;
+}
+
+// The scan of plainRun for one kind of classes, with or without the copy.
+template <bool PrintableOnly, bool Copy>
+inline size_t scanPlainRun(const PlainBytes& classes, const char* bytes, size_t available,
+                           size_t limit, char* copy)
+{
+    const __m128i cleared = _mm_set1_epi8(static_cast<char>(classes.clearedByMask));
+    // A printable extra line end is matched as such; without one, 0 matches no printable byte.
+    const __m128i extra = _mm_set1_epi8(static_cast<char>(std::max(classes.extraLineEnd, 0)));
+    size_t at = 0;
+    while (at < limit && available - at >= 64) {
+        uint64_t stops = notPlainBits64<PrintableOnly, Copy>(bytes + at, Copy ? copy + at : nullptr,
+                                                             cleared, extra);
+        if (stops != 0)
+            return std::min(limit, at + static_cast<size_t>(__builtin_ctzll(stops)));
+        at += 64;
+    }
+    while (at < limit && available - at >= 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        if constexpr (Copy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), block);
+        unsigned stops = notPlainBits<PrintableOnly>(block, cleared, extra);
+        if (stops != 0)
+            return std::min(limit, at + static_cast<size_t>(__builtin_ctz(stops)));
+        at += 16;
+    }
+    if (at >= limit)
+        return limit;
+    size_t rest = plainRunByTable(classes, bytes + at, available - at, limit - at);
+    if constexpr (Copy)
+        for (size_t i = 0; i < rest; ++i)
+            copy[at + i] = bytes[at + i];
+    return at + rest;
 }
 
 // Length of the run of plain bytes at the start of bytes[0..available), at most limit:
@@ -76,33 +126,13 @@ inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t avai
 {
     if (available == 0 || !classes.plain[static_cast<unsigned char>(bytes[0])])
         return 0;
-    const __m128i cleared = _mm_set1_epi8(static_cast<char>(classes.clearedByMask));
-    // A printable extra line end is matched as such; without one, 0 matches no printable byte.
-    const __m128i extra = _mm_set1_epi8(static_cast<char>(std::max(classes.extraLineEnd, 0)));
-    size_t at = 0;
-    while (at < limit && available - at >= 64) {
-        uint64_t stops =
-            notPlainBits64(bytes + at, copy != nullptr ? copy + at : nullptr, cleared, extra);
-        if (stops != 0)
-            return std::min(limit, at + static_cast<size_t>(__builtin_ctzll(stops)));
-        at += 64;
-    }
-    while (at < limit && available - at >= 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        if (copy != nullptr)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), block);
-        unsigned stops = notPlainBits(block, cleared, extra);
-        if (stops != 0)
-            return std::min(limit, at + static_cast<size_t>(__builtin_ctz(stops)));
-        at += 16;
-    }
-    if (at >= limit)
-        return limit;
-    size_t rest = plainRunByTable(classes, bytes + at, available - at, limit - at);
-    if (copy != nullptr)
-        for (size_t i = 0; i < rest; ++i)
-            copy[at + i] = bytes[at + i];
-    return at + rest;
+    if (copy == nullptr)
+        return classes.printableOnly
+                   ? scanPlainRun<true, false>(classes, bytes, available, limit, copy)
+                   : scanPlainRun<false, false>(classes, bytes, available, limit, copy);
+    return classes.printableOnly
+               ? scanPlainRun<true, true>(classes, bytes, available, limit, copy)
+               : scanPlainRun<false, true>(classes, bytes, available, limit, copy);
 }
 
 #else
