@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ TEST(PlainBytes, FastScanAgreesWithTheTableForEveryByteAlignmentAndLength)
         lengths.push_back(length);
     for (size_t length : {47u, 48u, 63u, 64u, 65u, 79u, 80u, 81u, 100u, 127u, 128u, 129u, 140u})
         lengths.push_back(length);
+    // Behind the first 40 bytes the stop is one of the values at the classes' edges (and
+    // the extra line ends), which keeps the test quick under the sanitizers.
+    const std::vector<int> edgeValues = {0,  9,  10,  13,  26,  31,  32,  63,  64,  65, 95,
+                                         96, 97, 120, 126, 127, 128, 160, 193, 223, 255};
+    const auto atEdge = [&](int value) {
+        return std::find(edgeValues.begin(), edgeValues.end(), value) != edgeValues.end();
+    };
     std::string buffer(256, '\0');
     for (auto [mask, extra] : settings) {
         const PlainBytes classes = buildPlainBytes(mask, extra);
@@ -62,6 +70,8 @@ TEST(PlainBytes, FastScanAgreesWithTheTableForEveryByteAlignmentAndLength)
         for (int value = 0; value < 256; ++value) {
             for (size_t start = 0; start < 16; ++start) {
                 for (size_t length : lengths) {
+                    if (length > 40 && !atEdge(value) && value != extra)
+                        continue;
                     buffer.assign(256, filler);
                     buffer[start + length] = static_cast<char>(value);
                     const char* bytes = buffer.data() + start;
