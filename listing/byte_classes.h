@@ -1,7 +1,7 @@
 // Byte classes of the listing: which bytes of a file are plain printable text, copied to
 // the listing as they stand, under the settings' mask and extra line end. buildPlainBytes
 // makes the table once; plainRun measures runs of such bytes, with SSE2 where there is
-// SSE2 and a table walk elsewhere.
+// SSE2 and a table walk elsewhere; leadingTabs counts the tabs that begin a line.
 #pragma once
 
 #include <algorithm>

@@ -254,6 +254,10 @@ FastTables buildFastTables(const ListingSettings& settings)
     tables.stops = buildTabStops(settings);
     for (int b = 0; b < 256; ++b)
         tables.action[b] = actionOf(settings, tables.classes, b);
+    // The indentation step counts bytes 9; under a mask that makes them something else
+    // (a backspace under 0xFE) they take their own path.
+    if (tables.action['\t'] != Action::Tab)
+        tables.stops.leadingFit = 0;
     switch (settings.codesMode) {
     case 'h':
         tables.codes = &kHexCodes;

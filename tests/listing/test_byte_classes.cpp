@@ -98,4 +98,23 @@ TEST(PlainBytes, FastScanAgreesWithTheTableForEveryByteAlignmentAndLength)
     }
 }
 
+TEST(PlainBytes, LeadingTabsCountsTheTabsThatSixteenBytesBeginWith)
+{
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"", 0},
+        {"\t", 1},
+        {"\t\tx\t", 2},
+        {std::string(15, '\t'), 15},
+        {std::string(16, '\t'), 16},
+        {std::string(20, '\t'), 16},
+        {" \t", 0},
+        {"\x89\t", 0},
+    };
+    for (const auto& [start, tabs] : cases) {
+        std::string bytes = start;
+        bytes.resize(24, 'x');
+        EXPECT_EQ(leadingTabs(bytes.data()), tabs) << "after " << start.size() << " bytes";
+    }
+}
+
 }  // namespace

@@ -112,6 +112,11 @@ TEST_F(Formatter, ListsEachCaseByThePageRules)
          number(1) + "a\n" + number(2) + std::string(40, ' ') + "b\n" + number(3) +
              std::string(16, 'x') + trailer(s, 3, 40),
          3, 40, 1},
+        {"a mask that makes the indentation's tabs backspaces", "b\n\tb\n" + std::string(16, 'x'),
+         [](ListingSettings& c) { c.charMask = 0xFE; },
+         number(1) + "b\n" + number(2) + "\bb\n" + number(3) + std::string(16, 'x') +
+             trailer(s, 3, 21),
+         3, 21, 1},
         {"a tab beyond the width wraps first", "abc\tx",
          [](ListingSettings& c) {
              c.lineWidth = 3;
