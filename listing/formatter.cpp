@@ -256,7 +256,7 @@ FastTables buildFastTables(const ListingSettings& settings)
         tables.action[b] = actionOf(settings, tables.classes, b);
     // The indentation step counts bytes 9; under a mask that makes them something else
     // (a backspace under 0xFE) they take their own path.
-    if (tables.action['\t'] != Action::Tab)
+    if (tables.action[9] != Action::Tab)
         tables.stops.leadingFit = 0;
     switch (settings.codesMode) {
     case 'h':
