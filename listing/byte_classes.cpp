@@ -13,7 +13,6 @@ PlainBytes buildPlainBytes(uint16_t charMask, int extraNewline)
         classes.extraLineEnd = extraNewline;
     for (int b = 32; b <= 126; ++b)
         classes.plain[b] = (b & charMask) == b && b != classes.extraLineEnd;
-    classes.printableOnly = (classes.clearedByMask & 0x7F) == 0 && classes.extraLineEnd < 0;
     return classes;
 }
 

@@ -21,8 +21,14 @@ struct PlainBytes {
     bool plain[256] = {};
     uint8_t clearedByMask = 0;  // the bits that the mask clears
     int extraLineEnd = -1;      // a printable extra line end, else -1
-    bool printableOnly = true;  // the plain bytes are 32 to 126, all of them
 };
+
+// True when the plain bytes are 32 to 126, all of them: the mask clears no bit below 128
+// and no printable byte ends a line.
+inline bool printableOnly(const PlainBytes& classes)
+{
+    return (classes.clearedByMask & 0x7F) == 0 && classes.extraLineEnd < 0;
+}
 
 PlainBytes buildPlainBytes(uint16_t charMask, int extraNewline);
 PlainBytes buildPlainBytes(const ListingSettings& settings);
@@ -127,10 +133,10 @@ inline size_t plainRun(const PlainBytes& classes, const char* bytes, size_t avai
     if (available == 0 || !classes.plain[static_cast<unsigned char>(bytes[0])])
         return 0;
     if (copy == nullptr)
-        return classes.printableOnly
+        return printableOnly(classes)
                    ? scanPlainRun<true, false>(classes, bytes, available, limit, copy)
                    : scanPlainRun<false, false>(classes, bytes, available, limit, copy);
-    return classes.printableOnly
+    return printableOnly(classes)
                ? scanPlainRun<true, true>(classes, bytes, available, limit, copy)
                : scanPlainRun<false, true>(classes, bytes, available, limit, copy);
 }

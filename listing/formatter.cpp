@@ -167,9 +167,12 @@ TabStops buildTabStops(const ListingSettings& settings)
     for (int column = 1; column <= stops.lineWidth; ++column)
         stops.after[column] =
             static_cast<int16_t>(columnAfterTab(column, stops.tabWidth, stops.lineWidth));
+    // Under a mask that makes byte 9 something else (a backspace under 0xFE) a line
+    // begins with no tabs: none are counted at its start.
     int column = 1;
     stops.afterLeading[0] = 1;
-    while (stops.leadingFit < TabStops::kMostLeading && column <= stops.lineWidth) {
+    const bool tabKept = (settings.charMask & '\t') == '\t';
+    while (tabKept && stops.leadingFit < TabStops::kMostLeading && column <= stops.lineWidth) {
         column = stops.after[column];
         stops.afterLeading[++stops.leadingFit] = static_cast<int16_t>(column);
     }
@@ -254,10 +257,6 @@ FastTables buildFastTables(const ListingSettings& settings)
     tables.stops = buildTabStops(settings);
     for (int b = 0; b < 256; ++b)
         tables.action[b] = actionOf(settings, tables.classes, b);
-    // The indentation step counts bytes 9; under a mask that makes them something else
-    // (a backspace under 0xFE) they take their own path.
-    if (tables.action[9] != Action::Tab)
-        tables.stops.leadingFit = 0;
     switch (settings.codesMode) {
     case 'h':
         tables.codes = &kHexCodes;
