@@ -1,8 +1,8 @@
 #include "freespace/dravel.h"
 
 #include "common/ascii.h"
-#include "host/drives.h"
-#include "host/process.h"
+#include "host/dos/drives.h"
+#include "host/dos/process.h"
 
 #include <cstring>
 #include <string_view>

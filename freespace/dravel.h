@@ -2,8 +2,8 @@
 // seam (FreeSpaceDos), so that a test can answer them as any machine would.
 #pragma once
 
-#include "host/free_space.h"
-#include "host/streams.h"
+#include "host/dos/free_space.h"
+#include "host/dos/streams.h"
 
 #include <cstdint>
 #include <string>

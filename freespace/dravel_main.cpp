@@ -1,6 +1,6 @@
 // dravel: reports the free space of a drive in bytes.
 #include "freespace/dravel.h"
-#include "host/process.h"
+#include "host/dos/process.h"
 
 int main(int argc, char** argv)
 {

@@ -2,7 +2,7 @@
 // layout's current stream, then writes the trailer, the console line and the index line.
 #include "listing/formatter.h"
 
-#include "host/drives.h"
+#include "host/dos/drives.h"
 #include "listing/byte_classes.h"
 #include "listing/listing_run.h"
 

@@ -2,7 +2,7 @@
 // can run a whole job in-process: settings, file entry, page state and the streams.
 #pragma once
 
-#include "host/streams.h"
+#include "host/dos/streams.h"
 #include "listing/driver.h"
 #include "listing/page_layout.h"
 #include "listing/settings.h"

@@ -3,7 +3,7 @@
 #include "listing/settings.h"
 
 #include "common/ascii.h"
-#include "host/drives.h"
+#include "host/dos/drives.h"
 #include "listing/driver.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"

@@ -1,5 +1,5 @@
 // tarnel: prints text files as 2-up listings on a PCL laser printer.
-#include "host/process.h"
+#include "host/dos/process.h"
 #include "listing/listing_run.h"
 
 #include <string>

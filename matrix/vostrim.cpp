@@ -1,6 +1,6 @@
 #include "matrix/vostrim.h"
 
-#include "host/process.h"
+#include "host/dos/process.h"
 
 #include <cstring>
 #include <string_view>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/random_source.h"
-#include "host/streams.h"
+#include "host/dos/streams.h"
 
 #include <cstdint>
 #include <string>

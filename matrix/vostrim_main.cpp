@@ -1,6 +1,6 @@
 // vostrim: random integer test matrices for linear-equation solvers.
-#include "host/clock.h"
-#include "host/process.h"
+#include "host/dos/clock.h"
+#include "host/dos/process.h"
 #include "matrix/vostrim.h"
 
 int main(int argc, char** argv)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/random_source.h"
-#include "host/graphics_frame.h"
+#include "host/screen/graphics_frame.h"
 
 #include <cstdint>
 

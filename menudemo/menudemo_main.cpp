@@ -1,5 +1,5 @@
 // menudemo: pull-down menus over a random line figure on a 320 x 200 screen.
-#include "host/process.h"
+#include "host/dos/process.h"
 #include "menudemo/navigation.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "menudemo/navigation.h"
 
-#include "host/clock.h"
-#include "host/screen_process.h"
+#include "host/dos/clock.h"
+#include "host/screen/screen_process.h"
 #include "menudemo/figure.h"
 
 #include <new>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "common/random_source.h"
-#include "host/screen_window.h"
-#include "host/streams.h"
+#include "host/dos/streams.h"
+#include "host/screen/screen_window.h"
 #include "menudemo/menu_model.h"
 
 #include <cstddef>

@@ -6,8 +6,8 @@
 // matcher picks, and the host matcher agrees with the reference on name and pattern.
 #include "fuzz/common/scratch.h"
 #include "fuzz/dos_paths/reference_match.h"
-#include "host/dir_search.h"
-#include "host/drives.h"
+#include "host/dos/dir_search.h"
+#include "host/dos/drives.h"
 
 #include <algorithm>
 #include <cstdint>

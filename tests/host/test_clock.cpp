@@ -1,5 +1,5 @@
 // The one clock: SOURCE_DATE_EPOCH fixes it, calendar fields follow TZ.
-#include "host/clock.h"
+#include "host/dos/clock.h"
 
 #include "tests/support/test_support.h"
 

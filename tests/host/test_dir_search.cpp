@@ -1,6 +1,6 @@
 // Find First / Find Next on the host: wildcards, case, order, what is found and what is
 // not, capital names, sizes, packed times and the host path of the file found.
-#include "host/dir_search.h"
+#include "host/dos/dir_search.h"
 
 #include "tests/support/test_support.h"
 

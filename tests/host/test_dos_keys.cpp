@@ -1,5 +1,5 @@
 // Key presses in the window as DOS key codes.
-#include "host/dos_keys.h"
+#include "host/screen/dos_keys.h"
 
 #include <gtest/gtest.h>
 

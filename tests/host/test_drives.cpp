@@ -1,6 +1,6 @@
 // Drives and paths: DOS paths to host paths from drive roots and current directories,
 // ignoring case, and which letters name drives.
-#include "host/drives.h"
+#include "host/dos/drives.h"
 
 #include "tests/support/test_support.h"
 

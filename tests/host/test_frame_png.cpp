@@ -1,5 +1,5 @@
 // The screenshot file: the frame in the palette as a PNG.
-#include "host/frame_png.h"
+#include "host/screen/frame_png.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The drawing layer of the graphics screen: lines, outlines, fill, images, the font.
-#include "host/font8x8.h"
-#include "host/graphics_frame.h"
+#include "host/screen/font8x8.h"
+#include "host/screen/graphics_frame.h"
 
 #include <gtest/gtest.h>
 

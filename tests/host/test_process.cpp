@@ -1,6 +1,6 @@
 // Start-up conventions: closed standard descriptors get /dev/null, and the --help and
 // --version answers.
-#include "host/process.h"
+#include "host/dos/process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Where the keys of the running program come from.
-#include "host/screen_process.h"
+#include "host/screen/screen_process.h"
 
 #include <gtest/gtest.h>
 

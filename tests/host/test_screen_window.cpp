@@ -1,5 +1,5 @@
 // The screen's text output and the key sources that need no window.
-#include "host/screen_window.h"
+#include "host/screen/screen_window.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

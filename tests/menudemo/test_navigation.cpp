@@ -1,4 +1,4 @@
-#include "host/font8x8.h"
+#include "host/screen/font8x8.h"
 #include "menudemo/figure.h"
 #include "menudemo/navigation.h"
 #include "tests/support/test_support.h"

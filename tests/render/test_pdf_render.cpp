@@ -2,7 +2,7 @@
 // size, the text of a page, a low-resolution rendering whose shaded pixels lie where the
 // interpreter put the bars), the same bars on the image surface, and the failures: a
 // sink that refuses the PDF, a missing font, bad input.
-#include "host/pdf_render.h"
+#include "host/pdf/pdf_render.h"
 #include "render_fixture.h"
 
 #include <cstdio>

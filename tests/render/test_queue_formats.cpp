@@ -1,6 +1,6 @@
 // The choice of the job's format from what a print queue says it takes: the PCL job for a
 // raw queue and for a printer that takes PCL, the PDF rendering for any other queue.
-#include "host/printer_formats.h"
+#include "host/printer/printer_formats.h"
 
 #include <gtest/gtest.h>
 

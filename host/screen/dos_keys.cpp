@@ -1,4 +1,4 @@
-#include "host/dos_keys.h"
+#include "host/screen/dos_keys.h"
 
 namespace {
 

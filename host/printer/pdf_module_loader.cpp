@@ -2,7 +2,7 @@
 // loads the module tarnel_pdf and keeps it loaded to the end of the process (its
 // libraries keep state of their own); later opens find it loaded. A module that cannot
 // be loaded makes the open fail with kRenderUnavailable and the loader's reason.
-#include "host/pdf_module.h"
+#include "host/pdf/pdf_module.h"
 
 #include <dlfcn.h>
 

@@ -1,8 +1,8 @@
-#include "host/dir_search.h"
+#include "host/dos/dir_search.h"
 
 #include "common/ascii.h"
-#include "host/clock.h"
-#include "host/drives.h"
+#include "host/dos/clock.h"
+#include "host/dos/drives.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,6 +1,6 @@
-#include "host/free_space.h"
+#include "host/dos/free_space.h"
 
-#include "host/drives.h"
+#include "host/dos/drives.h"
 
 #include <string>
 #include <sys/statvfs.h>

@@ -2,9 +2,9 @@
 // choose: LPDEST, then PRINTER, else the user's or the server's default. The job's bytes
 // are streamed to the server as they come, and every wait on the server is bounded so
 // that a dead spooler cannot hang a run. The spooler library is loaded by the first job.
-#include "host/printer_spool.h"
+#include "host/printer/printer_spool.h"
 
-#include "host/cups_library.h"
+#include "host/printer/cups_library.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 // The entry of the tarnel_pdf module: hands the loader the back end's operations. All
 // other symbols of the module are hidden, so its copies of the back end are its own.
-#include "host/pdf_module.h"
+#include "host/pdf/pdf_module.h"
 
 extern "C" __attribute__((visibility("default"))) const PdfRenderOperations*
 tarnelPdfRenderOperations()

@@ -2,7 +2,7 @@
 // always open, and the --help and --version answers.
 #pragma once
 
-#include "host/streams.h"
+#include "host/dos/streams.h"
 
 #include <string>
 #include <string_view>

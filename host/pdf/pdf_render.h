@@ -20,7 +20,7 @@
 // with a text in error.
 #pragma once
 
-#include "host/streams.h"
+#include "host/dos/streams.h"
 #include "render/pcl_interpreter.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // MENUDEMO_SCREENSHOT names the screenshot file.
 #pragma once
 
-#include "host/screen_window.h"
-#include "host/streams.h"
+#include "host/dos/streams.h"
+#include "host/screen/screen_window.h"
 
 #include <csignal>
 #include <memory>

@@ -5,7 +5,7 @@
 // The put*/write* helpers format numbers and texts into fields as printf would.
 #pragma once
 
-#include "host/file_identity.h"
+#include "host/dos/file_identity.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "host/process.h"
+#include "host/dos/process.h"
 
 #include <cerrno>
 #include <cstring>

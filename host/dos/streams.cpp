@@ -1,4 +1,4 @@
-#include "host/streams.h"
+#include "host/dos/streams.h"
 
 #include <algorithm>
 #include <cerrno>

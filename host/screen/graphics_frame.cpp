@@ -1,6 +1,6 @@
-#include "host/graphics_frame.h"
+#include "host/screen/graphics_frame.h"
 
-#include "host/font8x8.h"
+#include "host/screen/font8x8.h"
 
 #include <cstdlib>
 #include <utility>

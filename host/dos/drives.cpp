@@ -1,4 +1,4 @@
-#include "host/drives.h"
+#include "host/dos/drives.h"
 
 #include "common/ascii.h"
 

@@ -4,8 +4,8 @@
 // (in-process runs).
 #pragma once
 
-#include "host/graphics_frame.h"
-#include "host/streams.h"
+#include "host/dos/streams.h"
+#include "host/screen/graphics_frame.h"
 
 #include <csignal>
 #include <cstdint>

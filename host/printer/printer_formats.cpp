@@ -1,8 +1,8 @@
 // The document formats of a print queue, asked of the spooler with an IPP
 // Get-Printer-Attributes request, and the choice between the PCL job and its rendering.
-#include "host/printer_formats.h"
+#include "host/printer/printer_formats.h"
 
-#include "host/cups_library.h"
+#include "host/printer/cups_library.h"
 
 #include <strings.h>
 

@@ -1,7 +1,7 @@
 // Loads the print spooler's client library by name and resolves its functions. The
 // library stays loaded to the end of the process: it keeps thread-local state whose
 // destructors must remain mapped.
-#include "host/cups_library.h"
+#include "host/printer/cups_library.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "host/screen_process.h"
+#include "host/screen/screen_process.h"
 
 #include <csignal>
 #include <cstdlib>

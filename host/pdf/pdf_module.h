@@ -2,7 +2,7 @@
 // table of its operations and the names it is found by. Host-internal.
 #pragma once
 
-#include "host/pdf_render.h"
+#include "host/pdf/pdf_render.h"
 
 struct PdfRenderOperations {
     int (*open)(PdfRender& render, StreamSinkFn sink, void* sinkContext);

@@ -1,4 +1,4 @@
-#include "host/clock.h"
+#include "host/dos/clock.h"
 
 #include <cerrno>
 #include <cstdlib>

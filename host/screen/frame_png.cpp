@@ -1,4 +1,4 @@
-#include "host/frame_png.h"
+#include "host/screen/frame_png.h"
 
 #include <png.h>
 

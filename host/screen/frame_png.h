@@ -2,7 +2,7 @@
 // 320 x 200 RGB PNG file.
 #pragma once
 
-#include "host/graphics_frame.h"
+#include "host/screen/graphics_frame.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The glyphs are kept as pictures ('X' a lit pixel) and turned into row bytes at
 // compile time, so the font can be read and edited as it looks.
-#include "host/font8x8.h"
+#include "host/screen/font8x8.h"
 
 #include <array>
 #include <cstddef>

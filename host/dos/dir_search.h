@@ -5,7 +5,7 @@
 // packed time and date and the host path of the very file found.
 #pragma once
 
-#include "host/file_identity.h"
+#include "host/dos/file_identity.h"
 
 #include <cstddef>
 #include <cstdint>

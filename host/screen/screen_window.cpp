@@ -1,8 +1,8 @@
-#include "host/screen_window.h"
+#include "host/screen/screen_window.h"
 
 #include "common/ascii.h"
-#include "host/dos_keys.h"
-#include "host/frame_png.h"
+#include "host/screen/dos_keys.h"
+#include "host/screen/frame_png.h"
 
 #include <SDL.h>
 

@@ -1,9 +1,9 @@
 // The cairo back end of the PCL interpreter: draws its page operations on a PDF surface
 // that streams to a sink, or on image surfaces for tests, with a monospace font found
 // through fontconfig and scaled so that every character takes the job's column width.
-#include "host/pdf_render.h"
+#include "host/pdf/pdf_render.h"
 
-#include "host/clock.h"
+#include "host/dos/clock.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
