@@ -4,6 +4,7 @@
 
 #include "common/ascii.h"
 #include "host/dos/clock.h"
+#include "host/dos/console.h"
 #include "host/dos/dir_search.h"
 #include "host/pdf/pdf_render.h"
 #include "host/printer/printer_formats.h"
