@@ -1,3 +1,5 @@
+// The keyboard loop and the drawing of pull-downs through the graphics screen's
+// operations; every way out goes through endProgram.
 #include "menudemo/navigation.h"
 
 #include "host/dos/clock.h"

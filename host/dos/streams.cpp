@@ -1,3 +1,6 @@
+// Streams on descriptors write whole buffers, waiting (poll) while a non-blocking
+// descriptor is full and retrying after signals; memory and sink streams hand over
+// each full buffer. A stream's first failure is kept and later bytes are dropped.
 #include "host/dos/streams.h"
 
 #include <algorithm>
