@@ -81,6 +81,8 @@ Utf8Read readUtf8(const uint8_t* bytes, size_t available)
     const Utf8Lead lead = kLeads[bytes[0]];
     if (lead.length == 0)
         return {};
+    if (lead.length == 1)
+        return {Utf8Status::Complete, bytes[0], 1};
     char32_t codePoint = bytes[0] & (0x7Fu >> lead.length);
     for (size_t i = 1; i < lead.length; ++i) {
         if (i >= available)
