@@ -517,6 +517,7 @@ TEST_F(Driver, MasksThatFindNoFileAreNamedBeforeTheCount)
 {
     file("main.c", "x\n");
     file("notes.txt", "yy\n");
+    file("w.pcl", "an earlier job");
     fs::create_directories(folder / "include");
     EXPECT_EQ(runWith({"main.c", "nosuch.c", "include", "MAIN.C", "SUB\\*.H", "*.TXT", "X\x01",
                        "OUTPUT=w.pcl", "W.PCL"}),
