@@ -406,13 +406,18 @@ size_t ruledArguments(const std::vector<std::string>& arguments)
 
 // So that a habit from other tools (-2, -o x.ps) never prints: an argument before the
 // first "--" that begins with '-' (other than "-" alone) ends the run, named in the
-// message; the first "--" itself is dropped. False when the run must end.
+// message (its control bytes as '?': it may be a file name the shell expanded); the first
+// "--" itself is dropped. False when the run must end.
 bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
 {
     const size_t end = ruledArguments(arguments);
     for (size_t i = 1; i < end; ++i) {
         if (arguments[i].size() > 1 && arguments[i][0] == '-') {
-            sayText(run, "\nunknown option ", arguments[i],
+            std::string named = arguments[i];
+            std::replace_if(
+                named.begin(), named.end(),
+                [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }, '?');
+            sayText(run, "\nunknown option ", named,
                     ": tarnel takes NAME=value options (see tarnel --help)\n");
             return false;
         }

@@ -298,6 +298,7 @@ TEST_F(CommandLine, ADashArgumentEndsTheRunBeforeAnyOptionIsRead)
         {{"-=x", "--"}, "-=x"},
         {{"-x", "--", "-y"}, "-x"},
         {{"a.c", "---", "--", "--"}, "---"},
+        {{"-\033[2J\x7f"}, "-?[2J?"},  // a name the shell expanded must not steer the terminal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
