@@ -32,7 +32,7 @@ constexpr double kRow = 32.125;
 double columnX(int column) { return kLeft + column * kColumn; }
 double baseline(int row) { return kTop + (row + 0.75) * kRow; }
 
-const std::string kTime = " last modified 22:13 11/14/123 ";
+const std::string kTime = " last modified 22:13 11/14/23 ";
 
 std::string header(const std::string& name, const std::string& extension, long long size, int half)
 {
