@@ -329,18 +329,25 @@ bool connectSpoolerLink(SpoolerLink& link, double exchangeSeconds, std::string& 
         return false;
     const CupsLibrary& cups = link.cups;
     cups.cupsSetPasswordCB2(noPassword, nullptr);
-    link.http =
-        cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
-                          cups.cupsEncryption(), 1, connectMilliseconds(exchangeSeconds), nullptr);
+    // The server's address only: the connection itself (and its encryption, if wanted) is
+    // made under the deadline and the fuse, as an exchange of its own.
+    link.http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                  cups.cupsEncryption(), 1, 0, nullptr);
     if (link.http == nullptr) {
         error = unreachableText(cups);
         return false;
     }
     cups.httpSetTimeout(link.http, std::min(kWaitSeconds, exchangeSeconds), waitOn, &link);
-    link.fuseRunning = pthread_create(&link.fuse, nullptr, runFuse, &link) == 0;
-    if (!link.fuseRunning)
-        error = std::string("cannot watch the print spooler: ") + std::strerror(errno);
-    return link.fuseRunning;
+    const int failed = pthread_create(&link.fuse, nullptr, runFuse, &link);
+    link.fuseRunning = failed == 0;
+    if (failed != 0) {
+        error = std::string("cannot watch the print spooler: ") + std::strerror(failed);
+        return false;
+    }
+    link.stale = true;
+    beginExchange(link);
+    Armed armed(link);
+    return prepareConnection(link, error);
 }
 
 void beginExchange(SpoolerLink& link)
