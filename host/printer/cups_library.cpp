@@ -306,6 +306,39 @@ Step readAnswer(SpoolerLink& link, const char* resource, http_status_t status, i
     return Step::Failed;
 }
 
+// Sends request (and deletes it) within the current exchange, length bytes or a document to
+// follow (CUPS_LENGTH_VARIABLE), and hands what sending gave to sent (its step: Retry to send
+// again). A request that cannot be sent is sent again on a new connection, a few times.
+template <typename Sent>
+void sendWithTries(SpoolerLink& link, ipp_t* request, const char* resource, size_t length,
+                   std::string& error, Sent sent)
+{
+    {
+        Armed armed(link);
+        Step step = Step::Retry;
+        for (int attempt = 0; step == Step::Retry && attempt < kAttempts; ++attempt) {
+            if (!prepareConnection(link, error))
+                break;
+            const http_status_t status =
+                link.cups.cupsSendRequest(link.http, request, resource, length);
+            step = status == HTTP_STATUS_ERROR ? lostConnection(link, error) : sent(status);
+        }
+    }
+    link.cups.ippDelete(request);
+}
+
+// The spooler answered a request whose document has not been (wholly) sent: the reason it
+// gives, or that it answered at all. The connection is made anew for the next request.
+void readEarlyAnswer(SpoolerLink& link, const char* resource, http_status_t status,
+                     std::string& error)
+{
+    ipp_t* answer = nullptr;
+    if (readAnswer(link, resource, status, answer, error) == Step::Answered)
+        error = "the spooler answered before the document was sent";
+    link.cups.ippDelete(answer);
+    link.stale = true;
+}
+
 }  // namespace
 
 SpoolerLink::~SpoolerLink()
@@ -390,70 +423,36 @@ std::string queueResource(const std::string& queue)
 
 ipp_t* exchangeRequest(SpoolerLink& link, ipp_t* request, const char* resource, std::string& error)
 {
-    const CupsLibrary& cups = link.cups;
     ipp_t* answer = nullptr;
-    {
-        Armed armed(link);
-        Step step = Step::Retry;
-        for (int attempt = 0; step == Step::Retry && attempt < kAttempts; ++attempt) {
-            step = Step::Failed;
-            if (!prepareConnection(link, error))
-                break;
-            const http_status_t status =
-                cups.cupsSendRequest(link.http, request, resource, cups.ippLength(request));
-            step = status == HTTP_STATUS_ERROR ? lostConnection(link, error)
-                                               : readAnswer(link, resource, status, answer, error);
-        }
-    }
-    cups.ippDelete(request);
+    sendWithTries(
+        link, request, resource, link.cups.ippLength(request), error,
+        [&](http_status_t status) { return readAnswer(link, resource, status, answer, error); });
     return answer;
 }
 
 bool startDocumentRequest(SpoolerLink& link, ipp_t* request, const char* resource,
                           std::string& error)
 {
-    const CupsLibrary& cups = link.cups;
     bool started = false;
-    {
-        Armed armed(link);
-        Step step = Step::Retry;
-        for (int attempt = 0; step == Step::Retry && attempt < kAttempts; ++attempt) {
-            step = Step::Failed;
-            if (!prepareConnection(link, error))
-                break;
-            const http_status_t status =
-                cups.cupsSendRequest(link.http, request, resource, CUPS_LENGTH_VARIABLE);
-            started = status == HTTP_STATUS_CONTINUE;
-            if (status == HTTP_STATUS_ERROR) {
-                step = lostConnection(link, error);
-            } else if (!started) {
-                ipp_t* answer = nullptr;
-                if (readAnswer(link, resource, status, answer, error) == Step::Answered)
-                    error = "the spooler answered before the document was sent";
-                cups.ippDelete(answer);
-                link.stale = true;
-            }
-        }
-    }
-    cups.ippDelete(request);
+    sendWithTries(link, request, resource, CUPS_LENGTH_VARIABLE, error, [&](http_status_t status) {
+        started = status == HTTP_STATUS_CONTINUE;
+        if (!started)
+            readEarlyAnswer(link, resource, status, error);
+        return Step::Answered;
+    });
     return started;
 }
 
 bool writeDocumentData(SpoolerLink& link, const char* bytes, size_t count, std::string& error)
 {
-    const CupsLibrary& cups = link.cups;
     Armed armed(link);
-    const http_status_t status = cups.cupsWriteRequestData(link.http, bytes, count);
+    const http_status_t status = link.cups.cupsWriteRequestData(link.http, bytes, count);
     if (status == HTTP_STATUS_CONTINUE)
         return true;
-    if (status == HTTP_STATUS_ERROR) {
+    if (status == HTTP_STATUS_ERROR)
         lostConnection(link, error);
-    } else {
-        ipp_t* answer = nullptr;
-        if (readAnswer(link, "/", status, answer, error) == Step::Answered)
-            error = "the spooler answered before the document was sent";
-        cups.ippDelete(answer);
-    }
+    else
+        readEarlyAnswer(link, "/", status, error);
     link.stale = true;
     return false;
 }
