@@ -5,6 +5,8 @@
 // process: it keeps thread-local state whose destructors must remain mapped.
 #include "host/printer/cups_library.h"
 
+#include "host/printer/printer_spool.h"
+
 #include <dlfcn.h>
 #include <sys/socket.h>
 
@@ -185,13 +187,15 @@ std::string statusText(http_status_t status)
     return text;
 }
 
-// The spooler's own words for a refusal: its status message, else the status's name.
+// The spooler's own words for a refusal (its status message, else the status's name), with
+// no control byte that could steer the terminal.
 std::string refusalText(const CupsLibrary& cups, ipp_t* answer)
 {
     ipp_attribute_t* message = cups.ippFindAttribute(answer, "status-message", IPP_TAG_TEXT);
     const char* text = message != nullptr ? cups.ippGetString(message, 0, nullptr) : nullptr;
-    return text != nullptr && *text != '\0' ? text
-                                            : cups.ippErrorString(cups.ippGetStatusCode(answer));
+    return shownQueueName(text != nullptr && *text != '\0'
+                              ? text
+                              : cups.ippErrorString(cups.ippGetStatusCode(answer)));
 }
 
 // The connection is made anew when the last one was left in an unknown state.

@@ -65,9 +65,9 @@ bool askDefaultQueue(SpoolerLink& link, std::string& queue, std::string& error)
     const char* text = name != nullptr ? cups.ippGetString(name, 0, nullptr) : nullptr;
     if (text != nullptr)
         queue = text;
-    cups.ippDelete(answer);
     if (queue.empty())
         error = answer != nullptr ? "no default print queue" : "no default print queue: " + error;
+    cups.ippDelete(answer);
     return !queue.empty();
 }
 
@@ -84,11 +84,11 @@ bool createJob(SpoolJob& job, const char* title)
     ipp_attribute_t* id =
         answer != nullptr ? cups.ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER) : nullptr;
     job.jobId = id != nullptr ? cups.ippGetInteger(id, 0) : 0;
-    cups.ippDelete(answer);
     if (answer == nullptr)
         job.error = reason;
     else if (job.jobId <= 0)
         job.error = "the spooler gave the job no number";
+    cups.ippDelete(answer);
     return job.jobId > 0;
 }
 

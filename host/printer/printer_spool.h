@@ -39,7 +39,8 @@ struct SpoolJob {
 // spooler's default queue.
 std::string wantedSpoolQueue();
 
-// A queue's name for the terminal: control bytes (0-31, 127) shown as '?'.
+// A queue's name (or another text from the spooler) for the terminal: control bytes
+// (0-31, 127) shown as '?'.
 std::string shownQueueName(const std::string& name);
 
 // Loads the spooler library and connects. False (error set) when the library cannot be

@@ -15,7 +15,8 @@ names (for CUPS-Get-Default, on the --default name):
   continues                               "100 Continue" without end
   silent                                  reads the request, never answers
   stall                                   stops reading, never answers
-  refuse                                  an IPP error with its status message
+  refuse, shout                           an IPP error with its status message (shout's
+                                          holds control bytes)
   doc-BEHAVIOUR                           a printer whose Send-Document meets BEHAVIOUR
 
 The default queue is the name in FOLDER/default (pclq without it). The document of a
@@ -245,10 +246,11 @@ class Handler(socketserver.StreamRequestHandler):
             body.rest()
             while True:
                 self.send(b"HTTP/1.1 100 Continue\r\n\r\n")
-        if name == "refuse":
+        if name in ("refuse", "shout"):
             body.rest()
+            message = "The printer is stopped." if name == "refuse" else "Stopped\033[2J\a now\x7f"
             self.answer(200, ipp_message(0x0507, request_id, [
-                (0x01, [attribute(0x41, "status-message", ["The printer is stopped."])])]))
+                (0x01, [attribute(0x41, "status-message", [message])])]))
             return True
         message = self.reply(name, request_id, body, operation, queue)
         if name.startswith("drip-"):

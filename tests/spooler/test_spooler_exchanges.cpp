@@ -157,6 +157,7 @@ TEST_F(FakeSpooler, RefusalsAndLostConnectionsGiveTheRealReason)
     } cases[] = {
         {"refuse", "The printer is stopped."},
         {"nosuchq", "The printer or class does not exist."},
+        {"shout", "Stopped?[2J? now?"},  // the spooler's text cannot steer the terminal
     };
     for (const auto& c : cases) {
         QueueFormats formats;
