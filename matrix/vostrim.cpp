@@ -19,16 +19,19 @@ bool isBlank(char c)
 }
 
 // The texts of every value a draw can give for one bound: the coefficient form
-// ("%-4d") and the right-hand side form ("%d\n"), at most 5 digits each.
+// ("%-4d") and the right-hand side form ("%d\n"), at most 5 digits each. A coefficient
+// takes four places, or five for a five-digit value: one bit a draw tells which, so that
+// where the next value goes needs no load from the large table.
 struct ValueTexts {
     char coefficient[kDrawCount][8];
-    uint8_t coefficientLength[kDrawCount];
+    uint64_t fiveDigits[kDrawCount / 64];
     char rightSide[kDrawCount][8];
     uint8_t rightSideLength[kDrawCount];
 };
 
 void buildTexts(ValueTexts& texts, const DrawReduction& reduction)
 {
+    std::memset(texts.fiveDigits, 0, sizeof texts.fiveDigits);
     for (int drawn = 0; drawn < kDrawCount; ++drawn) {
         uint32_t value = reduceDraw(reduction, static_cast<uint32_t>(drawn));
         char digits[8];
@@ -36,13 +39,50 @@ void buildTexts(ValueTexts& texts, const DrawReduction& reduction)
         char* coefficient = texts.coefficient[drawn];
         std::memset(coefficient, ' ', 8);
         std::memcpy(coefficient, digits, static_cast<size_t>(length));
-        texts.coefficientLength[drawn] = static_cast<uint8_t>(length < 4 ? 4 : length);
+        if (length == 5)
+            texts.fiveDigits[drawn / 64] |= uint64_t{1} << (drawn % 64);
         char* right = texts.rightSide[drawn];
         std::memset(right, ' ', 8);
         std::memcpy(right, digits, static_cast<size_t>(length));
         right[length] = '\n';
         texts.rightSideLength[drawn] = static_cast<uint8_t>(length + 1);
     }
+}
+
+// The coefficient's eight bytes at place; returns the place after its four or five.
+inline char* putCoefficient(char* place, const ValueTexts& texts, unsigned drawn)
+{
+    std::memcpy(place, texts.coefficient[drawn], 8);
+    return place + 4 + ((texts.fiveDigits[drawn / 64] >> (drawn % 64)) & 1u);
+}
+
+// Values drawn and written in one go, with room for all of them made once.
+constexpr int kPieceValues = 4096;
+static_assert(kPieceValues * 8 <= kStreamBufferSize);
+
+// One row: n coefficients and the right-hand side, in pieces of at most kPieceValues.
+// Returns false once the output has failed.
+bool writeRow(OutStream& out, RandomSource& random, const ValueTexts& texts, int n)
+{
+    int left = n + 1;
+    while (left > 0) {
+        int count = left < kPieceValues ? left : kPieceValues;
+        char* start = streamReserve(out, static_cast<size_t>(count) * 8);
+        if (streamFailed(out))
+            return false;
+        left -= count;
+        int coefficients = left == 0 ? count - 1 : count;
+        char* place = start;
+        forEachDraw(random, static_cast<size_t>(coefficients),
+                    [&](unsigned drawn) { place = putCoefficient(place, texts, drawn); });
+        if (left == 0) {
+            int drawn = draw(random);
+            std::memcpy(place, texts.rightSide[drawn], 8);
+            place += texts.rightSideLength[drawn];
+        }
+        streamCommit(out, static_cast<size_t>(place - start));
+    }
+    return true;
 }
 
 }  // namespace
@@ -81,25 +121,13 @@ void writeMatrix(MatrixRun& run, int16_t n)
     if (n <= 0)
         return;
 
-    static ValueTexts texts;  // 576 KiB: kept off the stack
+    static ValueTexts texts;  // 548 KiB: kept off the stack
     buildTexts(texts, makeReduction(3 * static_cast<uint32_t>(n)));
 
-    OutStream& out = *run.out;
     RandomSource random = run.random;
     for (int row = 0; row < n; ++row) {
-        for (int column = 0; column <= n; ++column) {
-            char* place = streamReserve(out, 8);
-            if (streamFailed(out))
-                return;
-            int drawn = draw(random);
-            if (column < n) {
-                std::memcpy(place, texts.coefficient[drawn], 8);
-                streamCommit(out, texts.coefficientLength[drawn]);
-            } else {
-                std::memcpy(place, texts.rightSide[drawn], 8);
-                streamCommit(out, texts.rightSideLength[drawn]);
-            }
-        }
+        if (!writeRow(*run.out, random, texts, n))
+            return;
     }
     run.random = random;
 }
