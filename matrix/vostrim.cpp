@@ -19,19 +19,16 @@ bool isBlank(char c)
 }
 
 // The texts of every value a draw can give for one bound: the coefficient form
-// ("%-4d") and the right-hand side form ("%d\n"), at most 5 digits each. A coefficient
-// takes four places, or five for a five-digit value: one bit a draw tells which, so that
-// where the next value goes needs no load from the large table.
+// ("%-4d") and the right-hand side form ("%d\n"), at most 5 digits each.
 struct ValueTexts {
     char coefficient[kDrawCount][8];
-    uint64_t fiveDigits[kDrawCount / 64];
+    uint8_t coefficientLength[kDrawCount];
     char rightSide[kDrawCount][8];
     uint8_t rightSideLength[kDrawCount];
 };
 
 void buildTexts(ValueTexts& texts, const DrawReduction& reduction)
 {
-    std::memset(texts.fiveDigits, 0, sizeof texts.fiveDigits);
     for (int drawn = 0; drawn < kDrawCount; ++drawn) {
         uint32_t value = reduceDraw(reduction, static_cast<uint32_t>(drawn));
         char digits[8];
@@ -39,8 +36,7 @@ void buildTexts(ValueTexts& texts, const DrawReduction& reduction)
         char* coefficient = texts.coefficient[drawn];
         std::memset(coefficient, ' ', 8);
         std::memcpy(coefficient, digits, static_cast<size_t>(length));
-        if (length == 5)
-            texts.fiveDigits[drawn / 64] |= uint64_t{1} << (drawn % 64);
+        texts.coefficientLength[drawn] = static_cast<uint8_t>(length < 4 ? 4 : length);
         char* right = texts.rightSide[drawn];
         std::memset(right, ' ', 8);
         std::memcpy(right, digits, static_cast<size_t>(length));
@@ -49,11 +45,11 @@ void buildTexts(ValueTexts& texts, const DrawReduction& reduction)
     }
 }
 
-// The coefficient's eight bytes at place; returns the place after its four or five.
-inline char* putCoefficient(char* place, const ValueTexts& texts, unsigned drawn)
+// A text's eight bytes at place; returns the place after its length.
+inline char* putText(char* place, const char (&text)[8], uint8_t length)
 {
-    std::memcpy(place, texts.coefficient[drawn], 8);
-    return place + 4 + ((texts.fiveDigits[drawn / 64] >> (drawn % 64)) & 1u);
+    std::memcpy(place, text, 8);
+    return place + length;
 }
 
 // Values drawn and written in one go, with room for all of them made once.
@@ -73,12 +69,12 @@ bool writeRow(OutStream& out, RandomSource& random, const ValueTexts& texts, int
         left -= count;
         int coefficients = left == 0 ? count - 1 : count;
         char* place = start;
-        forEachDraw(random, static_cast<size_t>(coefficients),
-                    [&](unsigned drawn) { place = putCoefficient(place, texts, drawn); });
+        forEachDraw(random, static_cast<size_t>(coefficients), [&](unsigned drawn) {
+            place = putText(place, texts.coefficient[drawn], texts.coefficientLength[drawn]);
+        });
         if (left == 0) {
             int drawn = draw(random);
-            std::memcpy(place, texts.rightSide[drawn], 8);
-            place += texts.rightSideLength[drawn];
+            place = putText(place, texts.rightSide[drawn], texts.rightSideLength[drawn]);
         }
         streamCommit(out, static_cast<size_t>(place - start));
     }
@@ -121,7 +117,7 @@ void writeMatrix(MatrixRun& run, int16_t n)
     if (n <= 0)
         return;
 
-    static ValueTexts texts;  // 548 KiB: kept off the stack
+    static ValueTexts texts;  // 576 KiB: kept off the stack
     buildTexts(texts, makeReduction(3 * static_cast<uint32_t>(n)));
 
     RandomSource random = run.random;
