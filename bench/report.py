@@ -1,10 +1,10 @@
 """Turns the benchmark's rounds into Markdown tables.
 
 Reads the manifest that bench/run.sh writes: one line per comparison (kind, label, input
-bytes, the prefix of its rounds' hyperfine JSON files PREFIX-1.json, PREFIX-2.json, ...,
-peak RSS in KB of the program measured), or a line saying why a kind was skipped. In
-every round each command of the comparison ran once; the first command of the first
-round is the program measured, the others its references.
+bytes, the hyperfine JSON file of its rounds, peak RSS in KB of the program measured), or
+a line saying why a kind was skipped. In every round each command of the comparison ran
+once; the first command of the first round is the program measured, the others its
+references.
 
 For each reference the tables show its speed (MB/s of input, or of output for vostrim,
 1 MB = 10^6 bytes; the time itself where it is under 5 ms), then the median over the
@@ -13,9 +13,7 @@ the ratio of the two commands' median times over the rounds. Above 1 the program
 faster.
 """
 
-import glob
 import json
-import re
 import statistics
 import sys
 
@@ -29,27 +27,21 @@ SHORT = 0.005
 GLOB_ALONE = "shell glob alone"
 
 
-def load_rounds(prefix):
-    """The rounds in order: each a list of (command name, seconds) in the order run."""
-    def number(path):
-        return int(re.search(r"-(\d+)\.json$", path).group(1))
-
-    rounds = []
-    for path in sorted(glob.glob(glob.escape(prefix) + "-*.json"), key=number):
-        with open(path, encoding="utf-8") as source:
-            results = json.load(source)["results"]
-        rounds.append([(result["command"], result["median"]) for result in results])
-    return rounds
-
-
-def summarise(prefix):
-    """The program's name and the commands' times: {name: [seconds per round]}."""
-    rounds = load_rounds(prefix)
-    names = [name for name, _ in rounds[0]]
-    times = {name: [] for name in names}
-    for one in rounds:
-        for name, seconds in one:
-            times[name].append(seconds)
+def summarise(path):
+    """The commands' names, the program's first, and their times over the counted rounds:
+    {name: [seconds per round]}. Each run is named "name@round"; round 0 is the warm-up."""
+    with open(path, encoding="utf-8") as source:
+        results = json.load(source)["results"]
+    names = []
+    times = {}
+    for result in results:
+        name, round_number = result["command"].rsplit("@", 1)
+        if int(round_number) < 1:
+            continue
+        if name not in times:
+            names.append(name)
+            times[name] = []
+        times[name].append(result["median"])
     return names, times
 
 
@@ -106,7 +98,11 @@ def comparison_table(entries, first_heading):
     """One row per comparison: the program's median, speed and peak RSS, then each
     reference ("not run" where it was left out for that input). Returns the notes on the
     shell's glob, by label."""
-    summaries = [summarise(prefix) for _, _, prefix, _ in entries]
+    if not entries:
+        print("(not run)")
+        print()
+        return []
+    summaries = [summarise(path) for _, _, path, _ in entries]
     program = summaries[0][0][0]
     references = []
     for names, _ in summaries:
@@ -155,8 +151,8 @@ def main():
             if fields[0].endswith("-skipped"):
                 skipped[fields[0][: -len("-skipped")]] = fields[1]
                 continue
-            kind, label, size, prefix, rss_kb = fields
-            groups[kind].append((label, int(size), prefix, rss_kb))
+            kind, label, size, path, rss_kb = fields
+            groups[kind].append((label, int(size), path, rss_kb))
 
     print(f"Benchmark: {machine}. Every command of a comparison runs once a round, in "
           "turn; medians over the rounds of hyperfine's times. MB/s = bytes / median "

@@ -87,7 +87,7 @@ else
     text_sizes="5 50 500"
     other_size=50
     file_counts="1000 10000 50000"
-    matrix_sizes="500 5000 20000"
+    matrix_sizes="500 5000 10000 20000"
 fi
 say "writing the inputs into $inputs"
 listing_inputs=()
@@ -125,39 +125,38 @@ peak_rss()
     tail -n 1 "$results/rss"
 }
 
-# Times name/command pairs in rounds, in the inputs folder: each round is one hyperfine
-# call that runs every command once (hyperfine subtracts the shell's start-up), in the
-# order given on odd rounds and the other way round on even ones. Round r is written to
-# PREFIX-r.json; warm-up rounds come first and are not kept.
+# Times name/command pairs in rounds, in the inputs folder, and writes hyperfine's JSON.
+# One hyperfine call runs them all once a round, in the order given on odd rounds and the
+# other way round on even ones, and names each run "name@round"; round 0, the warm-up
+# round when asked for, is not counted. The shell's start-up, which hyperfine subtracts,
+# is thus measured once for the whole comparison.
 time_rounds()
 {
-    local prefix=$1 count=$2 warmup=$3
+    local json=$1 count=$2 warmup=$3
     shift 3
-    local forward=() backward=()
+    local names=() commands=()
     while [ $# -gt 0 ]; do
-        forward+=(-n "$1" "$2")
-        backward=(-n "$1" "$2" "${backward[@]}")
+        names+=("$1")
+        commands+=("$2")
         shift 2
     done
-    local round json
+    local arguments=() round i last=$((${#names[@]} - 1))
     for ((round = 1 - warmup; round <= count; round++)); do
-        json="$prefix-$round.json"
-        if [ "$round" -le 0 ]; then
-            echo "   warm-up round" >&2
-            json="$results/warm-up.json"
-        else
-            echo "   round $round of $count" >&2
-        fi
-        if ((round % 2 != 0)); then
-            set -- "${forward[@]}"
-        else
-            set -- "${backward[@]}"
-        fi
-        (cd "$inputs" && hyperfine --style none --runs 1 --export-json "$json" "$@" </dev/null)
+        for ((i = 0; i <= last; i++)); do
+            local index=$i
+            ((round % 2 != 0)) || index=$((last - i))
+            arguments+=(-n "${names[index]}@$round" "${commands[index]}")
+        done
     done
+    local after=""
+    [ "$warmup" = 1 ] && after=", after a warm-up round"
+    echo "   $count rounds of ${#names[@]} commands$after" >&2
+    # Its warning on commands under 5 ms is left out: the report shows those as times.
+    (cd "$inputs" && hyperfine --style none --runs 1 --export-json "$json" "${arguments[@]}" \
+        </dev/null 2> >(grep -v -e 'less than 5 ms' -e '^ *$' >&2))
 }
 
-# One line of the manifest: kind, label, input bytes, the rounds' prefix, peak RSS in KB
+# One line of the manifest: kind, label, input bytes, the rounds' JSON file, peak RSS in KB
 # of the program measured (its command is the last argument).
 record()
 {
@@ -213,9 +212,9 @@ for item in "${listing_inputs[@]}"; do
     if [[ "$name" == */ ]]; then
         commands+=("$glob_alone" "set -- $files")
     fi
-    prefix="$results/listing-${name%/}"
-    time_rounds "$prefix" "$count" "$warmup" "${commands[@]}"
-    record listing "$label" "$(input_bytes "$name")" "$prefix" "$tarnel_command"
+    json="$results/listing-${name%/}.json"
+    time_rounds "$json" "$count" "$warmup" "${commands[@]}"
+    record listing "$label" "$(input_bytes "$name")" "$json" "$tarnel_command"
 done
 
 # ---- tarnel writing to a file, against floors that write the same file -----------------
@@ -224,12 +223,12 @@ done
 text="TEXT$other_size.TXT"
 say "listing to a file: text, $other_size MB"
 tarnel_command="$tarnel TABS=4 OUTPUT=LISTING.PCL $text </dev/null"
-prefix="$results/file-$other_size"
-time_rounds "$prefix" "$runs" 1 tarnel "$tarnel_command" \
+json="$results/file-$other_size.json"
+time_rounds "$json" "$runs" 1 tarnel "$tarnel_command" \
     "$copy_loop" "$tools/copy_loop $text >COPY.OUT" \
     "$numbering_floor" "$tools/number_lines $text >NUMBERED.OUT" \
     "$listing_floor" "$tools/number_lines -t 4 $text >LISTED.OUT"
-record to-file "text, $other_size MB" "$(input_bytes "$text")" "$prefix" "$tarnel_command"
+record to-file "text, $other_size MB" "$(input_bytes "$text")" "$json" "$tarnel_command"
 rm -f "$inputs"/LISTING.PCL "$inputs"/*.OUT
 
 # ---- TARNEL_CHARSET=utf-8 against the default listing ----------------------------------
@@ -241,11 +240,11 @@ if ! (cd "$inputs" && TARNEL_CHARSET=no-such-charset sh -c "$tarnel OUTPUT=/dev/
         </dev/null >/dev/null 2>&1); then
         say "listing with TARNEL_CHARSET=utf-8: text, $other_size MB"
         utf8_command="TARNEL_CHARSET=utf-8 $tarnel TABS=4 OUTPUT=/dev/null $text </dev/null"
-        prefix="$results/charset-$other_size"
-        time_rounds "$prefix" "$runs" 1 "tarnel utf-8" "$utf8_command" \
+        json="$results/charset-$other_size.json"
+        time_rounds "$json" "$runs" 1 "tarnel utf-8" "$utf8_command" \
             "tarnel" "$tarnel TABS=4 OUTPUT=/dev/null $text </dev/null" \
             "$listing_floor" "$tools/number_lines -t 4 $text >/dev/null"
-        record charset "text, $other_size MB" "$(input_bytes "$text")" "$prefix" "$utf8_command"
+        record charset "text, $other_size MB" "$(input_bytes "$text")" "$json" "$utf8_command"
     else
         printf 'charset-skipped\tthis tarnel refuses TARNEL_CHARSET=utf-8\n' >>"$manifest"
     fi
@@ -270,12 +269,12 @@ for n in $matrix_sizes; do
         count=$long_runs
         warmup=0
     fi
-    prefix="$results/matrix-$n"
-    time_rounds "$prefix" "$count" "$warmup" \
+    json="$results/matrix-$n.json"
+    time_rounds "$json" "$count" "$warmup" \
         vostrim "$vostrim $n 1 >/dev/null" \
         "previous vostrim loop" "$tools/matrix_serial $n 1 >/dev/null" \
         "printf writer" "$tools/matrix_printf $n 1 >/dev/null"
-    record matrix "n = $n" "$bytes" "$prefix" "$vostrim $n 1"
+    record matrix "n = $n" "$bytes" "$json" "$vostrim $n 1"
 done
 
 # ---- PDF rendering, where tarnel writes PDF for an OUTPUT= name ending in .pdf ---------
@@ -286,10 +285,10 @@ if [ "$(head -c 4 "$inputs/probe.pdf" 2>/dev/null)" = "%PDF" ]; then
         text="TEXT$size.TXT"
         say "PDF: text, $size MB"
         pdf_command="$tarnel TABS=4 OUTPUT=tarnel.pdf $text </dev/null"
-        prefix="$results/pdf-$size"
-        time_rounds "$prefix" "$runs" 1 "tarnel PDF" "$pdf_command" \
+        json="$results/pdf-$size.json"
+        time_rounds "$json" "$runs" 1 "tarnel PDF" "$pdf_command" \
             "enscript | ps2pdf" "enscript -2 -r --line-numbers -p - $text | ps2pdf - ps2pdf.pdf"
-        record pdf "text, $size MB" "$(input_bytes "$text")" "$prefix" "$pdf_command"
+        record pdf "text, $size MB" "$(input_bytes "$text")" "$json" "$pdf_command"
     done
 else
     printf 'pdf-skipped\tthis tarnel writes no PDF for OUTPUT=name.pdf\n' >>"$manifest"
