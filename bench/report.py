@@ -141,6 +141,22 @@ def print_glob_note(globs):
     print()
 
 
+# The tables after the listing's: kind, heading, first column, and how a skipped kind
+# is named.
+SECTIONS = [
+    ("to-file", "tarnel TABS=4 OUTPUT=LISTING.PCL writing a file, against the floors writing "
+     "theirs (MB/s of input; the copy loop reads and writes, where cat > file would copy "
+     "in the kernel):", "input", None),
+    ("charset", "tarnel with TARNEL_CHARSET=utf-8 against the default listing (MB/s of "
+     "input):", "input", "TARNEL_CHARSET=utf-8 rows"),
+    ("matrix", "vostrim n 1 > /dev/null against the previous vostrim's loop (one draw at a "
+     "time, bench/matrix_serial.c) and a printf(\"%-4d\") writer of the same bytes (MB/s of "
+     "output):", "size", None),
+    ("pdf", "tarnel OUTPUT=tarnel.pdf against enscript -2 -r --line-numbers -p - | ps2pdf - "
+     "out.pdf (MB/s of input):", "input", "PDF rows"),
+]
+
+
 def main():
     manifest, machine = sys.argv[1], sys.argv[2]
     groups = {"listing": [], "to-file": [], "charset": [], "matrix": [], "pdf": []}
@@ -169,32 +185,14 @@ def main():
           "tabs (stops of 4), the least a listing must do.")
     print()
     print_glob_note(globs)
-    if groups["to-file"]:
-        print("tarnel TABS=4 OUTPUT=LISTING.PCL writing a file, against the floors writing "
-              "theirs (MB/s of input; the copy loop reads and writes, where cat > file "
-              "would copy in the kernel):")
-        print()
-        comparison_table(groups["to-file"], "input")
-    if groups["charset"]:
-        print("tarnel with TARNEL_CHARSET=utf-8 against the default listing "
-              "(MB/s of input):")
-        print()
-        comparison_table(groups["charset"], "input")
-    else:
-        print(f"TARNEL_CHARSET=utf-8 rows skipped: {skipped.get('charset', 'not run')}.")
-        print()
-    print("vostrim n 1 > /dev/null against the previous vostrim's loop (one draw at a "
-          "time, bench/matrix_serial.c) and a printf(\"%-4d\") writer of the same bytes "
-          "(MB/s of output):")
-    print()
-    comparison_table(groups["matrix"], "size")
-    if groups["pdf"]:
-        print("tarnel OUTPUT=tarnel.pdf against enscript -2 -r --line-numbers -p - | "
-              "ps2pdf - out.pdf (MB/s of input):")
-        print()
-        comparison_table(groups["pdf"], "input")
-    else:
-        print(f"PDF rows skipped: {skipped.get('pdf', 'not run')}.")
+    for kind, heading, first_heading, skipped_name in SECTIONS:
+        if groups[kind]:
+            print(heading)
+            print()
+            comparison_table(groups[kind], first_heading)
+        elif skipped_name:
+            print(f"{skipped_name} skipped: {skipped.get(kind, 'not run')}.")
+            print()
 
 
 if __name__ == "__main__":

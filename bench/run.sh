@@ -3,7 +3,7 @@
 # inputs made here, and prints the results as tables (Markdown) on standard output.
 #
 #   bench/run.sh            the full run: 5, 50 and 500 MB of text, 50,000 files, n = 20,000
-#   bench/run.sh --quick    small inputs and fewer runs, to try it out
+#   bench/run.sh --quick    small inputs and fewer rounds, to try it out
 #   bench/run.sh --runs N   N timed rounds of every comparison (default 5, quick 3)
 #
 # The commands compared run in rounds, each once a round, so that they meet the same
@@ -163,8 +163,9 @@ record()
     printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$(peak_rss "$5")" >>"$manifest"
 }
 
-# The other tools are handed the files as the shell's glob expands them, within their
-# time; this command measures the glob alone.
+# Names of commands that several comparisons share. For the folders the other tools are
+# handed the names as the shell's glob expands them, within their time: "shell glob
+# alone" measures that expansion by itself.
 glob_alone="shell glob alone"
 copy_loop="copy loop"
 numbering_floor="numbering floor"
