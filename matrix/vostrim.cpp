@@ -1,5 +1,6 @@
 #include "matrix/vostrim.h"
 
+#include "host/dos/clock.h"
 #include "host/dos/process.h"
 
 #include <cstring>
@@ -108,12 +109,20 @@ uint32_t readArgument(const char* text)
     return negative ? 0u - value : value;
 }
 
+namespace {
+
+int64_t hostSeconds(void* /*context*/) { return hostTime(); }
+
+}  // namespace
+
+MatrixClock hostMatrixClock() { return {hostSeconds, nullptr}; }
+
 void writeMatrix(MatrixRun& run, int16_t n)
 {
     if (run.seedValue != 0)
         seed(run.random, run.seedValue);
     else
-        seed(run.random, static_cast<uint16_t>(run.clock()));
+        seed(run.random, static_cast<uint16_t>(run.clock.now(run.clock.context)));
     if (n <= 0)
         return;
 

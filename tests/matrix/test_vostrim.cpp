@@ -16,7 +16,8 @@
 
 namespace {
 
-int64_t fixedClock() { return 70000; }  // low 16 bits: 4464
+int64_t fixedMoment(void*) { return 70000; }  // low 16 bits: 4464
+constexpr MatrixClock fixedClock{fixedMoment, nullptr};
 
 struct Result {
     int status = 0;
@@ -24,7 +25,7 @@ struct Result {
     std::string errors;
 };
 
-Result runWith(std::vector<std::string> arguments, int64_t (*clock)() = fixedClock)
+Result runWith(std::vector<std::string> arguments, MatrixClock clock = fixedClock)
 {
     Result result;
     OutStream out, errors;
