@@ -494,7 +494,8 @@ inline void putCharacter(ListingRun& run, const FileEntry& entry, const TabStops
 
 // The file's lines, character by character to the end of the file. False when a read
 // failed before the end.
-bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& characterCount)
+bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& characterCount,
+               bool fastPath)
 {
     const int charMask = run.settings.charMask;
     const FastTables tables = buildFastTables(run.settings);
@@ -503,19 +504,19 @@ bool listLines(ListingRun& run, const FileEntry& entry, InStream& in, int64_t& c
     const bool tabKept = (charMask & '\t') == '\t';
     const bool lineFeedKept = (charMask & '\n') == '\n';
     for (;;) {
-        listStretch(run, tables, in, characterCount);
-        if (copyPrintableRun(run, classes, in, characterCount))
-            continue;
-        // The common tab and LF straight from the buffer; they need no text translation.
-        std::string_view waiting = streamPeek(in);
-        if (!waiting.empty()) {
-            if (waiting[0] == '\n' && lineFeedKept) {
+        if (fastPath) {
+            listStretch(run, tables, in, characterCount);
+            if (copyPrintableRun(run, classes, in, characterCount))
+                continue;
+            // The common tab and LF straight from the buffer; they need no text translation.
+            std::string_view waiting = streamPeek(in);
+            if (!waiting.empty() && waiting[0] == '\n' && lineFeedKept) {
                 streamSkip(in, 1);
                 ++characterCount;
                 newLine(run, entry);
                 continue;
             }
-            if (waiting[0] == '\t' && tabKept) {
+            if (!waiting.empty() && waiting[0] == '\t' && tabKept) {
                 streamSkip(in, 1);
                 wrapWhenFull(run, entry, '\t');
                 ++characterCount;
@@ -594,6 +595,11 @@ void writeReportLines(ListingRun& run, const FileEntry& entry, int64_t startShee
 
 int16_t listFile(ListingRun& run, const FileEntry& entry)
 {
+    return listFileWithFastPath(run, entry, true);
+}
+
+int16_t listFileWithFastPath(ListingRun& run, const FileEntry& entry, bool fastPath)
+{
     const std::string dosPath = dosPathOf(entry);
     InStream& in = run.input;
     if (!openListed(entry, dosPath, in)) {
@@ -609,7 +615,7 @@ int16_t listFile(ListingRun& run, const FileEntry& entry)
     const int64_t startSheet = page.sheetNumber;
 
     int64_t characterCount = 0;
-    bool readToEnd = listLines(run, entry, in, characterCount);
+    bool readToEnd = listLines(run, entry, in, characterCount, fastPath);
     if (!readToEnd) {
         // A failed read is not the end of the file: the listing stops unfinished.
         closeInStream(in);

@@ -13,3 +13,5 @@ constexpr int16_t kCannotOpen = -1;  // not opened; nothing written to the print
 constexpr int16_t kReadFailed = 32;  // a read failed; the listing stopped early
 
 int16_t listFile(ListingRun& run, const FileEntry& entry);
+// listFile with the fast path on or off: the tests prove that the two give the same bytes.
+int16_t listFileWithFastPath(ListingRun& run, const FileEntry& entry, bool fastPath);

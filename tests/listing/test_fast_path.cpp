@@ -1,0 +1,223 @@
+// The listing's fast path against the plain path: a file that mixes every byte class
+// (long lines, deep indentation, CR LF and lone CRs, form feeds, backspaces, code values,
+// byte 26 at the end) listed with the fast path on and off gives the same bytes, the
+// same console line and the same page state, under random TABS, WIDTH, HEIGHT, MASK,
+// NEWLINE and CODES, on a raw printer too, and on sheets that are not printed.
+#include "listing/formatter.h"
+#include "listing/listing_run.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Random = std::mt19937;
+
+int pick(Random& random, int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+template <typename T, size_t N> T pickFrom(Random& random, const T (&values)[N])
+{
+    return values[pick(random, 0, static_cast<int>(N) - 1)];
+}
+
+std::string printableRun(Random& random, int length)
+{
+    std::string run;
+    for (int i = 0; i < length; ++i)
+        run += static_cast<char>(pick(random, 32, 126));
+    return run;
+}
+
+// One piece of the mixed text: mostly lines of text as a program has them, and every
+// other byte class between them.
+std::string mixedPiece(Random& random)
+{
+    switch (pick(random, 0, 15)) {
+    case 0: return printableRun(random, pick(random, 81, 300));  // a long line
+    case 1: return std::string(static_cast<size_t>(pick(random, 1, 20)), '\t');
+    case 2: return "\r\n";
+    case 3: return "\r";
+    case 4: return "\f";
+    case 5: return std::string(static_cast<size_t>(pick(random, 1, 6)), '\b');
+    case 6: return std::string(static_cast<size_t>(pick(random, 1, 3)), '\0');
+    case 7: return std::string(1, static_cast<char>(pick(random, 128, 255)));
+    case 8: {
+        // A control byte other than byte 26, which would end the file here.
+        int c = pick(random, 1, 31);
+        return std::string(1, static_cast<char>(c == 26 ? 127 : c));
+    }
+    case 9: return "\t" + printableRun(random, pick(random, 0, 10)) + "\t";
+    default:
+        return "\n" + std::string(static_cast<size_t>(pick(random, 0, 5)), '\t') +
+               printableRun(random, pick(random, 0, 70));
+    }
+}
+
+// About size bytes of mixed text, then byte 26 and bytes that are never read.
+std::string mixedText(Random& random, size_t size)
+{
+    std::string text;
+    while (text.size() < size)
+        text += mixedPiece(random);
+    return text + "\x1a" + "never read\n";
+}
+
+ListingSettings randomSettings(Random& random)
+{
+    ListingSettings settings;
+    settings.lineWidth = static_cast<int16_t>(pick(random, 1, 80));
+    settings.pageHeight = static_cast<int16_t>(pick(random, 1, 69));
+    settings.tabWidth = static_cast<int16_t>(pick(random, 1, 40));
+    settings.codesMode = "dhon"[pick(random, 0, 3)];
+    const int16_t newlines[] = {257, 257, 257, 0, 8, 9, 10, 12, 13, 26, 'x', ' ', '\t', 127, 200};
+    settings.extraNewline = static_cast<int16_t>(
+        pick(random, 0, 3) == 0 ? pick(random, 0, 255) : pickFrom(random, newlines));
+    const uint16_t masks[] = {255, 255, 255, 127, 0xFE, 0xDF, 0xF7, 0x1FF, 0xFFFF};
+    settings.charMask = static_cast<uint16_t>(pick(random, 0, 3) == 0 ? pick(random, 1, 0xFFFF)
+                                                                      : pickFrom(random, masks));
+    settings.rawPrinter = static_cast<int16_t>(pick(random, 0, 7) == 0 ? 1 : 0);
+    settings.printerInit[0] = '\0';
+    settings.pagesMode = "aaoe"[pick(random, 0, 3)];
+    return settings;
+}
+
+std::string describe(const ListingSettings& s)
+{
+    std::ostringstream text;
+    text << "WIDTH=" << s.lineWidth << " HEIGHT=" << s.pageHeight << " TABS=" << s.tabWidth
+         << " CODES=" << s.codesMode << " NEWLINE=" << s.extraNewline << " MASK=" << s.charMask
+         << " raw=" << s.rawPrinter << " PAGES=" << s.pagesMode;
+    return text.str();
+}
+
+// Where two listings part, with a little of each from there.
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    std::ostringstream text;
+    text << "sizes " << a.size() << " and " << b.size() << ", first difference at byte " << at
+         << ": fast \"" << a.substr(at, 40) << "\", plain \"" << b.substr(at, 40) << "\"";
+    return text.str();
+}
+
+// What a listing left behind: the bytes of the printed and the suppressed sheets, the
+// console, and the page state.
+struct Listing {
+    std::string printed, suppressed, console;
+    int16_t result = 0;
+    int64_t lines = 0, halves = 0, sheets = 0;
+    int column = 0, halfLine = 0;
+};
+
+// Lists the files one after another in one job, with the fast path on or off. Sheets
+// that are not printed go to a string when seeSuppressed, else to the null device.
+Listing listAll(const ListingSettings& settings, const std::vector<fs::path>& files, bool fastPath,
+                bool seeSuppressed)
+{
+    Listing listing;
+    ListingRun run;
+    run.settings = settings;
+    run.settings.label = "MIXED";
+    run.settings.labelSet = true;
+    attachMemory(run.printer, listing.printed, true);
+    attachMemory(run.console, listing.console, false);
+    run.page.currentStream = &run.printer;
+    startJob(run);
+    if (seeSuppressed)
+        attachMemory(run.nullSink, listing.suppressed, true);
+    run.entry.name = "MIXED";
+    run.entry.extension = "TXT";
+    for (const fs::path& file : files) {
+        run.entry.hostPath = file.string();
+        listing.result =
+            static_cast<int16_t>(listing.result | listFileWithFastPath(run, run.entry, fastPath));
+    }
+    endJob(run);
+    streamFlush(run.printer);
+    streamFlush(run.nullSink);
+    streamFlush(run.console);
+    listing.lines = run.page.lineNumber;
+    listing.halves = run.page.fileHalves;
+    listing.sheets = run.page.sheetNumber;
+    listing.column = run.page.column;
+    listing.halfLine = run.page.halfLine;
+    return listing;
+}
+
+void expectSameListing(const ListingSettings& settings, const std::vector<fs::path>& files,
+                       bool seeSuppressed)
+{
+    SCOPED_TRACE(describe(settings) + (seeSuppressed ? " (suppressed sheets seen)" : ""));
+    const Listing fast = listAll(settings, files, true, seeSuppressed);
+    const Listing plain = listAll(settings, files, false, seeSuppressed);
+    EXPECT_EQ(fast.result, 0);
+    EXPECT_EQ(plain.result, 0);
+    EXPECT_TRUE(fast.printed == plain.printed) << firstDifference(fast.printed, plain.printed);
+    EXPECT_TRUE(fast.suppressed == plain.suppressed)
+        << firstDifference(fast.suppressed, plain.suppressed);
+    EXPECT_EQ(fast.console, plain.console);
+    EXPECT_EQ(fast.lines, plain.lines);
+    EXPECT_EQ(fast.halves, plain.halves);
+    EXPECT_EQ(fast.sheets, plain.sheets);
+    EXPECT_EQ(fast.column, plain.column);
+    EXPECT_EQ(fast.halfLine, plain.halfLine);
+}
+
+class FastPath : public ::testing::Test {
+protected:
+    fs::path write(const std::string& name, const std::string& bytes)
+    {
+        fs::path path = work.path() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    testsupport::WorkingFolder work{"fast_path_test"};
+    Random random{20240305};
+};
+
+TEST_F(FastPath, GivesThePlainPathsBytesUnderRandomSettings)
+{
+    // The defaults first, then random settings, each on a mixed text of its own followed
+    // by a short file that begins on the half the first one left.
+    const fs::path shortFile = write("short.txt", "last\tline\n\tindented");
+    for (int round = 0; round < 300; ++round) {
+        const ListingSettings settings = round == 0 ? ListingSettings{} : randomSettings(random);
+        const fs::path mixed =
+            write("mixed.txt", mixedText(random, static_cast<size_t>(pick(random, 1, 6000))));
+        expectSameListing(settings, {mixed, shortFile}, round % 2 == 0);
+    }
+}
+
+TEST_F(FastPath, GivesThePlainPathsBytesAcrossReadAndWriteBuffers)
+{
+    // Texts of several read buffers (64 KiB each) and more output than one write buffer
+    // holds; one has a CR LF whose CR ends the first read buffer.
+    std::string straddling(65535, 'y');
+    for (size_t at = 9; at < straddling.size(); at += 10)
+        straddling[at] = '\n';
+    straddling += "\r\n\tz" + mixedText(random, 20000);
+    const fs::path files[] = {write("straddling.txt", straddling),
+                              write("large.txt", mixedText(random, 200000))};
+    for (int round = 0; round < 12; ++round) {
+        const ListingSettings settings = round == 0 ? ListingSettings{} : randomSettings(random);
+        for (const fs::path& file : files)
+            expectSameListing(settings, {file}, round % 2 == 1);
+    }
+}
+
+}  // namespace
