@@ -6,6 +6,7 @@
 #include "fuzz/common/scratch.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
+#include "listing/listing_style.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,8 +38,9 @@ Choice choose(const uint8_t* b)
     settings.rawPrinter = static_cast<int16_t>((b[5] >> 1) & 1);
     settings.pagesMode = "aoea"[(b[5] >> 2) & 3];
     choice.seeSuppressed = ((b[5] >> 4) & 1) != 0;
-    // Seldom, as a long file costs the plain path much under the sanitizers.
-    choice.repeated = (b[5] >> 5) == 7 && b[8] >= 252;
+    // Seldom (one input in 2048), as a long file costs the plain path much under the
+    // sanitizers.
+    choice.repeated = (b[5] >> 5) == 7 && b[8] == 255;
     const auto mask = static_cast<uint16_t>(b[6] | (b[7] << 8));
     settings.charMask = mask != 0 ? mask : 255;
     settings.startPage = static_cast<uint16_t>(1 + b[8] % 4);
@@ -64,13 +66,15 @@ Listing listWith(const Choice& choice, bool fastPath)
     attachMemory(run.printer, listing.printed, true);
     attachMemory(run.console, listing.console, false);
     run.page.currentStream = &run.printer;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     if (choice.seeSuppressed)
         attachMemory(run.nullSink, listing.suppressed, true);
     run.entry.name = "FUZZ";
     run.entry.extension = "TXT";
     run.entry.hostPath = gFilePath;
-    listing.result = listFileWithFastPath(run, run.entry, fastPath);
+    ListingStyle style = buildListingStyle(run.settings);
+    style.fastPath = fastPath;
+    listing.result = listFileInStyle(run, run.entry, style);
     streamFlush(run.printer);
     streamFlush(run.nullSink);
     streamFlush(run.console);

@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     attachMemory(run.printer, printed, true);
     attachMemory(run.console, console, false);
     run.page.currentStream = &run.printer;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, suppressed, true);  // see the sheets that are not printed
 
     run.entry.name = "FUZZ";

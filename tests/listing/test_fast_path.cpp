@@ -1,10 +1,13 @@
-// The listing's fast path against the plain path: a file that mixes every byte class
-// (long lines, deep indentation, CR LF and lone CRs, form feeds, backspaces, code values,
-// byte 26 at the end) listed with the fast path on and off gives the same bytes, the
-// same console line and the same page state, under random TABS, WIDTH, HEIGHT, MASK,
-// NEWLINE and CODES, on a raw printer too, and on sheets that are not printed.
+// The listing's fast path: where it hands back to the plain path, and against the plain
+// path a file that mixes every byte class (long lines, deep indentation, CR LF and lone
+// CRs, form feeds, backspaces, code values, byte 26 at the end) listed with the fast path
+// on and off gives the same bytes, the same console line and the same page state, under
+// random TABS, WIDTH, HEIGHT, MASK, NEWLINE and CODES, on a raw printer too, and on
+// sheets that are not printed.
+#include "listing/fast_path.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
+#include "listing/listing_style.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -136,17 +141,19 @@ Listing listAll(const ListingSettings& settings, const std::vector<fs::path>& fi
     attachMemory(run.printer, listing.printed, true);
     attachMemory(run.console, listing.console, false);
     run.page.currentStream = &run.printer;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     if (seeSuppressed)
         attachMemory(run.nullSink, listing.suppressed, true);
     run.entry.name = "MIXED";
     run.entry.extension = "TXT";
+    ListingStyle style = buildListingStyle(run.settings);
+    style.fastPath = fastPath;
     for (const fs::path& file : files) {
         run.entry.hostPath = file.string();
         listing.result =
-            static_cast<int16_t>(listing.result | listFileWithFastPath(run, run.entry, fastPath));
+            static_cast<int16_t>(listing.result | listFileInStyle(run, run.entry, style));
     }
-    endJob(run);
+    endJob(run.page, run.settings);
     streamFlush(run.printer);
     streamFlush(run.nullSink);
     streamFlush(run.console);
@@ -177,6 +184,21 @@ void expectSameListing(const ListingSettings& settings, const std::vector<fs::pa
     EXPECT_EQ(fast.halfLine, plain.halfLine);
 }
 
+// What the fast path took of a text waiting in the read buffer, and what it wrote.
+struct Taken {
+    int64_t characters = 0;
+    std::string written;
+    int column = 0;
+};
+
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 class FastPath : public ::testing::Test {
 protected:
     fs::path write(const std::string& name, const std::string& bytes)
@@ -186,9 +208,92 @@ protected:
         return path;
     }
 
+    // The fast path on text as it waits in the read buffer, on line 1 at column, on row 1
+    // of a half, onto a text-mode stream.
+    Taken takeFast(const ListingStyle& style, const std::string& text, int column)
+    {
+        Taken taken;
+        InStream in;
+        EXPECT_TRUE(openInFile(in, write("taken.txt", text).string()));
+        EXPECT_TRUE(inStreamFill(in));
+        OutStream out;
+        attachMemory(out, taken.written, true);
+        PageState page;
+        page.currentStream = &out;
+        page.column = static_cast<int16_t>(column);
+        page.halfLine = 1;
+        page.lineNumber = 1;
+        taken.characters = listFast(page, style, in);
+        taken.column = page.column;
+        streamFlush(out);
+        closeInStream(in);
+        return taken;
+    }
+
     testsupport::WorkingFolder work{"fast_path_test"};
     Random random{20240305};
 };
+
+struct HandBackCase {
+    const char* what;
+    std::string text;
+    std::function<void(ListingSettings&)> settings;
+    int column;           // where the line stands when the fast path begins
+    int64_t characters;   // taken before the hand-back
+    std::string written;  // LF for each line end (CR LF on the stream)
+    int columnAfter;
+};
+
+TEST_F(FastPath, HandsBackWhereThePlainPathMustGoOn)
+{
+    const auto defaults = [](ListingSettings&) {};
+    const auto width2 = [](ListingSettings& s) { s.lineWidth = 2; };
+    const std::string code1 = "\033&dD  1\033&d@ ";
+    const std::vector<HandBackCase> cases = {
+        {"text, a tab and a line end; a CR goes back for the text reading", "ab\tc\nxy\r\nz",
+         defaults, 1, 7, "ab      c\n    2 xy", 3},
+        {"byte 26 goes back", "abc\x1a", defaults, 1, 3, "abc", 4},
+        {"a backspace goes back", "ab\bc", defaults, 1, 2, "ab", 3},
+        {"a form feed goes back", "ab\fc", defaults, 1, 2, "ab", 3},
+        {"a byte that the mask makes printable goes back", "a\301b",
+         [](ListingSettings& s) { s.charMask = 127; }, 1, 1, "a", 2},
+        {"an extra line end that wraps goes back", "abxc",
+         [](ListingSettings& s) { s.extraNewline = 'x'; }, 1, 2, "ab", 3},
+        {"an extra line end in the exemption set is taken", std::string("ab\0c", 4),
+         [](ListingSettings& s) { s.extraNewline = 0; }, 1, 4, "ab\n    2 c", 2},
+        {"a line end on a full half goes back", "ab\ncd",
+         [](ListingSettings& s) { s.pageHeight = 1; }, 1, 2, "ab", 3},
+        {"a wrap on a full half goes back", "abc",
+         [](ListingSettings& s) {
+             s.lineWidth = 2;
+             s.pageHeight = 1;
+         },
+         1, 2, "ab", 3},
+        {"a wrap on the half is taken", "abc", width2, 1, 3, "ab\n =>  c", 2},
+        {"a code value on the half is taken", "a\001b", defaults, 1, 3, "a" + code1 + "b", 8},
+        {"a NUL beyond the width goes back", std::string("ab\0", 3), width2, 1, 2, "ab", 3},
+        {"a DEL beyond the width wraps", "ab\x7f", width2, 1, 3, "ab\n =>  \033&dD127\033&d@ ", 6},
+        {"a raw printer: no numbers, no markers, no code values", "abc\nd\001e",
+         [](ListingSettings& s) {
+             s.rawPrinter = 1;
+             s.lineWidth = 2;
+         },
+         1, 7, "ab\nc\nde", 3},
+        {"nothing from a column below 1", "abc", defaults, 0, 0, "", 0},
+    };
+    for (const HandBackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListingSettings settings;
+        c.settings(settings);
+        const Taken taken = takeFast(buildListingStyle(settings), c.text, c.column);
+        EXPECT_EQ(taken.characters, c.characters);
+        EXPECT_EQ(taken.written, crlf(c.written));
+        EXPECT_EQ(taken.column, c.columnAfter);
+    }
+    ListingStyle off = buildListingStyle(ListingSettings{});
+    off.fastPath = false;
+    EXPECT_EQ(takeFast(off, "abc", 1).characters, 0);
+}
 
 TEST_F(FastPath, GivesThePlainPathsBytesUnderRandomSettings)
 {
