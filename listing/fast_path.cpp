@@ -167,13 +167,13 @@ int64_t listFast(PageState& page, const ListingStyle& style, InStream& in)
               {page.column, page.halfLine},
               0,
               streamLineEnd(out)};
-    bool going = true;
-    while (going && s.in < s.inEnd) {
+    // Room for several steps at a time; more is reserved when it is used up.
+    for (bool going = true; going && s.in < s.inEnd;) {
         char* const start = streamReserve(out, kSlack);
         char* const limit = start + (streamRoom(out) - kSlack);
         s.out = start;
-        while (s.in < s.inEnd && s.out <= limit && (going = stepStretch(s, style, page))) {
-        }
+        while (going && s.in < s.inEnd && s.out <= limit)
+            going = stepStretch(s, style, page);
         streamCommit(out, static_cast<size_t>(s.out - start));
     }
     streamSkip(in, static_cast<size_t>(s.in - waiting.data()));

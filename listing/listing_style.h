@@ -14,6 +14,9 @@
 
 struct ListingSettings;
 
+// Begins the text of a continuation row: one column less than a line number's "%5d ".
+constexpr std::string_view kContinuation = " =>  ";
+
 // What a character is, once the mask has been applied: the one place that decides it.
 enum class CharClass : uint8_t {
     Backspace,    // written as it is, the column one back
@@ -88,9 +91,6 @@ struct LinePlace {
     int halfLine;
 };
 
-// Begins the text of a continuation row: one column less than a line number's "%5d ".
-constexpr std::string_view kContinuation = " =>  ";
-
 // The most bytes that a continuation row's start or a code value writes in place.
 constexpr size_t kMostContinuation = 2 + kContinuation.size();
 constexpr size_t kMostCodeValue = CodeTexts::kMost;
@@ -141,7 +141,7 @@ int columnAfterTabWorkedOut(int column, int tabWidth, int lineWidth);
 
 inline int columnAfterTab(const ListingStyle& style, int column)
 {
-    if (style.tabs.tabled && column >= 1 && column <= style.lineWidth)
+    if (style.tabs.tabled && column >= 1 && !beyondWidth(style, column))
         return style.tabs.after[column];
     return columnAfterTabWorkedOut(column, style.tabs.tabWidth, style.lineWidth);
 }

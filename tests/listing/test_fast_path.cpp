@@ -8,6 +8,7 @@
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
+#include "tests/support/listing_capture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -119,58 +120,17 @@ std::string firstDifference(const std::string& a, const std::string& b)
     return text.str();
 }
 
-// What a listing left behind: the bytes of the printed and the suppressed sheets, the
-// console, and the page state.
-struct Listing {
-    std::string printed, suppressed, console;
-    int16_t result = 0;
-    int64_t lines = 0, halves = 0, sheets = 0;
-    int column = 0, halfLine = 0;
-};
-
-// Lists the files one after another in one job, with the fast path on or off. Sheets
-// that are not printed go to a string when seeSuppressed, else to the null device.
-Listing listAll(const ListingSettings& settings, const std::vector<fs::path>& files, bool fastPath,
-                bool seeSuppressed)
-{
-    Listing listing;
-    ListingRun run;
-    run.settings = settings;
-    run.settings.label = "MIXED";
-    run.settings.labelSet = true;
-    attachMemory(run.printer, listing.printed, true);
-    attachMemory(run.console, listing.console, false);
-    run.page.currentStream = &run.printer;
-    startJob(run.page, run.settings, run.nullSink);
-    if (seeSuppressed)
-        attachMemory(run.nullSink, listing.suppressed, true);
-    run.entry.name = "MIXED";
-    run.entry.extension = "TXT";
-    ListingStyle style = buildListingStyle(run.settings);
-    style.fastPath = fastPath;
-    for (const fs::path& file : files) {
-        run.entry.hostPath = file.string();
-        listing.result =
-            static_cast<int16_t>(listing.result | listFileInStyle(run, run.entry, style));
-    }
-    endJob(run.page, run.settings);
-    streamFlush(run.printer);
-    streamFlush(run.nullSink);
-    streamFlush(run.console);
-    listing.lines = run.page.lineNumber;
-    listing.halves = run.page.fileHalves;
-    listing.sheets = run.page.sheetNumber;
-    listing.column = run.page.column;
-    listing.halfLine = run.page.halfLine;
-    return listing;
-}
-
 void expectSameListing(const ListingSettings& settings, const std::vector<fs::path>& files,
                        bool seeSuppressed)
 {
     SCOPED_TRACE(describe(settings) + (seeSuppressed ? " (suppressed sheets seen)" : ""));
-    const Listing fast = listAll(settings, files, true, seeSuppressed);
-    const Listing plain = listAll(settings, files, false, seeSuppressed);
+    std::vector<std::string> paths;
+    for (const fs::path& file : files)
+        paths.push_back(file.string());
+    using testsupport::captureListing;
+    const testsupport::CapturedListing fast = captureListing(settings, paths, true, seeSuppressed);
+    const testsupport::CapturedListing plain =
+        captureListing(settings, paths, false, seeSuppressed);
     EXPECT_EQ(fast.result, 0);
     EXPECT_EQ(plain.result, 0);
     EXPECT_TRUE(fast.printed == plain.printed) << firstDifference(fast.printed, plain.printed);
