@@ -51,7 +51,7 @@ constexpr CodesMode kNoCodes = {};
 
 // The classes in the order the listing tests them: 8, 9, 10, 12, 13, the extra line
 // end, printable, non-printing.
-CharClass classOf(const ListingSettings& settings, int c)
+CharClass classOfCharacter(const ListingSettings& settings, int c)
 {
     switch (c) {
     case 8: return CharClass::Backspace;
@@ -68,7 +68,7 @@ CharClass classOf(const ListingSettings& settings, int c)
     return CharClass::NonPrinting;
 }
 
-FastStep fastStepOf(const ListingStyle& style, int b)
+FastStep fastStepOfByte(const ListingStyle& style, int b)
 {
     if (b == '\r' || b == 26)
         return FastStep::HandBack;  // the text reading's own bytes
@@ -141,9 +141,9 @@ ListingStyle buildListingStyle(const ListingSettings& settings)
     style.codes = raw ? nullptr : codesModeOf(settings.codesMode).texts;
     style.tabs = buildTabStops(settings);
     for (int c = 0; c < 256; ++c)
-        style.classOf[c] = classOf(settings, c);
+        style.classOf[c] = classOfCharacter(settings, c);
     style.plain = buildPlainBytes(settings.charMask, settings.extraNewline);
     for (int b = 0; b < 256; ++b)
-        style.fastStepOf[b] = fastStepOf(style, b);
+        style.fastStepOf[b] = fastStepOfByte(style, b);
     return style;
 }
