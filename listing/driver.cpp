@@ -485,11 +485,11 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     if (!openPrinterJob(run, job, render))
         return endEarly(run, 255);
 
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     announce(run);
     listMatchingFiles(run);
     bool allWritten = listIndexLast(run);
-    endJob(run);
+    endJob(run.page, run.settings);
     if (!closePrinter(run))
         allWritten = false;
     streamClose(run.nullSink);

@@ -3,7 +3,9 @@
 // line of each page half, and the line numbers.
 #include "listing/page_layout.h"
 
-#include "listing/listing_run.h"
+#include "host/dos/streams.h"
+#include "listing/driver.h"
+#include "listing/settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,10 +31,10 @@ constexpr std::string_view kLeftHalfMargins = "\033\x39\033&a87m1L\r";
 constexpr std::string_view kRightHalfMargins = "\033\x39\033&a174m88L\r";
 constexpr std::string_view kRowZero = "\033&a0R\r";
 
-void putPrinterInit(const ListingRun& run, OutStream& stream)
+void putPrinterInit(const ListingSettings& settings, OutStream& stream)
 {
-    const char* init = run.settings.printerInit;
-    streamWrite(stream, init, strnlen(init, sizeof run.settings.printerInit));
+    const char* init = settings.printerInit;
+    streamWrite(stream, init, strnlen(init, sizeof settings.printerInit));
 }
 
 // START= to STOP=; without a STOP= every sheet from START= on.
@@ -141,13 +143,11 @@ void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
 
 }  // namespace
 
-void startJob(ListingRun& run)
+void startJob(PageState& page, const ListingSettings& settings, OutStream& nullSink)
 {
-    PageState& page = run.page;
-    const ListingSettings& settings = run.settings;
     page.printerStream = page.currentStream;
-    openNullStream(run.nullSink);
-    page.nullStream = &run.nullSink;
+    openNullStream(nullSink);
+    page.nullStream = &nullSink;
     page.oddSheetStream = page.printerStream;
     page.evenSheetStream = page.printerStream;
     if (settings.pagesMode == 'o')
@@ -159,7 +159,7 @@ void startJob(ListingRun& run)
 
     OutStream& printer = *page.printerStream;
     if (settings.rawPrinter) {
-        putPrinterInit(run, printer);
+        putPrinterInit(settings, printer);
         return;
     }
     // Reset, landscape, 17 pitch, 5.14/48 inch rows, top margin, 71 rows of text,
@@ -176,21 +176,19 @@ void startJob(ListingRun& run)
         streamWrite(printer, "\033&l2H");
 }
 
-void endJob(ListingRun& run)
+void endJob(const PageState& page, const ListingSettings& settings)
 {
-    OutStream& printer = *run.page.printerStream;
-    if (run.settings.rawPrinter) {
-        putPrinterInit(run, printer);
+    OutStream& printer = *page.printerStream;
+    if (settings.rawPrinter) {
+        putPrinterInit(settings, printer);
         return;
     }
     streamPut(printer, kEscape);
     streamPut(printer, 'E');
 }
 
-void newPageHalf(ListingRun& run, const FileEntry& entry)
+void newPageHalf(PageState& page, const ListingSettings& settings, const FileEntry& entry)
 {
-    PageState& page = run.page;
-    const ListingSettings& settings = run.settings;
     page.fileHalves += 1;
     page.column = 1;
     page.halfLine = 1;
@@ -229,14 +227,13 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
     streamWrite(*page.currentStream, texts.text);
 }
 
-void newLine(ListingRun& run, const FileEntry& entry)
+void newLine(PageState& page, const ListingSettings& settings, const FileEntry& entry)
 {
-    PageState& page = run.page;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
     page.lineNumber += 1;
-    const bool numbered = run.settings.rawPrinter == 0;
-    if (page.halfLine > run.settings.pageHeight) {
-        newPageHalf(run, entry);
+    const bool numbered = settings.rawPrinter == 0;
+    if (page.halfLine > settings.pageHeight) {
+        newPageHalf(page, settings, entry);
         if (numbered)
             streamWriteUntranslated(*page.currentStream,
                                     decimalField(page.lineNumberText, page.lineNumber));

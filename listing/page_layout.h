@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-struct ListingRun;
 struct FileEntry;
+struct ListingSettings;
 struct OutStream;
 
 // The parts of a half's footer and header that stay the same from half to half, made
@@ -46,7 +46,8 @@ struct PageState {
     HalfTexts halfTexts;
 };
 
-void startJob(ListingRun& run);
-void endJob(ListingRun& run);
-void newPageHalf(ListingRun& run, const FileEntry& entry);
-void newLine(ListingRun& run, const FileEntry& entry);
+// startJob opens nullSink as the page's null stream.
+void startJob(PageState& page, const ListingSettings& settings, OutStream& nullSink);
+void endJob(const PageState& page, const ListingSettings& settings);
+void newPageHalf(PageState& page, const ListingSettings& settings, const FileEntry& entry);
+void newLine(PageState& page, const ListingSettings& settings, const FileEntry& entry);

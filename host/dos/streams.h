@@ -81,6 +81,17 @@ inline char* streamReserve(OutStream& stream, size_t count)
 // Takes count bytes written at streamReserve's place, as they are (no translation).
 inline void streamCommit(OutStream& stream, size_t count) { stream.used += count; }
 
+// The room at the end of the buffer now: after streamReserve(count), at least count bytes.
+inline size_t streamRoom(const OutStream& stream) { return stream.capacity - stream.used; }
+
+// The line end as the stream writes it, for bytes put in reserved room: CR LF in text
+// mode, else LF. Two bytes can always be read from it.
+inline std::string_view streamLineEnd(const OutStream& stream)
+{
+    constexpr std::string_view kCrLf = "\r\n";
+    return stream.textMode ? kCrLf : kCrLf.substr(1);
+}
+
 // True when the stream writes to a regular file, whose identity is then set.
 inline bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
 {

@@ -730,7 +730,7 @@ TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
         run.entry = FileEntry{};
         run.entry.year = 11;
         run.page.currentStream = &run.printer;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 7;
         run.page.sheetNumber = 4;
         std::string indexName = c.indexName;
@@ -764,7 +764,7 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
         const std::string label(c.labelLength, 'L');
         run.settings.label = label;
         run.page.currentStream = &run.printer;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         std::string indexName = "IDX.LST";
         listIndex(run, indexName, kIndexNameCapacity, run.entry);
         EXPECT_EQ(indexName, c.extended ? "IDX.LST for " + label : "IDX.LST");

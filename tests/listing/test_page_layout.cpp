@@ -35,7 +35,7 @@ TEST_F(PageLayout, JobSetupCarriesTopMarginCopiesAndFeed)
         run.settings.topMargin = static_cast<int16_t>(c.topMargin);
         run.settings.copies = static_cast<int16_t>(c.copies);
         run.settings.feedMode = c.feedMode;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         streamFlush(run.printer);
         EXPECT_EQ(bytes, jobSetup(c.topMargin) + c.tail) << c.topMargin << " " << c.copies;
         EXPECT_EQ(run.page.printerStream, &run.printer);
@@ -45,8 +45,8 @@ TEST_F(PageLayout, JobSetupCarriesTopMarginCopiesAndFeed)
 
 TEST_F(PageLayout, DefaultSetupAndResetAreExactBytes)
 {
-    startJob(run);
-    endJob(run);
+    startJob(run.page, run.settings, run.nullSink);
+    endJob(run.page, run.settings);
     EXPECT_EQ(output(), std::string("\033E\033&l1O\033(s17H\033&l5.14c3e71F\033(s-3B\033&k7H\r"
                                     "\033E"));
 }
@@ -66,8 +66,8 @@ TEST_F(PageLayout, RawModeSendsOnlyTheInitTextUpToItsNul)
         run.settings.rawPrinter = 1;
         std::fill(std::begin(run.settings.printerInit), std::end(run.settings.printerInit), '\0');
         std::copy(init.begin(), init.end(), run.settings.printerInit);
-        startJob(run);
-        endJob(run);
+        startJob(run.page, run.settings, run.nullSink);
+        endJob(run.page, run.settings);
         streamFlush(run.printer);
         EXPECT_EQ(bytes, sent + sent);
     }
@@ -75,8 +75,8 @@ TEST_F(PageLayout, RawModeSendsOnlyTheInitTextUpToItsNul)
 
 TEST_F(PageLayout, FirstHalfDrawsFrameFooterMarginsAndHeader)
 {
-    startJob(run);
-    newPageHalf(run, run.entry);
+    startJob(run.page, run.settings, run.nullSink);
+    newPageHalf(run.page, run.settings, run.entry);
     const std::string headerLine = "\033&a0R\r" + std::string(13, ' ') +
                                    "A.TXT last modified 14:25 07/04/90    123 bytes" +
                                    std::string(12, ' ') + "file page 1\r\n";
@@ -92,10 +92,10 @@ TEST_F(PageLayout, FirstHalfDrawsFrameFooterMarginsAndHeader)
 
 TEST_F(PageLayout, RightHalfSetsItsMarginsAndNextSheetBeginsWithFormFeed)
 {
-    startJob(run);
-    newPageHalf(run, run.entry);
-    newPageHalf(run, run.entry);
-    newPageHalf(run, run.entry);
+    startJob(run.page, run.settings, run.nullSink);
+    newPageHalf(run.page, run.settings, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
     EXPECT_EQ(output(), jobSetup() + leftHalf("*.TXT", 1, false) + crlf(header(stamp, 1)) +
                             kRightMargins + crlf(header(stamp, 2)) + leftHalf("*.TXT", 2, true) +
                             crlf(header(stamp, 3)));
@@ -105,10 +105,10 @@ TEST_F(PageLayout, RightHalfSetsItsMarginsAndNextSheetBeginsWithFormFeed)
 TEST_F(PageLayout, NewLineNumbersLinesAndBeginsAHalfWhenFull)
 {
     run.settings.pageHeight = 3;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.halfLine = run.settings.pageHeight;  // as a file is opened
     for (int i = 0; i < 4; ++i)
-        newLine(run, run.entry);
+        newLine(run.page, run.settings, run.entry);
     EXPECT_EQ(output(),
               jobSetup() + leftHalf("*.TXT", 1, false) +
                   crlf(header(stamp, 1) + number(1) + "\n" + number(2) + "\n" + number(3)) +
@@ -119,10 +119,10 @@ TEST_F(PageLayout, NewLineNumbersLinesAndBeginsAHalfWhenFull)
 
 TEST_F(PageLayout, LineNumbersAreWide)
 {
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.halfLine = 1;
     run.page.lineNumber = 99999;
-    newLine(run, run.entry);
+    newLine(run.page, run.settings, run.entry);
     EXPECT_EQ(output(), jobSetup() + "\r\n100000 ");
 }
 
@@ -151,9 +151,9 @@ TEST_F(PageLayout, SheetsGoToThePrinterByParityAndRange)
         run.settings.pagesMode = c.pagesMode;
         run.settings.startPage = static_cast<uint16_t>(c.startPage);
         run.settings.stopPage = static_cast<uint16_t>(c.stopPage);
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         for (int half = 0; half < 12; ++half)
-            newPageHalf(run, run.entry);
+            newPageHalf(run.page, run.settings, run.entry);
         streamFlush(run.printer);
 
         // Each printed sheet: frame, both halves, and the form feed that the next sheet
@@ -174,10 +174,10 @@ TEST_F(PageLayout, SheetsGoToThePrinterByParityAndRange)
 
 TEST_F(PageLayout, CountersWrapAsTheirFieldsDo)
 {
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     // jobHalves is signed 16-bit: 32767 + 1 is -32768, an even count, so a right half.
     run.page.jobHalves = 32767;
-    newPageHalf(run, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
     EXPECT_EQ(run.page.jobHalves, -32768);
     EXPECT_EQ(output(), jobSetup() + kRightMargins + crlf(header(stamp, 1)));
 
@@ -185,7 +185,7 @@ TEST_F(PageLayout, CountersWrapAsTheirFieldsDo)
     printed.clear();
     run.page.jobHalves = 0;
     run.page.sheetNumber = 65535;
-    newPageHalf(run, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
     EXPECT_EQ(run.page.sheetNumber, 65536);
     EXPECT_EQ(run.page.currentStream, run.page.printerStream);
     EXPECT_EQ(output(), "\f" + leftHalf("*.TXT", 65536, false) + crlf(header(stamp, 2)));
@@ -216,9 +216,9 @@ TEST_F(PageLayout, OnlyAStopGivenEndsThePrintedRange)
                      std::to_string(c.stopPage));
         run.settings.startPage = c.startPage;
         run.settings.stopPage = c.stopPage;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.page.sheetNumber = c.sheet - 1;
-        newPageHalf(run, run.entry);
+        newPageHalf(run.page, run.settings, run.entry);
         EXPECT_EQ(run.page.sheetNumber, c.sheet);
         EXPECT_EQ(run.page.currentStream, c.printed ? run.page.printerStream : run.page.nullStream);
     }
@@ -237,8 +237,8 @@ TEST_F(PageLayout, HeaderFieldsAreWrittenWholeAndTheFooterLabelFits)
     wide.size = 12345678;
     stampEntry(wide);
     run.settings.label = std::string(80, 'L');
-    startJob(run);
-    newPageHalf(run, run.entry);
+    startJob(run.page, run.settings, run.nullSink);
+    newPageHalf(run.page, run.settings, run.entry);
     // The label's 5 over its field come out of the banner's 62 blanks.
     EXPECT_EQ(output(), jobSetup() + kFrame + "      " + std::string(80, 'L') + " page 1     " +
                             std::string(57, ' ') + "tarnel version C" + kLeftMargins + kRowZero +
@@ -278,9 +278,9 @@ TEST_F(PageLayout, FooterLabelsTakeTheBannersBlanksThenAreCut)
         ASSERT_LE(c.footer.size(), 171u);
         printed.clear();
         run.settings.label = c.label;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.page.sheetNumber = c.sheet - 1;
-        newPageHalf(run, run.entry);
+        newPageHalf(run.page, run.settings, run.entry);
         EXPECT_EQ(output(), jobSetup() + (c.sheet > 1 ? "\f" : "") + kFrame + c.footer +
                                 kLeftMargins + crlf(header(stamp, run.page.fileHalves)));
     }
@@ -298,9 +298,9 @@ TEST_F(PageLayout, HeaderYearsAreTwoDigits)
         dated.year = year;
         stampEntry(dated);
         printed.clear();
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 1;  // a right half: margins and header only
-        newPageHalf(run, run.entry);
+        newPageHalf(run.page, run.settings, run.entry);
         EXPECT_NE(output().find(" last modified 14:25 07/04/" + shown + "    123 bytes "),
                   std::string::npos)
             << output();
@@ -324,7 +324,7 @@ TEST_F(PageLayout, EachHalfShowsTheLabelAndFileOfItsMoment)
     stamps.push_back(sized);
     stamps.push_back(Stamp{});  // back to the first
     run.settings.label = "*.TXT";
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     std::string expected = jobSetup();
     for (size_t i = 0; i < stamps.size(); ++i) {
         stampEntry(stamps[i]);
@@ -336,7 +336,7 @@ TEST_F(PageLayout, EachHalfShowsTheLabelAndFileOfItsMoment)
             expected += kRightMargins;
         }
         expected += crlf(header(stamps[i], static_cast<long long>(i + 1)));
-        newPageHalf(run, run.entry);
+        newPageHalf(run.page, run.settings, run.entry);
     }
     EXPECT_EQ(output(), expected);
 }
@@ -367,10 +367,10 @@ TEST_F(PageLayout, LongNamesShrinkTheBlanksBeforeTheHalfNumber)
         s.size = c.size;
         stampEntry(s);
         printed.clear();
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 1;  // a right half: margins and header only
         run.page.fileHalves = 2;
-        newPageHalf(run, run.entry);
+        newPageHalf(run.page, run.settings, run.entry);
         EXPECT_EQ(output(), jobSetup() + kRightMargins + kRowZero + "      " + rjust(c.name, 8) +
                                 "." + ljust(c.extension, 3) + " last modified 14:25 07/04/90 " +
                                 rjust(c.size, 6) + " bytes" + std::string(c.blanks, ' ') +
@@ -383,9 +383,9 @@ TEST_F(PageLayout, ZeroSizeShowsOneDigitInSixPositions)
     Stamp empty;
     empty.size = 0;
     stampEntry(empty);
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.jobHalves = 1;  // next half is a right half: no frame
-    newPageHalf(run, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
     EXPECT_NE(output().find("07/04/90      0 bytes "), std::string::npos);
 }
 
@@ -393,11 +393,11 @@ TEST_F(PageLayout, RawModeHalvesArePlainPagesSeparatedByFormFeeds)
 {
     run.settings.rawPrinter = 1;
     run.settings.pageHeight = 2;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.halfLine = run.settings.pageHeight;
     for (int i = 0; i < 5; ++i)
-        newLine(run, run.entry);
-    endJob(run);
+        newLine(run.page, run.settings, run.entry);
+    endJob(run.page, run.settings);
     // Init, page 1 (lines 1, 2), page 2 (3, 4), page 3 (5), init again.
     EXPECT_EQ(output(), "\f\r\n\f\r\n\f\f");
     EXPECT_EQ(run.page.sheetNumber, 2);
