@@ -130,6 +130,25 @@ TEST(DosKeys, TheTextOfAKeyIsDroppedOnlyWhenCtrlOrAltGaveCodes)
         EXPECT_EQ(takesTheKeysText(c.press, dosKeyFor(c.press)), c.dropped) << c.what;
 }
 
+TEST(DosKeys, AltEnterSwitchesTheFullScreenAndNothingElseDoes)
+{
+    struct SwitchCase {
+        const char* what;
+        KeyPress press;
+        bool switches;
+    };
+    const SwitchCase cases[] = {
+        {"Alt-Enter", withAlt(key(KeyName::Enter)), true},
+        {"Alt-Shift-Enter", withShift(withAlt(key(KeyName::Enter))), true},
+        {"Enter", key(KeyName::Enter), false},
+        {"Ctrl-Alt-Enter", withControl(withAlt(key(KeyName::Enter))), false},
+        {"Alt-Escape", withAlt(key(KeyName::Escape)), false},
+        {"Alt-M", withAlt(key(KeyName::Letter, 'm')), false},
+    };
+    for (const SwitchCase& c : cases)
+        EXPECT_EQ(switchesFullScreen(c.press), c.switches) << c.what;
+}
+
 TEST(DosKeys, KeypadGivesCursorKeysWithoutNumLock)
 {
     expectCodes({
