@@ -70,7 +70,7 @@ void stopVideo(ScreenWindow& window)
 // The window's first size: the picture at the largest whole multiple of its smallest
 // size (320 x 240, or 320 x 200 for square pixels) that leaves a margin on the usable
 // desktop, at most four times.
-PictureRect initialWindowSize(PixelAspect aspect)
+WindowPlace initialWindowSize(PixelAspect aspect)
 {
     int height = aspect == PixelAspect::Square ? kFrameHeight : kFrameWidth * 3 / 4;
     int scale = 3;
@@ -78,13 +78,13 @@ PictureRect initialWindowSize(PixelAspect aspect)
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
         scale =
             std::clamp(std::min(usable.w * 9 / 10 / kFrameWidth, usable.h * 9 / 10 / height), 1, 4);
-    return PictureRect{0, 0, kFrameWidth * scale, height * scale};
+    return WindowPlace{0, 0, kFrameWidth * scale, height * scale};
 }
 
 bool openWindow(GraphicsScreen& screen)
 {
     ScreenWindow& w = screen.window;
-    PictureRect size = initialWindowSize(w.aspect);
+    WindowPlace size = initialWindowSize(w.aspect);
     // Hidden until the means of drawing are made: a renderer may have to make the
     // window anew for itself.
     QuietStart quiet;

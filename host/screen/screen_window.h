@@ -23,7 +23,7 @@ struct TextScreen {
     bool terminal = false;
 };
 
-// Where and how large the window was before it was laid over the display by hand.
+// Where a window is and how large.
 struct WindowPlace {
     int x = 0;
     int y = 0;
@@ -41,7 +41,7 @@ struct ScreenWindow {
     SDL_Texture* texture = nullptr;    // the frame in true colour, scaled by the renderer
     bool fullScreen = false;
     bool fullScreenByHand = false;  // no window manager took it: the window covers the display
-    WindowPlace windowed;           // the window's place before fullScreenByHand
+    WindowPlace windowed;           // the window's place before it covered the display
     int64_t framesShown = 0;        // how often the frame was presented
 };
 

@@ -309,9 +309,10 @@ int windowShows(char** argv)
         return 2;
     Axis rows, columns;
     std::string why;
-    if (!measureAxis(frame, grab, false, rows, why) ||
-        !measureAxis(frame, grab, true, columns, why) ||
-        (!blocksMatch(frame, grab, rows, columns) && (why = "pixels differ", true))) {
+    if (measureAxis(frame, grab, false, rows, why) &&
+        measureAxis(frame, grab, true, columns, why) && !blocksMatch(frame, grab, rows, columns))
+        why = "pixels differ";
+    if (!why.empty()) {
         std::fprintf(stderr, "xcheck: %s\n", why.c_str());
         return 1;
     }
