@@ -161,6 +161,10 @@ for item in "${listing_inputs[@]}"; do
     if [[ "$name" != F*/ ]] || [ "${name//[!0-9]/}" -le 1000 ]; then
         commands+=("a2ps" "$a2ps $files")
     fi
+    if [[ "$name" == F*/ ]]; then
+        # The shell's expansion, one mask a file: the folder is read once for all of them.
+        commands+=("tarnel, a mask a file" "$tarnel TABS=4 OUTPUT=/dev/null $files </dev/null")
+    fi
     commands+=("pr -2 -n" "pr -2 -n $files >/dev/null"
         "cat" "cat $files >/dev/null"
         "cat | cat" "cat $files | cat >/dev/null"

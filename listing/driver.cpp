@@ -4,6 +4,7 @@
 
 #include "common/ascii.h"
 #include "host/dos/clock.h"
+#include "host/dos/console.h"
 #include "host/dos/dir_search.h"
 #include "host/pdf/pdf_render.h"
 #include "host/printer/printer_formats.h"
@@ -367,8 +368,9 @@ bool foundByEarlierMask(FilesFound& files, const FileIdentity& identity, size_t 
     return !added && place->second != mask;
 }
 
-// Every file that one mask matches, in the order the search returns them.
-void listMask(ListingRun& run, size_t mask, FilesFound* files)
+// Every file that one mask matches, in the order the search returns them. True when the
+// search found a file, also one that an earlier mask found or the output file.
+bool listMask(ListingRun& run, size_t mask, FilesFound* files)
 {
     std::string& text = run.settings.fileMasks[mask];
     splitMask(run, text);
@@ -378,11 +380,14 @@ void listMask(ListingRun& run, size_t mask, FilesFound* files)
         run.settings.label = shownName(text);
     DirSearch search;
     FoundFile found;
-    for (bool more = findFirst(search, text, run.settings.searchAttributes, found); more;
-         more = findNext(search, found)) {
+    bool foundAny = false;
+    for (bool more = findFirst(search, run.folders, text, run.settings.searchAttributes, found);
+         more; more = findNext(search, found)) {
+        foundAny = true;
         if (files == nullptr || !foundByEarlierMask(*files, found.identity, mask))
             listFound(run, found);
     }
+    return foundAny;
 }
 
 // The files of every mask in turn, in the order the masks were given.
@@ -390,12 +395,14 @@ void listMatchingFiles(ListingRun& run)
 {
     run.fileCount = 0;
     run.byteTotal = 0;
+    run.emptyMasks.clear();
     if (!run.printerIsStandardOutput)
         streamPut(run.standardOutput, '\n');  // it would land inside the job
     const size_t masks = run.settings.fileMasks.size();
     FilesFound files;  // needed only where masks can overlap
     for (size_t mask = 0; mask < masks; ++mask)
-        listMask(run, mask, masks > 1 ? &files : nullptr);
+        if (!listMask(run, mask, masks > 1 ? &files : nullptr))
+            run.emptyMasks.push_back(mask);
     if (run.labelFromMask)
         run.settings.label = shownName(run.settings.fileMask);
 }
@@ -421,17 +428,23 @@ bool listIndexLast(ListingRun& run)
     return true;
 }
 
-// The totals line, or the no-files lines, then the banner.
+// The totals line, after a line for each mask that found no file; or, when no mask found
+// one, the no-files lines naming them all. Then the banner.
 void reportTotals(ListingRun& run, const std::string& programPath)
 {
-    if (run.fileCount == 0) {
+    const std::vector<std::string>& masks = run.settings.fileMasks;
+    if (run.emptyMasks.size() >= masks.size()) {
         say(run, "\nno files matching ");
-        say(run, run.settings.fileMask);
+        say(run, shownName(run.settings.fileMask));
         say(run, "\nusage: ");
         say(run, programPath);
         say(run, " optionlist filemask");
         say(run, "\nrun with no arguments for assistance\n");
     } else {
+        for (size_t mask : run.emptyMasks) {
+            say(run, "\nno files matching ");
+            say(run, shownName(masks[mask]));
+        }
         say(run, "\n");
         putSigned(run.console, run.fileCount);
         say(run, " files occupying ");

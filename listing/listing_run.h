@@ -2,6 +2,7 @@
 // can run a whole job in-process: settings, file entry, page state and the streams.
 #pragma once
 
+#include "host/dos/dir_search.h"
 #include "host/dos/streams.h"
 #include "listing/driver.h"
 #include "listing/page_layout.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PdfRender;
 struct SpoolJob;
@@ -39,4 +41,6 @@ struct ListingRun {
     std::string maskDirectory;
     int64_t fileCount = 0;  // shown counters are wide
     int64_t byteTotal = 0;
+    std::vector<size_t> emptyMasks;  // the masks (by number) whose search found no file
+    FolderListings folders;          // the folders the masks search, each read once a run
 };

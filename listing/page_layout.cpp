@@ -5,8 +5,10 @@
 
 #include "listing/listing_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -62,17 +64,28 @@ size_t blanksBeforeFilePage(const FileEntry& entry)
 }
 
 // The footer of sheet sheetNumber (with the frame before it and the left-half margins
-// after it), from the parts made for the label.
+// after it), from the parts made for the label. A label over its 75 positions, and a
+// sheet number over its 5, take their overrun from the banner's 78, down to the banner's
+// own length; a label longer still is cut, so that the footer never runs over its 171
+// characters and always ends with the banner.
 void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber)
 {
-    if (!texts.footerMade || texts.footerLabel != label) {
+    constexpr size_t kLabelField = 75;
+    constexpr size_t kBannerField = 78;
+    const size_t numberOver = overrun(decimalLength(sheetNumber), 5);
+    if (!texts.footerMade || texts.footerLabel != label || texts.footerNumberOver != numberOver) {
+        const size_t spare = kBannerField - std::strlen(kBannerText);
+        const size_t given = std::min(numberOver, spare);
+        const size_t labelOver = std::min(overrun(label.size(), kLabelField), spare - given);
         texts.footerLabel = label;
+        texts.footerNumberOver = numberOver;
         texts.footerStart.assign(kFrame);
         texts.footerStart += "      ";
-        appendText(texts.footerStart, label, 75, true);
+        appendText(texts.footerStart, std::string_view(label).substr(0, kLabelField + labelOver),
+                   static_cast<int>(kLabelField), true);
         texts.footerStart += " page ";
         std::string end(1, ' ');
-        appendText(end, kBannerText, 78);
+        appendText(end, kBannerText, static_cast<int>(kBannerField - labelOver - given));
         end += kLeftHalfMargins;
         texts.footerEnd = std::move(end);
         texts.footerMade = true;
@@ -106,7 +119,9 @@ void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
         text += '.';
         appendText(text, entry.extension, 3, true);
         text += " last modified ";
-        const int fields[] = {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80};
+        // The year in its two positions: 1980 + year, modulo 100 (2000 shows as 00).
+        const int year = ((entry.year + 80) % 100 + 100) % 100;
+        const int fields[] = {entry.hour, entry.minute, entry.month, entry.day, year};
         const char separators[] = ": //";
         for (size_t at = 0; at < 5; ++at) {
             if (at > 0)

@@ -20,3 +20,7 @@ bool isHelpOrVersion(const std::vector<std::string>& arguments);
 int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
                         std::string_view usage, OutStream& out, OutStream& errors,
                         int failureStatus = 2);
+
+// The same answer for asked, "--help" or "--version", wherever the program found it.
+int writeHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
+                       OutStream& out, OutStream& errors, int failureStatus = 2);

@@ -169,7 +169,8 @@ inline void streamLineEndThen(OutStream& stream, std::string_view after)
     streamCommit(stream, used);
 }
 
-// printf-style fields. width 0 means no padding; leftAlign pads on the right.
+// printf-style fields, written to a stream (put*) or appended to a text (append*), laid
+// out by one formatter. width 0 means no padding; leftAlign pads on the right.
 // "%*s" / "%-*s"
 void putText(OutStream& stream, std::string_view text, int width = 0, bool leftAlign = false);
 // "%*d" / "%-*d" / "%0*d"
@@ -179,7 +180,6 @@ void putSigned(OutStream& stream, int64_t value, int width = 0, bool leftAlign =
 void putUnsigned(OutStream& stream, uint64_t value, int width = 0, bool leftAlign = false,
                  unsigned base = 10);
 
-// The same fields appended to a text, for pieces that are put together before one write.
 void appendText(std::string& out, std::string_view text, int width = 0, bool leftAlign = false);
 void appendSigned(std::string& out, int64_t value, int width = 0, bool leftAlign = false,
                   bool zeroPad = false);
@@ -253,7 +253,3 @@ inline int rawGet(InStream& stream)
         return kEndOfInput;
     return static_cast<unsigned char>(stream.buffer[stream.position++]);
 }
-
-// The first byte of the next line read from fd (a terminal's answer), or kEndOfInput.
-// The rest of the line is read too, so that it does not reach whatever reads next.
-int readAnswerLine(int fd);

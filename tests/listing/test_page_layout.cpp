@@ -224,7 +224,7 @@ TEST_F(PageLayout, OnlyAStopGivenEndsThePrintedRange)
     }
 }
 
-TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
+TEST_F(PageLayout, HeaderFieldsAreWrittenWholeAndTheFooterLabelFits)
 {
     Stamp wide;
     wide.name = "LONGFILENAME";
@@ -233,16 +233,78 @@ TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
     wide.minute = 5;
     wide.month = 1;
     wide.day = 2;
-    wide.year = 20;  // 2000 shows as 100
+    wide.year = 20;  // 2000 shows as 00
     wide.size = 12345678;
     stampEntry(wide);
     run.settings.label = std::string(80, 'L');
     startJob(run);
     newPageHalf(run, run.entry);
+    // The label's 5 over its field come out of the banner's 62 blanks.
     EXPECT_EQ(output(), jobSetup() + kFrame + "      " + std::string(80, 'L') + " page 1     " +
-                            std::string(62, ' ') + "tarnel version C" + kLeftMargins + kRowZero +
-                            "      LONGFILENAME.HTML last modified 09:05 01/02/100 12345678 bytes" +
+                            std::string(57, ' ') + "tarnel version C" + kLeftMargins + kRowZero +
+                            "      LONGFILENAME.HTML last modified 09:05 01/02/00 12345678 bytes" +
                             std::string(5, ' ') + "file page 1\r\n");  // 12 blanks less 4 + 1 + 2
+}
+
+// A footer is "      ", the label in 75, " page ", the sheet number in 5, " " and the
+// banner in 78: 171 characters. A longer label or sheet number takes its overrun from the
+// banner's 62 blanks; a label longer still is cut, and the banner always ends the footer.
+TEST_F(PageLayout, FooterLabelsTakeTheBannersBlanksThenAreCut)
+{
+    const std::string banner = "tarnel version C";
+    struct Case {
+        std::string label;
+        int64_t sheet;
+        std::string footer;  // worked out by hand
+    };
+    const std::string cut = std::string(130, 'A') + "1234567";  // 137 characters
+    const Case cases[] = {
+        {"", 1, "      " + std::string(75, ' ') + " page 1     " + std::string(62, ' ') + banner},
+        {std::string(75, 'L'), 2,
+         "      " + std::string(75, 'L') + " page 2     " + std::string(62, ' ') + banner},
+        {std::string(76, 'L'), 3,
+         "      " + std::string(76, 'L') + " page 3     " + std::string(61, ' ') + banner},
+        {cut, 4, "      " + cut + " page 4     " + banner},
+        {cut + "89", 5, "      " + cut + " page 5     " + banner},
+        {std::string(500, 'x'), 6, "      " + std::string(137, 'x') + " page 6     " + banner},
+        {"*.C", 99999,
+         "      *.C" + std::string(72, ' ') + " page 99999 " + std::string(62, ' ') + banner},
+        {"*.C", 123456,
+         "      *.C" + std::string(72, ' ') + " page 123456 " + std::string(61, ' ') + banner},
+        {cut, 1234567, "      " + cut.substr(0, 135) + " page 1234567 " + banner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.label.size()) + " " + std::to_string(c.sheet));
+        ASSERT_LE(c.footer.size(), 171u);
+        printed.clear();
+        run.settings.label = c.label;
+        startJob(run);
+        run.page.sheetNumber = c.sheet - 1;
+        newPageHalf(run, run.entry);
+        EXPECT_EQ(output(), jobSetup() + (c.sheet > 1 ? "\f" : "") + kFrame + c.footer +
+                                kLeftMargins + crlf(header(stamp, run.page.fileHalves)));
+    }
+}
+
+// The year shows in its two positions: the year modulo 100, with a leading zero.
+TEST_F(PageLayout, HeaderYearsAreTwoDigits)
+{
+    const std::pair<int, std::string> cases[] = {{0, "80"},   {10, "90"},  {19, "99"},
+                                                 {20, "00"},  {29, "09"},  {46, "26"},
+                                                 {119, "99"}, {120, "00"}, {127, "07"}};
+    for (const auto& [year, shown] : cases) {
+        SCOPED_TRACE(year);
+        Stamp dated;
+        dated.year = year;
+        stampEntry(dated);
+        printed.clear();
+        startJob(run);
+        run.page.jobHalves = 1;  // a right half: margins and header only
+        newPageHalf(run, run.entry);
+        EXPECT_NE(output().find(" last modified 14:25 07/04/" + shown + "    123 bytes "),
+                  std::string::npos)
+            << output();
+    }
 }
 
 // Each half shows the label and the file of its own moment, also when only one field
