@@ -28,13 +28,12 @@ struct PictureRect {
 // The largest rectangle of the aspect's shape within a window of that size (sides
 // rounded to whole pixels), centred; empty for an empty window.
 PictureRect fitPicture(int windowWidth, int windowHeight, PixelAspect aspect);
-// The first of size pixels that shows part index (0..count) of count equal parts:
-// a pixel shows the part under its centre. Part count gives size.
+// The first of size pixels that shows part index (0..count - 1) of count equal parts,
+// a pixel showing the part under its centre; part count gives size, the end.
 int partStart(int index, int count, int size);
 
 // Scales the frame into a buffer of 32-bit pixels (pitch in bytes) of a window of
 // width x height that holds rect: the rectangle shows the frame, every other pixel
-// is colour 0;
-// colours[n] is the pixel value of colour number n.
+// is colour 0; colours[n] is the pixel value of colour number n.
 void scaleFrame(const GraphicsFrame& frame, const PictureRect& rect, const uint32_t colours[16],
                 uint32_t* pixels, int pitch, int width, int height);

@@ -1,7 +1,7 @@
-// The graphics screen as the program sees it: the frame shown in a window (SDL2,
-// scaled to the largest picture of the screen's shape that fits), the text screen on standard
-// output, and the keyboard as DOS key codes from the window, from redirected standard input, or
-// from a script (in-process runs).
+// The graphics screen as the program sees it: the frame shown in a window (SDL2, as
+// the largest picture of the screen's shape that fits), the text screen on standard
+// output, and the keyboard as DOS key codes from the window, from redirected
+// standard input, or from a script (in-process runs).
 #pragma once
 
 #include "host/dos/streams.h"
