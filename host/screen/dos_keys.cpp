@@ -115,6 +115,11 @@ bool takesTheKeysText(const KeyPress& press, const DosKey& key)
     return key.count > 0 && (press.alt || press.control);
 }
 
+bool switchesFullScreen(const KeyPress& press)
+{
+    return press.name == KeyName::Enter && press.alt && !press.control;
+}
+
 std::string dosCodesForText(std::string_view utf8)
 {
     std::string codes;

@@ -51,5 +51,8 @@ DosKey dosKeyFor(const KeyPress& press);
 // True when the codes of a press with Ctrl or Alt stand for the key, so that any text
 // the window reports for the same press (Alt-n as "n") must not be taken as well.
 bool takesTheKeysText(const KeyPress& press, const DosKey& key);
+// True for Alt+Enter, which switches between the window and the full screen and is
+// no key for the program.
+bool switchesFullScreen(const KeyPress& press);
 // The codes of typed text: every printable ASCII character, others are dropped.
 std::string dosCodesForText(std::string_view utf8);

@@ -50,6 +50,13 @@ void attachScreenProcess(ScreenProcess& process)
     screen.errors = &process.errors;
     if (const char* path = std::getenv("MENUDEMO_SCREENSHOT"); path && *path)
         screen.screenshotPath = path;
+    const char* aspect = std::getenv("MENUDEMO_ASPECT");
+    if (!pixelAspectFor(aspect, screen.window.aspect)) {
+        streamWrite(process.errors, "menudemo: MENUDEMO_ASPECT=");
+        streamWrite(process.errors, aspect);
+        streamWrite(process.errors, " is neither square nor 4:3; the picture is 4:3\n");
+        streamFlush(process.errors);
+    }
     process.keys.quitRequested = watchQuitSignals();
     process.keys.kind = keyInputFor(0);
     if (process.keys.kind == KeyInput::Stream) {

@@ -1,7 +1,7 @@
 // The graphics screen and keyboard of the running program, wired to the process:
 // standard output is the text screen, standard error takes the screen's messages,
 // the keys come from redirected standard input or from the window, and
-// MENUDEMO_SCREENSHOT names the screenshot file.
+// MENUDEMO_SCREENSHOT names the screenshot file and MENUDEMO_ASPECT the picture's shape.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -18,7 +18,8 @@ struct ScreenProcess {
     std::unique_ptr<GraphicsScreen> screen;  // the frame is large; kept off the stack
 };
 
-// Attaches the standard descriptors and takes the settings from the environment.
+// Attaches the standard descriptors and takes the settings from the environment (an
+// unknown MENUDEMO_ASPECT is reported, and 4:3 taken).
 void attachScreenProcess(ScreenProcess& process);
 // Delivers what is still buffered for standard output and standard error.
 void flushScreenProcess(ScreenProcess& process);

@@ -3,6 +3,8 @@
 #include "common/ascii.h"
 #include "host/screen/dos_keys.h"
 #include "host/screen/frame_png.h"
+#include "host/screen/quiet_start.h"
+#include "host/screen/window_picture.h"
 
 #include <SDL.h>
 
@@ -52,46 +54,52 @@ bool videoDriverRequested(std::string_view driver)
 
 void stopVideo(ScreenWindow& window)
 {
-    if (window.picture) {
-        SDL_FreeSurface(window.picture);
-        window.picture = nullptr;
-    }
+    closePicture(window);
     if (window.window) {
         SDL_DestroyWindow(window.window);
         window.window = nullptr;
     }
+    window.fullScreen = false;
+    window.fullScreenByHand = false;
     if (window.videoStarted) {
         SDL_Quit();
         window.videoStarted = false;
     }
 }
 
-// The largest whole-pixel scale that leaves a margin on the usable desktop.
-int initialScale()
+// The window's first size: the picture at the largest whole multiple of its smallest
+// size (320 x 240, or 320 x 200 for square pixels) that leaves a margin on the usable
+// desktop, at most four times.
+WindowPlace initialWindowSize(PixelAspect aspect)
 {
+    int height = aspect == PixelAspect::Square ? kFrameHeight : kFrameWidth * 3 / 4;
+    int scale = 3;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
-        return 3;
-    int scale = std::min(usable.w * 9 / 10 / kFrameWidth, usable.h * 9 / 10 / kFrameHeight);
-    return std::clamp(scale, 1, 4);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        scale =
+            std::clamp(std::min(usable.w * 9 / 10 / kFrameWidth, usable.h * 9 / 10 / height), 1, 4);
+    return WindowPlace{0, 0, kFrameWidth * scale, height * scale};
 }
 
 bool openWindow(GraphicsScreen& screen)
 {
     ScreenWindow& w = screen.window;
-    int scale = initialScale();
+    WindowPlace size = initialWindowSize(w.aspect);
+    // Hidden until the means of drawing are made: a renderer may have to make the
+    // window anew for itself.
+    QuietStart quiet;
+    beginQuietStart(quiet);
     w.window = SDL_CreateWindow("menudemo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kFrameWidth * scale, kFrameHeight * scale,
-                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (!w.window) {
+                                size.width, size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    bool drawable = w.window && openPicture(w, !w.headless);
+    if (drawable)
+        SDL_ShowWindow(w.window);
+    endQuietStart(quiet);
+    if (!drawable) {
         reportProblem(screen, "no window can be opened", SDL_GetError());
-        return false;
-    }
-    w.picture =
-        SDL_CreateRGBSurfaceWithFormat(0, kFrameWidth, kFrameHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!w.picture) {
-        reportProblem(screen, "no window can be opened", SDL_GetError());
-        SDL_DestroyWindow(w.window);
+        closePicture(w);
+        if (w.window)
+            SDL_DestroyWindow(w.window);
         w.window = nullptr;
         return false;
     }
@@ -169,6 +177,23 @@ int takePending(KeySource& keys)
     return code;
 }
 
+// A key press in the window: Alt+Enter switches the full screen, others give codes
+// when the keys come from the window.
+void takeWindowKey(KeySource& keys, GraphicsScreen& screen, const SDL_KeyboardEvent& event,
+                   bool takeKeys)
+{
+    KeyPress press = keyPressOf(event.keysym);
+    if (switchesFullScreen(press)) {
+        if (!event.repeat) {
+            switchFullScreen(screen.window);
+            showFrame(screen);
+        }
+        return;
+    }
+    if (takeKeys)
+        takeKeyPress(keys, press);
+}
+
 // Handles one window event while waiting for keys. Returns true when the window
 // was closed (or the program was asked to quit).
 bool handleWindowEvent(KeySource& keys, GraphicsScreen& screen, const SDL_Event& event,
@@ -182,10 +207,11 @@ bool handleWindowEvent(KeySource& keys, GraphicsScreen& screen, const SDL_Event&
             event.window.event == SDL_WINDOWEVENT_RESIZED)
             showFrame(screen);
         return false;
-    case SDL_KEYDOWN:
-        if (takeKeys)
-            takeKeyPress(keys, keyPressOf(event.key.keysym));
+    case SDL_RENDER_DEVICE_RESET:
+        restorePicture(screen.window);
+        showFrame(screen);
         return false;
+    case SDL_KEYDOWN: takeWindowKey(keys, screen, event.key, takeKeys); return false;
     case SDL_TEXTINPUT:
         if (takeKeys && !keys.dropText)
             keys.pending += dosCodesForText(event.text.text);
@@ -260,12 +286,16 @@ bool startGraphics(GraphicsScreen& screen)
 {
     if (!screen.window.wanted)
         return true;
-    // The frame is scaled in software onto the window's own surface: no GPU renderer
-    // is needed, and none is loaded (an SDL_FRAMEBUFFER_ACCELERATION setting still wins).
+    // Where no renderer is used, the frame is scaled here onto the window's own
+    // surface, which then needs no GPU (an SDL_FRAMEBUFFER_ACCELERATION setting wins).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SIGINT and SIGTERM are the process's own business (see quitRequested).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    QuietStart quiet;
+    beginQuietStart(quiet);
+    bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    endQuietStart(quiet);
+    if (!started) {
         reportProblem(screen, "no window can be opened", SDL_GetError());
         return false;
     }
@@ -280,6 +310,8 @@ bool startGraphics(GraphicsScreen& screen)
         stopVideo(screen.window);
         return false;
     }
+    // Nobody sees a headless window: its surface is drawn, without loading a renderer.
+    screen.window.headless = headless;
     return true;
 }
 
@@ -297,32 +329,7 @@ bool selectGraphicsMode(GraphicsScreen& screen)
     return true;
 }
 
-void showFrame(GraphicsScreen& screen)
-{
-    ScreenWindow& w = screen.window;
-    if (!w.window || !w.picture)
-        return;
-    SDL_Surface* target = SDL_GetWindowSurface(w.window);
-    if (!target)
-        return;
-    if (SDL_MUSTLOCK(w.picture))
-        SDL_LockSurface(w.picture);
-    for (int y = 0; y < kFrameHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(w.picture->pixels) +
-                                                static_cast<ptrdiff_t>(y) * w.picture->pitch);
-        for (int x = 0; x < kFrameWidth; ++x)
-            row[x] = 0xFF000000u | paletteColour(pixelAt(screen.frame, x, y));
-    }
-    if (SDL_MUSTLOCK(w.picture))
-        SDL_UnlockSurface(w.picture);
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    int scale = std::max(1, std::min(target->w / kFrameWidth, target->h / kFrameHeight));
-    SDL_Rect place{(target->w - kFrameWidth * scale) / 2, (target->h - kFrameHeight * scale) / 2,
-                   kFrameWidth * scale, kFrameHeight * scale};
-    SDL_BlitScaled(w.picture, nullptr, target, &place);
-    SDL_UpdateWindowSurface(w.window);
-    ++w.framesShown;
-}
+void showFrame(GraphicsScreen& screen) { presentFrame(screen.window, screen.frame); }
 
 void leaveGraphics(GraphicsScreen& screen)
 {

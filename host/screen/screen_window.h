@@ -1,11 +1,12 @@
-// The graphics screen as the program sees it: the frame shown in a window (SDL2,
-// scaled up by whole pixels), the text screen on standard output, and the keyboard as
-// DOS key codes from the window, from redirected standard input, or from a script
-// (in-process runs).
+// The graphics screen as the program sees it: the frame shown in a window (SDL2, as
+// the largest picture of the screen's shape that fits), the text screen on standard
+// output, and the keyboard as DOS key codes from the window, from redirected
+// standard input, or from a script (in-process runs).
 #pragma once
 
 #include "host/dos/streams.h"
 #include "host/screen/graphics_frame.h"
+#include "host/screen/picture_geometry.h"
 
 #include <csignal>
 #include <cstdint>
@@ -13,7 +14,8 @@
 #include <string_view>
 
 struct SDL_Window;
-struct SDL_Surface;
+struct SDL_Renderer;
+struct SDL_Texture;
 
 // The terminal on standard output. Control sequences only when it is a terminal.
 struct TextScreen {
@@ -21,12 +23,26 @@ struct TextScreen {
     bool terminal = false;
 };
 
+// Where a window is and how large.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct ScreenWindow {
     bool wanted = true;  // false: the frame alone, no window (in-process runs)
     bool videoStarted = false;
+    bool headless = false;  // a video driver that shows nothing, as SDL_VIDEODRIVER asked
+    PixelAspect aspect = PixelAspect::FourByThree;
     SDL_Window* window = nullptr;
-    SDL_Surface* picture = nullptr;  // the frame in true colour, scaled onto the window
-    int64_t framesShown = 0;         // how often the frame was presented
+    SDL_Renderer* renderer = nullptr;  // none: the frame is scaled onto the window surface
+    SDL_Texture* texture = nullptr;    // the frame in true colour, scaled by the renderer
+    bool fullScreen = false;
+    bool fullScreenByHand = false;  // no window manager took it: the window covers the display
+    WindowPlace windowed;           // the window's place before it covered the display
+    int64_t framesShown = 0;        // how often the frame was presented
 };
 
 struct GraphicsScreen {

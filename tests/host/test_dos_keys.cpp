@@ -58,6 +58,20 @@ void expectCodes(const std::vector<Case>& cases)
         EXPECT_EQ(codesOf(c.press), c.codes) << c.what;
 }
 
+// A press and whether a yes-or-no question about it is answered yes.
+struct FlagCase {
+    const char* what;
+    KeyPress press;
+    bool yes;
+};
+
+template <typename Question>
+void expectAnswers(const std::vector<FlagCase>& cases, Question question)
+{
+    for (const FlagCase& c : cases)
+        EXPECT_EQ(question(c.press), c.yes) << c.what;
+}
+
 }  // namespace
 
 TEST(DosKeys, KeysWithACharacterAndKeysWithAScanCode)
@@ -114,20 +128,29 @@ TEST(DosKeys, ModifiersGiveTheirOwnCodes)
 
 TEST(DosKeys, TheTextOfAKeyIsDroppedOnlyWhenCtrlOrAltGaveCodes)
 {
-    struct TextCase {
-        const char* what;
-        KeyPress press;
-        bool dropped;
-    };
-    const TextCase cases[] = {
-        {"Alt-N", withAlt(key(KeyName::Letter, 'n')), true},
-        {"Ctrl-[", withControl(key(KeyName::LeftBracket)), true},
-        {"n", key(KeyName::Letter, 'n'), false},
-        {"Shift-N", withShift(key(KeyName::Letter, 'n')), false},
-        {"Alt with a key without codes", withAlt(key(KeyName::Other)), false},
-    };
-    for (const TextCase& c : cases)
-        EXPECT_EQ(takesTheKeysText(c.press, dosKeyFor(c.press)), c.dropped) << c.what;
+    expectAnswers(
+        {
+            {"Alt-N", withAlt(key(KeyName::Letter, 'n')), true},
+            {"Ctrl-[", withControl(key(KeyName::LeftBracket)), true},
+            {"n", key(KeyName::Letter, 'n'), false},
+            {"Shift-N", withShift(key(KeyName::Letter, 'n')), false},
+            {"Alt with a key without codes", withAlt(key(KeyName::Other)), false},
+        },
+        [](const KeyPress& press) { return takesTheKeysText(press, dosKeyFor(press)); });
+}
+
+TEST(DosKeys, AltEnterSwitchesTheFullScreenAndNothingElseDoes)
+{
+    expectAnswers(
+        {
+            {"Alt-Enter", withAlt(key(KeyName::Enter)), true},
+            {"Alt-Shift-Enter", withShift(withAlt(key(KeyName::Enter))), true},
+            {"Enter", key(KeyName::Enter), false},
+            {"Ctrl-Alt-Enter", withControl(withAlt(key(KeyName::Enter))), false},
+            {"Alt-Escape", withAlt(key(KeyName::Escape)), false},
+            {"Alt-M", withAlt(key(KeyName::Letter, 'm')), false},
+        },
+        switchesFullScreen);
 }
 
 TEST(DosKeys, KeypadGivesCursorKeysWithoutNumLock)

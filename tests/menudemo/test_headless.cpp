@@ -251,18 +251,48 @@ TEST_F(HeadlessTest, ExitItemAndSmallN)
 
 TEST_F(HeadlessTest, NoWindowPossible)
 {
-    // A driver that cannot start, and SDL's own fallback to a screenless driver.
-    for (const char* environment : {"SDL_VIDEODRIVER=x11", ""}) {
+    // A driver that cannot start, and SDL's own fallback to a screenless driver; without
+    // XDG_RUNTIME_DIR the display libraries that SDL tries complain on standard error,
+    // which the user must not see: the program's own line alone says what happened.
+    for (const char* environment : {"SDL_VIDEODRIVER=x11", "", "SDL_VIDEODRIVER=wayland"}) {
         SCOPED_TRACE(environment);
-        ProgramRun r =
-            run("n", std::string(environment) + " MENUDEMO_SCREENSHOT='" + screenshot + "'");
+        ProgramRun r = run("n", std::string("-u XDG_RUNTIME_DIR ") + environment +
+                                    " MENUDEMO_SCREENSHOT='" + screenshot + "'");
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.errors.find("menudemo: no window can be opened"), std::string::npos)
-            << r.errors;
+        EXPECT_EQ(r.errors.rfind("menudemo: no window can be opened", 0), 0u) << r.errors;
+        EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
         EXPECT_EQ(r.out, "");
         PngPicture p;
         EXPECT_FALSE(readPng(screenshot, p));
     }
+}
+
+TEST_F(HeadlessTest, ScreenshotIsTheFrameWhateverThePixelAspect)
+{
+    std::string keys = kRight + kDown + "n";
+    ProgramRun r = run(keys, headless());
+    PngPicture fourByThree;
+    ASSERT_TRUE(readPng(screenshot, fourByThree));
+    for (const char* aspect : {"square", "SQUARE", "4:3"}) {
+        SCOPED_TRACE(aspect);
+        r = run(keys, headless() + " MENUDEMO_ASPECT=" + aspect);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.errors, "");
+        PngPicture p;
+        ASSERT_TRUE(readPng(screenshot, p));
+        EXPECT_EQ(p.width, 320);
+        EXPECT_EQ(p.height, 200);
+        EXPECT_EQ(p.pixels, fourByThree.pixels);
+    }
+}
+
+TEST_F(HeadlessTest, UnknownPixelAspectIsReportedAndFourByThreeShown)
+{
+    ProgramRun r = run("n", headless() + " MENUDEMO_ASPECT=wide");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "menudemo: MENUDEMO_ASPECT=wide is neither square nor 4:3; the picture "
+                        "is 4:3\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(HeadlessTest, UnwritableScreenshotIsReportedAndEndsWithItsStatus)

@@ -154,16 +154,20 @@ TEST(InitializingInTheWindow, ShownBeforeThePullDownsAreRendered)
     SDL_Surface* shown = SDL_GetWindowSurface(screen->window.window);
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(shown->format->BytesPerPixel, 4);
-    int scale = std::min(shown->w / kFrameWidth, shown->h / kFrameHeight);
-    int left = (shown->w - kFrameWidth * scale) / 2;
-    int top = (shown->h - kFrameHeight * scale) / 2;
+    // The 4:3 picture at the largest size that fits, centred: read each frame pixel at
+    // the window pixel under the middle of its cell.
+    double scale = std::min(shown->w / 320.0, shown->h / 240.0);
+    double width = 320 * scale, height = 240 * scale;
+    double left = (shown->w - width) / 2, top = (shown->h - height) / 2;
     // Row 22 holds pixel rows 168..175; the text fills columns 1..15 of it.
     int lit = 0, differing = 0;
     for (int y = 168; y <= 175; ++y)
         for (int x = 0; x < 15 * 8; ++x) {
+            int windowX = static_cast<int>(left + (x + 0.5) * width / 320);
+            int windowY = static_cast<int>(top + (y + 0.5) * height / 200);
             const auto* row = static_cast<const uint8_t*>(shown->pixels) +
-                              static_cast<ptrdiff_t>(top + y * scale) * shown->pitch;
-            uint32_t value = reinterpret_cast<const uint32_t*>(row)[left + x * scale];
+                              static_cast<ptrdiff_t>(windowY) * shown->pitch;
+            uint32_t value = reinterpret_cast<const uint32_t*>(row)[windowX];
             uint8_t r = 0, g = 0, b = 0;
             SDL_GetRGB(value, shown->format, &r, &g, &b);
             lit += r == 255 && g == 255 && b == 255;

@@ -1,8 +1,10 @@
 #!/bin/sh
 # menudemo in a real X server without a window manager: Xvfb with its screen kept in
-# a file, keys typed into the window with xdotool, the window's pixels compared with
-# the frame that the program gives headless after the same keys; then the ending by
-# Escape, repeated, must say farewell every time.
+# a file, keys typed into the window with xdotool, the window's picture measured
+# against the frame that the program gives headless after the same keys: its shape at
+# the first size, after resizes and in the full screen that Alt+Enter switches to and
+# from, with either pixel aspect. Then the endings by Enter, Escape, n and closing the
+# window, each repeated, must end as they should every time and with no X error.
 # Arguments: the menudemo program, the xcheck helper. Exit 77 (skipped) when Xvfb or
 # xdotool is not installed.
 set -u
@@ -48,9 +50,10 @@ command -v taskset >/dev/null 2>&1 && pin="taskset -c 0"
 # Starts a fresh server for a run and sets DISPLAY. -noreset: the server would
 # otherwise reset whenever its last client leaves, and drop a program that connects
 # in that moment.
+screen_size=1280x1024
 start_server() {
     rm -f "$work/display"
-    $pin Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$work" -nolisten tcp -noreset \
+    $pin Xvfb -displayfd 3 -screen 0 ${screen_size}x24 -fbdir "$work" -nolisten tcp -noreset \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     await test -s "$work/display" || fail "Xvfb did not start"
@@ -66,7 +69,7 @@ stop_server() {
 start_server
 SOURCE_DATE_EPOCH=1700000000
 export SOURCE_DATE_EPOCH
-unset SDL_VIDEODRIVER MENUDEMO_SCREENSHOT
+unset SDL_VIDEODRIVER MENUDEMO_SCREENSHOT MENUDEMO_ASPECT
 
 # The frames to expect, from headless runs: at the start, and after Right, Down.
 : | SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT="$work/start.png" "$menudemo" \
@@ -74,11 +77,34 @@ unset SDL_VIDEODRIVER MENUDEMO_SCREENSHOT
 printf '\000M\000P' | SDL_VIDEODRIVER=offscreen MENUDEMO_SCREENSHOT="$work/moved.png" "$menudemo" \
     || fail "headless run with keys"
 
-# The window run: standard input a terminal, so keys come from the window.
-MENUDEMO_SCREENSHOT="$work/window.png" $pin "$xcheck" on-terminal "$menudemo" \
-    >"$work/demo.log" 2>&1 &
-demo=$!
-
+# The window runs: standard input a terminal, so keys come from the window.
+find_window() {
+    wid=$(xdotool search --onlyvisible --name '^menudemo$' 2>/dev/null | head -n 1)
+    [ -n "$wid" ]
+}
+# Sets X, Y, WIDTH and HEIGHT to the window's place and size.
+window_geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
+# The window's place and size are now these.
+placed_at() {
+    window_geometry
+    [ "$X,$Y ${WIDTH}x$HEIGHT" = "$1" ]
+}
+# The window shows the frame of PNG $1 as a picture of pixel aspect $2 at its size.
+shows() {
+    window_geometry
+    "$xcheck" window-shows "$work/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT" "$1" "$2" \
+        >"$work/measured" 2>&1
+}
+# Waits until the window shows the picture; fails with what was measured last.
+await_shows() {
+    await shows "$1" "$2" || fail "$3: $(cat "$work/measured")"
+    echo "$3: $(cat "$work/measured")"
+}
+resize_to() {
+    xdotool windowsize "$wid" "$1" "$2"
+    await placed_at "$X,$Y ${1}x$2" || fail "the window was not resized to ${1}x$2"
+}
+not_running() { ! kill -0 "$demo" 2>/dev/null; }
 # Waits (up to 30 s) for the program to end and sets status; a program that does not
 # end fails the test instead of holding it up.
 await_end() {
@@ -87,30 +113,38 @@ await_end() {
     status=$?
     demo=
 }
-not_running() { ! kill -0 "$demo" 2>/dev/null; }
 
-find_window() {
-    wid=$(xdotool search --onlyvisible --name '^menudemo$' 2>/dev/null | head -n 1)
-    [ -n "$wid" ]
-}
+MENUDEMO_SCREENSHOT="$work/window.png" $pin "$xcheck" on-terminal "$menudemo" \
+    >"$work/demo.log" 2>&1 &
+demo=$!
 await find_window || fail "no menudemo window appeared"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+window_geometry
 echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
-shows() {
-    "$xcheck" window-matches "$work/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT" "$1" 2>/dev/null
-}
-await shows "$work/start.png" || fail "the window does not show the start frame"
+await_shows "$work/start.png" 4:3 "first size"
 
+# Resized wider, then taller, than the picture's shape.
+resize_to 700 300
+await_shows "$work/start.png" 4:3 "700x300"
+resize_to 500 700
+await_shows "$work/start.png" 4:3 "500x700"
+window_geometry
+windowed="$X,$Y ${WIDTH}x$HEIGHT"
+
+# Alt+Enter: the full screen, the picture 4:3 within it, and back to the window's place.
 xdotool mousemove --window "$wid" 10 10
 timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key alt+Return
+await placed_at "0,0 $screen_size" || fail "Alt+Enter did not cover the screen ($X,$Y ${WIDTH}x$HEIGHT)"
+await_shows "$work/start.png" 4:3 "full screen"
+xdotool key alt+KP_Enter
+await placed_at "$windowed" || fail "Alt+Enter did not give the window back its place"
+await_shows "$work/start.png" 4:3 "back from the full screen"
+
 # Keys with Ctrl or Alt give codes of their own, which do nothing here: Ctrl-Right and
-# Ctrl-Left are not the arrows, Alt-n is not n.
+# Ctrl-Left are not the arrows, Alt-n is not n; Alt+Enter was no key either.
 xdotool key --delay 50 ctrl+Right alt+n ctrl+Left
 xdotool key --delay 50 Right Down
-await shows "$work/moved.png" || {
-    "$xcheck" window-matches "$work/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT" "$work/moved.png"
-    fail "the window does not show the frame after Right, Down"
-}
+await_shows "$work/moved.png" 4:3 "after Right, Down"
 
 xdotool key n
 await_end "after n"
@@ -118,37 +152,59 @@ await_end "after n"
 "$xcheck" same-png "$work/window.png" "$work/moved.png" || fail "the window run's screenshot differs"
 echo "window and headless frames agree"
 
-# One run that ends by the keys given, sent straight to the window, each on a server
-# of its own so that no run inherits another's server state.
+# Square pixels.
+MENUDEMO_ASPECT=square $pin "$xcheck" on-terminal "$menudemo" >"$work/demo.log" 2>&1 &
+demo=$!
+await find_window || fail "no menudemo window appeared with square pixels"
+await_shows "$work/start.png" square "square pixels, first size"
+resize_to 700 300
+await_shows "$work/start.png" square "square pixels, 700x300"
+timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key n
+await_end "square pixels, after n"
+
+# One run that ends by the keys given (typed through XTEST into the focused window),
+# or by closing the window when the first argument is "close", each on a server of its
+# own so that no run inherits another's server state.
 run_ending() {
     stop_server
     start_server
     $pin "$xcheck" on-terminal "$menudemo" >"$work/ending.out" 2>"$work/ending.log" &
     demo=$!
     await find_window || fail "ending by $*: no menudemo window appeared"
-    timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    sleep 0.2
-    # xdotool's own complaint about the key release sent to the closed window is not ours.
-    xdotool key --window "$wid" --delay 50 "$@" 2>/dev/null
+    if [ "$1" = close ]; then
+        "$xcheck" close-window "$wid"
+    else
+        timeout 10 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+        sleep 0.2
+        xdotool key --delay 50 "$@" 2>/dev/null
+    fi
     await_end "ending by $*"
 }
 
-# The ending: Right, then Escape, and the window closes at once. Every run ends with
-# status 1 and the farewell, and with no X error.
+# Each way of ending, many times over: the status and the output it should give, and
+# never an X error.
+farewell="THAT'S ALL FOLKS...."
 runs=20
-run=0
-while [ "$run" -lt "$runs" ]; do
-    run=$((run + 1))
-    run_ending Right Escape
-    [ "$status" -eq 1 ] || fail "ending run $run: status $status after Escape"
-    [ "$(cat "$work/ending.out")" = "THAT'S ALL FOLKS...." ] \
-        || fail "ending run $run: the output is not the farewell alone"
-    ! grep -q "X Error" "$work/ending.log" || fail "ending run $run: an X error"
+for way in "Right Escape" "Right Return" "close" "n"; do
+    expected=$farewell
+    expected_status=1
+    [ "$way" = n ] && expected= && expected_status=0
+    run=0
+    while [ "$run" -lt "$runs" ]; do
+        run=$((run + 1))
+        # shellcheck disable=SC2086
+        run_ending $way
+        [ "$status" -eq "$expected_status" ] || fail "ending by $way, run $run: status $status"
+        [ "$(cat "$work/ending.out")" = "$expected" ] \
+            || fail "ending by $way, run $run: the output is not as it should be"
+        ! grep -q "X Error" "$work/ending.log" || fail "ending by $way, run $run: an X error"
+    done
+    echo "$runs endings by $way ended as they should"
 done
-echo "$runs endings by Escape said farewell"
 
 # Ctrl-[ is Escape.
 run_ending ctrl+bracketleft
-[ "$status" -eq 1 ] && [ "$(cat "$work/ending.out")" = "THAT'S ALL FOLKS...." ] \
+[ "$status" -eq 1 ] && [ "$(cat "$work/ending.out")" = "$farewell" ] \
     || fail "Ctrl-[ did not end the program as Escape does (status $status)"
 exit 0
