@@ -12,14 +12,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -80,36 +76,20 @@ protected:
         streamFlush(run.printer);
         return status;
     }
-    // Runs the program itself; its standard error and output land in strings.
+    // Runs the program itself; its standard error and output land in strings. Standard
+    // output is the file stdout.txt of the folder while it runs, so that a run can name it.
     int runBinary(const std::vector<std::string>& arguments, std::string& errors,
                   std::string& output)
     {
         std::vector<std::string> all = {TARNEL_BINARY};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const fs::path errPath = folder / "stderr.txt", outPath = folder / "stdout.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return -1;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        errors = readBytes(errPath);
-        output = readBytes(outPath);
-        fs::remove(errPath);
-        fs::remove(outPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        testsupport::ProgramStreams streams;
+        streams.standardOutputPath = (folder / "stdout.txt").string();
+        const testsupport::ProgramResult result = testsupport::runProgram(all, streams);
+        errors = result.errors;
+        output = readBytes(folder / "stdout.txt");
+        fs::remove(folder / "stdout.txt");
+        return result.status;
     }
 
     testsupport::WorkingFolder work{"driver_test", {}, testsupport::DriveRoot::HostRoot};

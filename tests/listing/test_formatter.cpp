@@ -346,6 +346,7 @@ TEST_F(Formatter, LongNamesAndPathsAreNeverCut)
     Stamp longName;
     longName.name = "AVERYLONGNAME";
     longName.extension = "MARKDOWN";
+    longName.blanksBeforeFilePage = 2;  // twelve less the name's 5 and the extension's 5 over
     stampEntry(longName);
     const std::string deep = std::string(150, 'd');
     fs::create_directories(folder / deep);

@@ -235,6 +235,7 @@ TEST_F(PageLayout, HeaderFieldsAreWrittenWholeAndTheFooterLabelFits)
     wide.day = 2;
     wide.year = 20;  // 2000 shows as 00
     wide.size = 12345678;
+    wide.blanksBeforeFilePage = 5;  // twelve less the name's 4, the extension's 1, the size's 2
     stampEntry(wide);
     run.settings.label = std::string(80, 'L');
     startJob(run.page, run.settings, run.nullSink);
