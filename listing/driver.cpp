@@ -5,15 +5,11 @@
 #include "common/ascii.h"
 #include "host/dos/clock.h"
 #include "host/dos/dir_search.h"
-#include "host/pdf/pdf_render.h"
-#include "host/printer/printer_formats.h"
-#include "host/printer/printer_spool.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -37,17 +33,6 @@ void putTimeText(OutStream& stream, const CalendarTime& when)
     streamPut(stream, '\n');
 }
 
-// A found name as it is shown: control bytes (0 to 31 and 127) as '?', so that a name
-// cannot steer the printer or the terminal. Other bytes stay.
-std::string shownName(std::string_view found)
-{
-    std::string shown(found);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            c = '?';
-    return shown;
-}
-
 // "name" up to the first '.', "extension" all after it; neither is cut.
 void splitFoundName(std::string_view found, FileEntry& entry)
 {
@@ -65,86 +50,6 @@ void sayWriteFailure(ListingRun& run, std::string_view what, std::string_view na
     say(run, name);
     say(run, ": ");
     say(run, std::strerror(error != 0 ? error : EIO));
-}
-
-// Ends the PDF rendering, if there is one: its last bytes reach its file or job. Says how
-// many sequences it skipped as unknown. Returns the rendering's status (kRenderOk without).
-int finishRendering(ListingRun& run)
-{
-    if (run.pdf == nullptr)
-        return kRenderOk;
-    const int status = finishPdfRender(*run.pdf);
-    const int64_t skipped = run.pdf->skippedSequences;
-    if (skipped > 0) {
-        say(run, "\nPDF rendering: ");
-        putSigned(run.console, skipped);
-        say(run, skipped == 1 ? " unknown PCL sequence skipped" : " unknown PCL sequences skipped");
-    }
-    return status;
-}
-
-// Completes the spool job. A job that lost bytes is withdrawn rather than printed
-// incomplete, and so is a PDF job without a page. False after reporting a failure.
-bool closeSpoolJob(ListingRun& run, SpoolJob& job, bool written, int error, int rendered)
-{
-    const bool noPage = run.pdf != nullptr && rendered == kRenderOk && run.pdf->pagesWritten == 0;
-    bool finished = false;
-    if (written && rendered == kRenderOk && !noPage)
-        finished = finishSpoolJob(job);
-    else
-        cancelSpoolJob(job);
-    if (noPage) {
-        say(run, "\nnothing was printed: the job has no page");
-        return true;
-    }
-    if (finished)
-        return true;
-    say(run, "\ncannot print on queue ");
-    say(run, job.queue);
-    say(run, ": ");
-    if (rendered != kRenderOk && rendered != kRenderWriteFailed)
-        say(run, run.pdf->error);
-    else
-        say(run, !job.error.empty() ? std::string_view(job.error)
-                                    : std::string_view(std::strerror(error != 0 ? error : EIO)));
-    return false;
-}
-
-// Closes the OUTPUT= file (for a PDF, the file the rendering wrote). False after
-// reporting a file that did not take all of the job.
-bool closeOutputFile(ListingRun& run, bool written, int error, int rendered)
-{
-    if (run.pdf != nullptr) {
-        written = streamClose(run.pdfFile);
-        error = streamErrorNumber(run.pdfFile);
-        if (written && rendered != kRenderOk) {
-            say(run, "\ncannot write output file ");
-            say(run, run.outputName);
-            say(run, ": ");
-            say(run, run.pdf->error);
-            return false;
-        }
-    }
-    if (!written && !run.printerIsDevice) {
-        sayWriteFailure(run, "\ncannot write output file ", run.outputName, error);
-        return false;
-    }
-    return true;
-}
-
-// Closes the printer stream, ends its rendering and completes the spool job or the
-// output file. False after reporting an output that did not take all of the job.
-bool closePrinter(ListingRun& run)
-{
-    const bool written = streamClose(run.printer);
-    const int error = streamErrorNumber(run.printer);
-    const int rendered = finishRendering(run);
-    SpoolJob* job = run.spool;
-    run.spool = nullptr;
-    const bool closed = job != nullptr ? closeSpoolJob(run, *job, written, error, rendered)
-                                       : closeOutputFile(run, written, error, rendered);
-    run.pdf = nullptr;
-    return closed;
 }
 
 bool closeIndex(ListingRun& run)
@@ -170,8 +75,7 @@ bool isRegularFile(const std::string& hostPath)
 bool isOutputFile(const ListingRun& run, const FileIdentity& file)
 {
     FileIdentity output;
-    const OutStream& stream = run.outputIsPdf ? run.pdfFile : run.printer;
-    return streamFileIdentity(stream, output) && output == file;
+    return printerFileIdentity(run.printer, output) && output == file;
 }
 
 // Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
@@ -181,8 +85,7 @@ int endEarly(ListingRun& run, int status)
         streamClose(run.index);
         run.settings.indexOpen = false;
     }
-    streamClose(run.printer);
-    streamClose(run.pdfFile);
+    abandonPrinter(run.printer);
     streamFlush(run.console);
     return status;
 }
@@ -198,103 +101,6 @@ bool confirm(ListingRun& run)
     streamFlush(run.console);
     int answer = readAnswerLine(run.answerFd);
     return answer == 'Y' || answer == 'y';
-}
-
-void sayUnreachable(ListingRun& run, std::string_view queue, std::string_view error)
-{
-    say(run, "\ncannot print: queue ");
-    say(run, queue);
-    say(run, " cannot be reached (");
-    say(run, error);
-    say(run, ")\n");
-}
-
-// The job's form on the queue: TARNEL_FORMAT=pcl or pdf (any case) decides when it is
-// set, else what the queue takes. False after reporting another TARNEL_FORMAT value or a
-// queue that cannot be reached.
-bool choosePrintFormat(ListingRun& run, SpoolFormat& format)
-{
-    const char* forced = std::getenv("TARNEL_FORMAT");
-    if (forced != nullptr && *forced != '\0') {
-        const bool pcl = equalsIgnoringCase(forced, "pcl");
-        if (pcl || equalsIgnoringCase(forced, "pdf")) {
-            format = pcl ? SpoolFormat::Raw : SpoolFormat::Pdf;
-            return true;
-        }
-        say(run, "\ncannot print: TARNEL_FORMAT must be pcl or pdf, not ");
-        say(run, shownName(forced));
-        say(run, "\n");
-        return false;
-    }
-    const std::string wanted = wantedSpoolQueue();
-    QueueFormats formats;
-    std::string error;
-    if (!askQueueFormats(wanted, formats, error)) {
-        sayUnreachable(run, wanted.empty() ? std::string_view("(default)") : wanted, error);
-        return false;
-    }
-    format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
-    return true;
-}
-
-// StreamSinkFn that hands the PDF to its file stream, as it is.
-bool writeToFile(void* stream, const char* bytes, size_t count)
-{
-    OutStream& file = *static_cast<OutStream*>(stream);
-    streamWriteUntranslated(file, bytes, count);
-    return !streamFailed(file);
-}
-
-// Makes the printer stream feed the PDF rendering, which writes to sink. False after
-// reporting a rendering that cannot start (no font).
-bool startRendering(ListingRun& run, PdfRender& render, StreamSinkFn sink, void* context)
-{
-    if (openPdfRender(render, sink, context) != kRenderOk) {
-        say(run, "\ncannot draw the listing as PDF: ");
-        say(run, render.error);
-        say(run, "\n");
-        return false;
-    }
-    run.pdf = &render;
-    attachSink(run.printer, pdfRenderWrite, &render, true);
-    return true;
-}
-
-// An OUTPUT= file named .pdf receives the rendering: the printer stream feeds it, and the
-// file's own stream takes the PDF's bytes as they are.
-bool openPdfOutput(ListingRun& run, PdfRender& render)
-{
-    run.pdfFile = std::move(run.printer);
-    streamSetTextMode(run.pdfFile, false);
-    openNullStream(run.printer);
-    return startRendering(run, render, writeToFile, &run.pdfFile);
-}
-
-// Opens the spool job when the printer stream is still the printer device, as PCL or as
-// its PDF rendering, and sets up the rendering of an OUTPUT= .pdf file. False after
-// reporting a queue that cannot be reached or a rendering that cannot start.
-bool openPrinterJob(ListingRun& run, SpoolJob& job, PdfRender& render)
-{
-    if (run.outputIsPdf)
-        return openPdfOutput(run, render);
-    if (!run.printerIsDevice)
-        return true;
-    SpoolFormat format = SpoolFormat::Raw;
-    if (!choosePrintFormat(run, format))
-        return false;
-    if (!openSpoolJob(job, run.settings.label.c_str(), format)) {
-        sayUnreachable(run, job.queue, job.error);
-        return false;
-    }
-    run.spool = &job;
-    if (format == SpoolFormat::Raw) {
-        attachSink(run.printer, spoolWrite, &job, true);
-    } else if (!startRendering(run, render, spoolWrite, &job)) {
-        cancelSpoolJob(job);
-        run.spool = nullptr;
-        return false;
-    }
-    return true;
 }
 
 // The job's announcement on the console and the index file's header lines.
@@ -344,7 +150,7 @@ void listFound(ListingRun& run, const FoundFile& found)
 {
     if (isOutputFile(run, found.identity)) {
         say(run, "\noutput file ");
-        say(run, run.outputName);
+        say(run, run.settings.outputName);
         say(run, " is not listed\n");
         return;
     }
@@ -390,7 +196,7 @@ void listMatchingFiles(ListingRun& run)
 {
     run.fileCount = 0;
     run.byteTotal = 0;
-    if (!run.printerIsStandardOutput)
+    if (run.printer.destination != PrinterDestination::StandardOutput)
         streamPut(run.standardOutput, '\n');  // it would land inside the job
     const size_t masks = run.settings.fileMasks.size();
     FilesFound files;  // needed only where masks can overlap
@@ -449,8 +255,7 @@ void reportTotals(ListingRun& run, const std::string& programPath)
 int runListing(ListingRun& run, std::vector<std::string>& arguments)
 {
     ListingSettings& settings = run.settings;
-    streamSetTextMode(run.printer, true);
-    run.page.currentStream = &run.printer;
+    run.page.currentStream = &run.printer.stream;
 
     int status = parseCommandLine(run, arguments);
     if (status != 0)
@@ -467,17 +272,20 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     }
     if (!confirm(run))
         return endEarly(run, 0);
-    SpoolJob job;
-    PdfRender render;
-    if (!openPrinterJob(run, job, render))
+    std::string error;
+    if (!openPrinter(run.printer, settings.label, error)) {
+        say(run, error);
         return endEarly(run, 255);
+    }
 
     startJob(run);
     announce(run);
     listMatchingFiles(run);
     bool allWritten = listIndexLast(run);
     endJob(run);
-    if (!closePrinter(run))
+    const PrinterOutcome printed = closePrinter(run.printer);
+    say(run, printed.message);
+    if (!printed.written)
         allWritten = false;
     streamClose(run.nullSink);
     reportTotals(run, programPath);

@@ -140,7 +140,7 @@ bool indexIsOutput(const ListingRun& run)
 {
     FileIdentity index, output;
     return run.settings.indexOpen && streamFileIdentity(run.index, index) &&
-           streamFileIdentity(run.printer, output) && index == output;
+           printerFileIdentity(run.printer, output) && index == output;
 }
 
 // False when the index is the output file: the run must end.
@@ -169,27 +169,12 @@ bool openIndex(ListingRun& run, const std::string& value)
     return true;
 }
 
-// True for a name ending in ".pdf" in any case: that file receives the PDF rendering.
-bool namesPdf(std::string_view name)
-{
-    constexpr std::string_view kSuffix = ".pdf";
-    return name.size() >= kSuffix.size() &&
-           equalsIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
-}
-
-// OUTPUT=- names standard output.
+// OUTPUT=- names standard output. The printer device is re-targeted at once, so that
+// the file exists (and a failure ends the run) when the option is read.
 bool openOutput(ListingRun& run, const std::string& value)
 {
-    streamClose(run.printer);
-    run.printerIsDevice = false;
-    run.printerIsStandardOutput = value == "-";
-    run.outputIsPdf = namesPdf(value);
-    run.outputName = value;
-    std::string hostPath;
-    if (run.printerIsStandardOutput) {
-        attachAlongside(run.printer, run.standardOutput, true);
-    } else if (!resolveForCreate(value, hostPath) ||
-               !createFileStream(run.printer, hostPath, true)) {
+    run.settings.outputName = value;
+    if (!openPrinterOutput(run.printer, value, run.standardOutput)) {
         sayText(run, "\ncannot open output file ", value);
         return false;
     }

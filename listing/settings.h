@@ -33,6 +33,7 @@ struct ListingSettings {
     std::vector<std::string> fileMasks;  // every mask in order, backslashes made slashes
     std::string fileMask;                // the masks joined by one blank (the texts that name them)
     std::string indexName;               // INDEX= name as typed; never cut
+    std::string outputName;              // the last OUTPUT= name as typed
 };
 
 constexpr const char* kBannerText = "tarnel version C";

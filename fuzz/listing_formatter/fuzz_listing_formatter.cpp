@@ -154,9 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ListingRun run;
     ListingSettings& settings = run.settings;
     chooseSettings(settings, choice);
-    attachMemory(run.printer, printed, true);
+    attachMemory(run.printer.stream, printed, true);
     attachMemory(run.console, console, false);
-    run.page.currentStream = &run.printer;
+    run.page.currentStream = &run.printer.stream;
     startJob(run);
     attachMemory(run.nullSink, suppressed, true);  // see the sheets that are not printed
 
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     run.entry.size = static_cast<int64_t>(bytes.size());
     run.entry.hostPath = gFilePath;
     requireThat(listFile(run, run.entry) == 0, "the file is listed to its end");
-    streamFlush(run.printer);
+    streamFlush(run.printer.stream);
     streamFlush(run.nullSink);
     streamFlush(run.console);
 

@@ -65,21 +65,17 @@ bool requestFormats(const CupsLibrary& cups, http_t* http, QueueFormats& formats
 
 }  // namespace
 
-bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::string& error)
+bool askQueueFormats(const SpoolJob& job, const std::string& queue, QueueFormats& formats,
+                     std::string& error)
 {
     formats = QueueFormats{};
-    CupsLibrary cups;
-    if (!loadCupsLibrary(cups, error))
-        return false;
-    http_t* http = connectToSpooler(cups);
-    if (http == nullptr) {
-        error = std::string("cannot reach the print spooler at ") + cups.cupsServer();
+    if (!job.cups || job.connection == nullptr) {
+        error = "no connection to the print spooler";
         return false;
     }
-    const bool asked = resolveQueue(cups, http, queue, formats.queue, error) &&
-                       requestFormats(cups, http, formats, error);
-    cups.httpClose(http);
-    return asked;
+    http_t* http = static_cast<http_t*>(job.connection);
+    return resolveQueue(*job.cups, http, queue, formats.queue, error) &&
+           requestFormats(*job.cups, http, formats, error);
 }
 
 // A queue that converts nothing (it takes only raw data, as a queue whose PPD declares PCL

@@ -86,7 +86,7 @@ std::string wantedSpoolQueue()
     return {};
 }
 
-bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
+bool connectSpoolJob(SpoolJob& job)
 {
     job = SpoolJob{};
     const std::string wanted = wantedSpoolQueue();
@@ -99,12 +99,30 @@ bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
         return false;
     }
     job.connection = http;
-    if (!findQueue(job, http, wanted) || !startDocument(job, http, title, format)) {
+    return true;
+}
+
+bool findSpoolQueue(SpoolJob& job)
+{
+    if (findQueue(job, static_cast<http_t*>(job.connection), wantedSpoolQueue()))
+        return true;
+    disconnect(job);
+    return false;
+}
+
+bool startSpoolDocument(SpoolJob& job, const char* title, SpoolFormat format)
+{
+    if (!startDocument(job, static_cast<http_t*>(job.connection), title, format)) {
         disconnect(job);
         return false;
     }
     job.open = true;
     return true;
+}
+
+bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
+{
+    return connectSpoolJob(job) && findSpoolQueue(job) && startSpoolDocument(job, title, format);
 }
 
 bool spoolWrite(void* context, const char* bytes, size_t count)

@@ -25,8 +25,22 @@ struct SpoolJob {
 std::string wantedSpoolQueue();
 
 // Chooses the queue and opens a job of format on it. False (queue and error set) when
-// the spooler library cannot be loaded or no spooler or queue can be reached.
+// the spooler library cannot be loaded or no spooler or queue can be reached. The three
+// steps it takes, for a caller that asks the spooler more on the same connection or
+// starts the job later: connectSpoolJob, findSpoolQueue, startSpoolDocument.
 bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format = SpoolFormat::Raw);
+
+// Loads the spooler library and connects to the spooler; queue is the wanted one as
+// named, or "(default)". False (error set) when either fails.
+bool connectSpoolJob(SpoolJob& job);
+
+// Finds the wanted queue (or the default one) on the connection; queue becomes its name.
+// False (error set, the connection closed) when the server does not know it.
+bool findSpoolQueue(SpoolJob& job);
+
+// Creates the job on the queue found and starts its one document of format. False
+// (error set, the connection closed) when the spooler refuses it.
+bool startSpoolDocument(SpoolJob& job, const char* title, SpoolFormat format);
 
 // StreamSinkFn for an open job: passes bytes to the spooler.
 bool spoolWrite(void* job, const char* bytes, size_t count);

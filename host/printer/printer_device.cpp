@@ -1,0 +1,297 @@
+// The printer device: the destination chosen by OUTPUT= (or the queue), the job's form
+// resolved once when the job opens (TARNEL_FORMAT and the queue's answer, on the one
+// spooler connection that then carries the job), and its close into one outcome.
+#include "host/printer/printer_device.h"
+
+#include "common/ascii.h"
+#include "host/dos/drives.h"
+#include "host/pdf/pdf_render.h"
+#include "host/printer/printer_formats.h"
+#include "host/printer/printer_spool.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+struct PrinterJob {
+    SpoolJob spool;  // the spooler's job, while spooling
+    bool spooling = false;
+    OutStream file;          // the file or standard output that a rendering writes to
+    PdfRender render;        // the PDF rendering of the job
+    bool rendering = false;  // the printer stream feeds the rendering
+    bool rendered = false;   // the job is drawn as PDF
+};
+
+void PrinterJobDeleter::operator()(PrinterJob* job) const { delete job; }
+
+namespace {
+
+constexpr std::string_view kDefaultQueue = "(default)";
+
+std::string unreachableText(std::string_view queue, std::string_view error)
+{
+    std::string text = "\ncannot print: queue ";
+    text += queue;
+    text += " cannot be reached (";
+    text += error;
+    text += ")\n";
+    return text;
+}
+
+std::string writeFailureText(std::string_view what, std::string_view name, std::string_view reason)
+{
+    std::string text = "\ncannot write ";
+    text += what;
+    text += name;
+    text += ": ";
+    text += reason;
+    return text;
+}
+
+std::string_view errorText(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// The job's form on the queue: TARNEL_FORMAT=pcl or pdf (any case) decides when it is
+// set. False with error set for another TARNEL_FORMAT value.
+bool forcedFormat(bool& forced, SpoolFormat& format, std::string& error)
+{
+    const char* value = std::getenv("TARNEL_FORMAT");
+    forced = value != nullptr && *value != '\0';
+    if (!forced)
+        return true;
+    const bool pcl = equalsIgnoringCase(value, "pcl");
+    if (pcl || equalsIgnoringCase(value, "pdf")) {
+        format = pcl ? SpoolFormat::Raw : SpoolFormat::Pdf;
+        return true;
+    }
+    error = "\ncannot print: TARNEL_FORMAT must be pcl or pdf, not " + shownName(value) + "\n";
+    return false;
+}
+
+// What the queue takes, asked on the job's connection. False with error set.
+bool askedFormat(SpoolJob& spool, SpoolFormat& format, std::string& error)
+{
+    const std::string wanted = wantedSpoolQueue();
+    QueueFormats formats;
+    std::string reason;
+    if (!askQueueFormats(spool, wanted, formats, reason)) {
+        error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
+        return false;
+    }
+    format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
+    return true;
+}
+
+// StreamSinkFn that hands the PDF to its file stream, as it is.
+bool writeToFile(void* stream, const char* bytes, size_t count)
+{
+    OutStream& file = *static_cast<OutStream*>(stream);
+    streamWriteUntranslated(file, bytes, count);
+    return !streamFailed(file);
+}
+
+// Makes the printer stream feed the PDF rendering, which writes to sink. False with
+// error set when the rendering cannot start.
+bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std::string& error)
+{
+    PrinterJob& job = *device.job;
+    if (openPdfRender(job.render, sink, context) != kRenderOk) {
+        error = "\ncannot draw the listing as PDF: " + job.render.error + "\n";
+        return false;
+    }
+    job.rendering = job.rendered = true;
+    attachSink(device.stream, pdfRenderWrite, &job.render, true);
+    return true;
+}
+
+// The queue's job, as PCL or as its PDF rendering, on one spooler connection.
+bool openQueueJob(PrinterDevice& device, const std::string& title, std::string& error)
+{
+    SpoolFormat format = SpoolFormat::Raw;
+    bool forced = false;
+    if (!forcedFormat(forced, format, error))
+        return false;
+    SpoolJob& spool = device.job->spool;
+    if (!connectSpoolJob(spool)) {
+        error = unreachableText(spool.queue, spool.error);
+        return false;
+    }
+    if (!forced && !askedFormat(spool, format, error)) {
+        cancelSpoolJob(spool);
+        return false;
+    }
+    if (!findSpoolQueue(spool) || !startSpoolDocument(spool, title.c_str(), format)) {
+        error = unreachableText(spool.queue, spool.error);
+        return false;
+    }
+    device.job->spooling = true;
+    if (format == SpoolFormat::Raw) {
+        attachSink(device.stream, spoolWrite, &spool, true);
+    } else if (!startRendering(device, spoolWrite, &spool, error)) {
+        cancelSpoolJob(spool);
+        device.job->spooling = false;
+        return false;
+    }
+    return true;
+}
+
+// True for a name ending in ".pdf" in any case: that file receives the PDF rendering.
+bool namesPdf(std::string_view name)
+{
+    constexpr std::string_view kSuffix = ".pdf";
+    return name.size() >= kSuffix.size() &&
+           equalsIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
+}
+
+// The rendering of an OUTPUT= file: the printer stream feeds it, and the file's own
+// stream takes the PDF's bytes as they are.
+bool openFileRendering(PrinterDevice& device, std::string& error)
+{
+    OutStream& file = device.job->file;
+    file = std::move(device.stream);
+    streamSetTextMode(file, false);
+    openNullStream(device.stream);
+    return startRendering(device, writeToFile, &file, error);
+}
+
+// Ends the rendering, if there is one: its last bytes reach its file or job. The outcome
+// says how many sequences it skipped as unknown. Returns the rendering's status.
+int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
+{
+    if (!job.rendering)
+        return kRenderOk;
+    job.rendering = false;
+    const int status = finishPdfRender(job.render);
+    outcome.pages = job.render.pagesWritten;
+    outcome.skippedSequences = job.render.skippedSequences;
+    if (outcome.skippedSequences > 0) {
+        outcome.message += "\nPDF rendering: ";
+        appendSigned(outcome.message, outcome.skippedSequences);
+        outcome.message += outcome.skippedSequences == 1 ? " unknown PCL sequence skipped"
+                                                         : " unknown PCL sequences skipped";
+    }
+    return status;
+}
+
+// Completes the spooler's job. A job that lost bytes is withdrawn rather than printed
+// incomplete, and so is a PDF job without a page.
+void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, PrinterOutcome& outcome)
+{
+    SpoolJob& spool = job.spool;
+    const bool noPage = job.rendered && rendered == kRenderOk && outcome.pages == 0;
+    bool finished = false;
+    if (written && rendered == kRenderOk && !noPage)
+        finished = finishSpoolJob(spool);
+    else
+        cancelSpoolJob(spool);
+    if (noPage) {
+        outcome.message += "\nnothing was printed: the job has no page";
+        return;
+    }
+    if (finished)
+        return;
+    outcome.written = false;
+    outcome.message += "\ncannot print on queue ";
+    outcome.message += spool.queue;
+    outcome.message += ": ";
+    if (rendered != kRenderOk && rendered != kRenderWriteFailed)
+        outcome.message += job.render.error;
+    else if (!spool.error.empty())
+        outcome.message += spool.error;
+    else
+        outcome.message += errorText(error);
+}
+
+// Closes the file that a rendering wrote, and reports a file or standard output that
+// did not take all of the job.
+void closeOutput(PrinterDevice& device, bool written, int error, int rendered,
+                 PrinterOutcome& outcome)
+{
+    PrinterJob* job = device.job.get();
+    if (job != nullptr && job->rendered) {
+        written = streamClose(job->file);
+        error = streamErrorNumber(job->file);
+        if (written && rendered != kRenderOk) {
+            outcome.written = false;
+            outcome.message +=
+                writeFailureText("output file ", device.outputName, job->render.error);
+            return;
+        }
+    }
+    if (!written) {
+        outcome.written = false;
+        outcome.message += writeFailureText("output file ", device.outputName, errorText(error));
+    }
+}
+
+}  // namespace
+
+bool openPrinterOutput(PrinterDevice& device, const std::string& name,
+                       const OutStream& standardOutput)
+{
+    streamClose(device.stream);
+    device.outputName = name;
+    if (name == "-") {
+        device.destination = PrinterDestination::StandardOutput;
+        attachAlongside(device.stream, standardOutput, true);
+        return true;
+    }
+    device.destination = PrinterDestination::File;
+    std::string hostPath;
+    return resolveForCreate(name, hostPath) && createFileStream(device.stream, hostPath, true);
+}
+
+bool openPrinter(PrinterDevice& device, const std::string& title, std::string& error)
+{
+    device.job.reset(new PrinterJob);
+    switch (device.destination) {
+    case PrinterDestination::Queue: return openQueueJob(device, title, error);
+    case PrinterDestination::File:
+        return !namesPdf(device.outputName) || openFileRendering(device, error);
+    case PrinterDestination::StandardOutput:
+    case PrinterDestination::Attached: break;
+    }
+    streamSetTextMode(device.stream, true);
+    return true;
+}
+
+PrinterOutcome closePrinter(PrinterDevice& device)
+{
+    PrinterOutcome outcome;
+    const bool written = streamClose(device.stream);
+    const int error = streamErrorNumber(device.stream);
+    if (!device.job)
+        device.job.reset(new PrinterJob);
+    PrinterJob& job = *device.job;
+    const int rendered = finishRendering(job, outcome);
+    if (job.spooling)
+        closeSpoolJob(job, written, error, rendered, outcome);
+    else
+        closeOutput(device, written, error, rendered, outcome);
+    device.job.reset();
+    return outcome;
+}
+
+void abandonPrinter(PrinterDevice& device)
+{
+    streamClose(device.stream);
+    if (!device.job)
+        return;
+    streamClose(device.job->file);
+    if (device.job->spooling)
+        cancelSpoolJob(device.job->spool);
+    device.job.reset();
+}
+
+bool printerFileIdentity(const PrinterDevice& device, FileIdentity& identity)
+{
+    if (device.job && streamFileIdentity(device.job->file, identity))
+        return true;
+    return streamFileIdentity(device.stream, identity);
+}
+
+void attachPrinterMemory(PrinterDevice& device, std::string& target)
+{
+    device.destination = PrinterDestination::Attached;
+    attachMemory(device.stream, target, true);
+}
