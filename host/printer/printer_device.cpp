@@ -5,7 +5,7 @@
 
 #include "common/ascii.h"
 #include "host/dos/drives.h"
-#include "host/pdf/pdf_render.h"
+#include "host/pdf/pdf_module.h"
 #include "host/printer/printer_formats.h"
 #include "host/printer/printer_spool.h"
 
@@ -17,13 +17,18 @@
 struct PrinterJob {
     SpoolJob spool;  // the spooler's job, while spooling
     bool spooling = false;
-    OutStream file;          // the file or standard output that a rendering writes to
-    PdfRender render;        // the PDF rendering of the job
-    bool rendering = false;  // the printer stream feeds the rendering
-    bool rendered = false;   // the job is drawn as PDF
+    OutStream file;  // the file or standard output that a rendering writes to
+    const PdfRenderOperations* pdf = nullptr;  // the back end, once the job is drawn as PDF
+    PdfRender* render = nullptr;               // the rendering, until it is finished
+    PdfRenderOutcome rendered;                 // what the rendering came to
 };
 
-void PrinterJobDeleter::operator()(PrinterJob* job) const { delete job; }
+void PrinterJobDeleter::operator()(PrinterJob* job) const
+{
+    if (job->render != nullptr)
+        job->pdf->discard(job->render);
+    delete job;
+}
 
 namespace {
 
@@ -95,12 +100,18 @@ bool writeToFile(void* stream, const char* bytes, size_t count)
 bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std::string& error)
 {
     PrinterJob& job = *device.job;
-    if (openPdfRender(job.render, sink, context) != kRenderOk) {
-        error = "\ncannot draw the listing as PDF: " + job.render.error + "\n";
+    std::string reason;
+    const PdfRenderOperations* pdf = loadedPdfRenderOperations(reason);
+    if (pdf != nullptr) {
+        job.render = pdf->open(sink, context, job.rendered);
+        reason = job.rendered.error;
+    }
+    if (job.render == nullptr) {
+        error = "\ncannot draw the listing as PDF: " + reason + "\n";
         return false;
     }
-    job.rendering = job.rendered = true;
-    attachSink(device.stream, pdfRenderWrite, &job.render, true);
+    job.pdf = pdf;
+    attachSink(device.stream, job.pdf->write, job.render, true);
     return true;
 }
 
@@ -158,19 +169,19 @@ bool openFileRendering(PrinterDevice& device, std::string& error)
 // says how many sequences it skipped as unknown. Returns the rendering's status.
 int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
 {
-    if (!job.rendering)
+    if (job.render == nullptr)
         return kRenderOk;
-    job.rendering = false;
-    const int status = finishPdfRender(job.render);
-    outcome.pages = job.render.pagesWritten;
-    outcome.skippedSequences = job.render.skippedSequences;
+    job.rendered = job.pdf->finish(job.render);
+    job.render = nullptr;
+    outcome.pages = job.rendered.pagesWritten;
+    outcome.skippedSequences = job.rendered.skippedSequences;
     if (outcome.skippedSequences > 0) {
         outcome.message += "\nPDF rendering: ";
         appendSigned(outcome.message, outcome.skippedSequences);
         outcome.message += outcome.skippedSequences == 1 ? " unknown PCL sequence skipped"
                                                          : " unknown PCL sequences skipped";
     }
-    return status;
+    return job.rendered.status;
 }
 
 // Completes the spooler's job. A job that lost bytes is withdrawn rather than printed
@@ -178,7 +189,7 @@ int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
 void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, PrinterOutcome& outcome)
 {
     SpoolJob& spool = job.spool;
-    const bool noPage = job.rendered && rendered == kRenderOk && outcome.pages == 0;
+    const bool noPage = job.pdf != nullptr && rendered == kRenderOk && outcome.pages == 0;
     bool finished = false;
     if (written && rendered == kRenderOk && !noPage)
         finished = finishSpoolJob(spool);
@@ -195,7 +206,7 @@ void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, Print
     outcome.message += spool.queue;
     outcome.message += ": ";
     if (rendered != kRenderOk && rendered != kRenderWriteFailed)
-        outcome.message += job.render.error;
+        outcome.message += job.rendered.error;
     else if (!spool.error.empty())
         outcome.message += spool.error;
     else
@@ -208,13 +219,13 @@ void closeOutput(PrinterDevice& device, bool written, int error, int rendered,
                  PrinterOutcome& outcome)
 {
     PrinterJob* job = device.job.get();
-    if (job != nullptr && job->rendered) {
+    if (job != nullptr && job->pdf != nullptr) {
         written = streamClose(job->file);
         error = streamErrorNumber(job->file);
         if (written && rendered != kRenderOk) {
             outcome.written = false;
             outcome.message +=
-                writeFailureText("output file ", device.outputName, job->render.error);
+                writeFailureText("output file ", device.outputName, job->rendered.error);
             return;
         }
     }
