@@ -8,6 +8,8 @@
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
+#include "listing/page_layout.h"
+#include "listing/settings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -44,23 +46,24 @@ void splitFoundName(std::string_view found, FileEntry& entry)
         entry.extension.assign(found.substr(dot + 1));
 }
 
-void sayWriteFailure(ListingRun& run, std::string_view what, std::string_view name, int error)
+void sayWriteFailure(OutStream& console, std::string_view what, std::string_view name, int error)
 {
-    say(run, what);
-    say(run, name);
-    say(run, ": ");
-    say(run, std::strerror(error != 0 ? error : EIO));
+    streamWrite(console, what);
+    streamWrite(console, name);
+    streamWrite(console, ": ");
+    streamWrite(console, std::strerror(error != 0 ? error : EIO));
 }
 
-bool closeIndex(ListingRun& run)
+// Closes the index file; false after reporting an index that was not written whole.
+bool closeIndex(ListingSettings& settings, OutStream& index, OutStream& console)
 {
-    if (!run.settings.indexOpen)
+    if (!settings.indexOpen)
         return true;
-    run.settings.indexOpen = false;
-    if (streamClose(run.index))
+    settings.indexOpen = false;
+    if (streamClose(index))
         return true;
-    sayWriteFailure(run, "\ncannot write index file ", run.settings.indexName,
-                    streamErrorNumber(run.index));
+    sayWriteFailure(console, "\ncannot write index file ", settings.indexName,
+                    streamErrorNumber(index));
     return false;
 }
 
@@ -72,10 +75,10 @@ bool isRegularFile(const std::string& hostPath)
 
 // True when the file is the one that OUTPUT= writes the listing to: listing it would
 // feed the file it reads without end.
-bool isOutputFile(const ListingRun& run, const FileIdentity& file)
+bool isOutputFile(const PrinterDevice& printer, const FileIdentity& file)
 {
     FileIdentity output;
-    return printerFileIdentity(run.printer, output) && output == file;
+    return printerFileIdentity(printer, output) && output == file;
 }
 
 // Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
@@ -91,34 +94,34 @@ int endEarly(ListingRun& run, int status)
 }
 
 // The confirmation asked for by QUERY= or an unknown option. True to go on.
-bool confirm(ListingRun& run)
+bool confirm(const ListingSettings& settings, OutStream& console, int answerFd)
 {
-    if (run.settings.query == 0)
+    if (settings.query == 0)
         return true;
-    say(run, "\nlist ");
-    say(run, run.settings.fileMask);
-    say(run, "\nOK to continue (Y or N)?");
-    streamFlush(run.console);
-    int answer = readAnswerLine(run.answerFd);
+    streamWrite(console, "\nlist ");
+    streamWrite(console, settings.fileMask);
+    streamWrite(console, "\nOK to continue (Y or N)?");
+    streamFlush(console);
+    int answer = readAnswerLine(answerFd);
     return answer == 'Y' || answer == 'y';
 }
 
 // The job's announcement on the console and the index file's header lines.
-void announce(ListingRun& run)
+void announce(const ListingSettings& settings, OutStream& console, OutStream& index)
 {
     CalendarTime now = localCalendar(hostTime());
-    say(run, "\nprint 2 up listings");
-    if (run.settings.rawPrinter == 0)
-        say(run, " to HPLJ II compatible");
-    say(run, " ");
-    putTimeText(run.console, now);
-    if (run.settings.indexOpen) {
-        streamWrite(run.index, "\nlisting printed: ");
-        putTimeText(run.index, now);
-        streamWrite(run.index, "\n");
-        streamWrite(run.index, "\n  file      on page lines (pages) listed\n");
+    streamWrite(console, "\nprint 2 up listings");
+    if (settings.rawPrinter == 0)
+        streamWrite(console, " to HPLJ II compatible");
+    streamWrite(console, " ");
+    putTimeText(console, now);
+    if (settings.indexOpen) {
+        streamWrite(index, "\nlisting printed: ");
+        putTimeText(index, now);
+        streamWrite(index, "\n");
+        streamWrite(index, "\n  file      on page lines (pages) listed\n");
     }
-    streamFlush(run.console);
+    streamFlush(console);
 }
 
 void fillEntry(FileEntry& entry, const FoundFile& found)
@@ -133,33 +136,39 @@ void fillEntry(FileEntry& entry, const FoundFile& found)
     entry.year = static_cast<int16_t>(bitField(found.date, 9, 7));
 }
 
-void sayListingError(ListingRun& run, const FileEntry& entry, int16_t result)
+void sayListingError(OutStream& console, const FileEntry& entry, int16_t result)
 {
-    say(run, "\n error ");
-    putSigned(run.console, result);
-    say(run, " reading file ");
-    say(run, entry.drive);
-    say(run, entry.directory);
-    say(run, entry.name);
-    say(run, ".");
-    say(run, entry.extension);
+    streamWrite(console, "\n error ");
+    putSigned(console, result);
+    streamWrite(console, " reading file ");
+    streamWrite(console, entry.drive);
+    streamWrite(console, entry.directory);
+    streamWrite(console, entry.name);
+    streamWrite(console, ".");
+    streamWrite(console, entry.extension);
 }
 
+// The files found and their bytes (shown counters are wide).
+struct ListingTotals {
+    int64_t fileCount = 0;
+    int64_t byteTotal = 0;
+};
+
 // Lists one file found by the search, counting it.
-void listFound(ListingRun& run, const FoundFile& found)
+void listFound(ListingRun& run, const FoundFile& found, ListingTotals& totals)
 {
-    if (isOutputFile(run, found.identity)) {
+    if (isOutputFile(run.printer, found.identity)) {
         say(run, "\noutput file ");
         say(run, run.settings.outputName);
         say(run, " is not listed\n");
         return;
     }
-    ++run.fileCount;
-    run.byteTotal += found.size;
+    ++totals.fileCount;
+    totals.byteTotal += found.size;
     fillEntry(run.entry, found);
     int16_t result = listFile(run, run.entry);
     if (result != kListed)
-        sayListingError(run, run.entry, result);
+        sayListingError(run.console, run.entry, result);
     streamFlush(run.console);
 }
 
@@ -174,12 +183,12 @@ bool foundByEarlierMask(FilesFound& files, const FileIdentity& identity, size_t 
 }
 
 // Every file that one mask matches, in the order the search returns them.
-void listMask(ListingRun& run, size_t mask, FilesFound* files)
+void listMask(ListingRun& run, size_t mask, FilesFound* files, ListingTotals& totals)
 {
     std::string& text = run.settings.fileMasks[mask];
-    splitMask(run, text);
-    run.entry.directory = run.maskDirectory;
-    run.entry.drive = run.maskDrive;
+    MaskParts parts = splitMask(text);
+    run.entry.directory = std::move(parts.directory);
+    run.entry.drive = std::move(parts.drive);
     if (run.labelFromMask)
         run.settings.label = shownName(text);
     DirSearch search;
@@ -187,23 +196,23 @@ void listMask(ListingRun& run, size_t mask, FilesFound* files)
     for (bool more = findFirst(search, text, run.settings.searchAttributes, found); more;
          more = findNext(search, found)) {
         if (files == nullptr || !foundByEarlierMask(*files, found.identity, mask))
-            listFound(run, found);
+            listFound(run, found, totals);
     }
 }
 
 // The files of every mask in turn, in the order the masks were given.
-void listMatchingFiles(ListingRun& run)
+ListingTotals listMatchingFiles(ListingRun& run)
 {
-    run.fileCount = 0;
-    run.byteTotal = 0;
+    ListingTotals totals;
     if (run.printer.destination != PrinterDestination::StandardOutput)
         streamPut(run.standardOutput, '\n');  // it would land inside the job
     const size_t masks = run.settings.fileMasks.size();
     FilesFound files;  // needed only where masks can overlap
     for (size_t mask = 0; mask < masks; ++mask)
-        listMask(run, mask, masks > 1 ? &files : nullptr);
+        listMask(run, mask, masks > 1 ? &files : nullptr, totals);
     if (run.labelFromMask)
         run.settings.label = shownName(run.settings.fileMask);
+    return totals;
 }
 
 // Closes the index and lists it as the job's last listing. False when it was not
@@ -213,7 +222,7 @@ bool listIndexLast(ListingRun& run)
 {
     if (!run.settings.indexOpen)
         return true;
-    if (!closeIndex(run))
+    if (!closeIndex(run.settings, run.index, run.console))
         return false;
     const std::string& indexName = run.settings.indexName;
     if (!isRegularFile(run.indexHostPath)) {
@@ -228,26 +237,27 @@ bool listIndexLast(ListingRun& run)
 }
 
 // The totals line, or the no-files lines, then the banner.
-void reportTotals(ListingRun& run, const std::string& programPath)
+void reportTotals(OutStream& console, const ListingTotals& totals, const std::string& fileMask,
+                  const std::string& programPath)
 {
-    if (run.fileCount == 0) {
-        say(run, "\nno files matching ");
-        say(run, run.settings.fileMask);
-        say(run, "\nusage: ");
-        say(run, programPath);
-        say(run, " optionlist filemask");
-        say(run, "\nrun with no arguments for assistance\n");
+    if (totals.fileCount == 0) {
+        streamWrite(console, "\nno files matching ");
+        streamWrite(console, fileMask);
+        streamWrite(console, "\nusage: ");
+        streamWrite(console, programPath);
+        streamWrite(console, " optionlist filemask");
+        streamWrite(console, "\nrun with no arguments for assistance\n");
     } else {
-        say(run, "\n");
-        putSigned(run.console, run.fileCount);
-        say(run, " files occupying ");
-        putSigned(run.console, run.byteTotal);
-        say(run, " bytes\n");
+        streamWrite(console, "\n");
+        putSigned(console, totals.fileCount);
+        streamWrite(console, " files occupying ");
+        putSigned(console, totals.byteTotal);
+        streamWrite(console, " bytes\n");
     }
-    say(run, "\n");
-    say(run, kBannerText);
-    say(run, "\n");
-    streamFlush(run.console);
+    streamWrite(console, "\n");
+    streamWrite(console, kBannerText);
+    streamWrite(console, "\n");
+    streamFlush(console);
 }
 
 }  // namespace
@@ -270,7 +280,7 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
         settings.labelSet = true;
         run.labelFromMask = true;
     }
-    if (!confirm(run))
+    if (!confirm(settings, run.console, run.answerFd))
         return endEarly(run, 0);
     std::string error;
     if (!openPrinter(run.printer, settings.label, error)) {
@@ -279,8 +289,8 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     }
 
     startJob(run);
-    announce(run);
-    listMatchingFiles(run);
+    announce(settings, run.console, run.index);
+    const ListingTotals totals = listMatchingFiles(run);
     bool allWritten = listIndexLast(run);
     endJob(run);
     const PrinterOutcome printed = closePrinter(run.printer);
@@ -288,11 +298,11 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     if (!printed.written)
         allWritten = false;
     streamClose(run.nullSink);
-    reportTotals(run, programPath);
+    reportTotals(run.console, totals, settings.fileMask, programPath);
     return allWritten ? 0 : 255;
 }
 
-void splitMask(ListingRun& run, std::string& mask)
+MaskParts splitMask(std::string& mask)
 {
     size_t lastColon = std::string::npos;
     size_t lastSlash = std::string::npos;
@@ -304,12 +314,12 @@ void splitMask(ListingRun& run, std::string& mask)
         else if (mask[i] == '/')
             lastSlash = i;
     }
-    size_t driveEnd = lastColon == std::string::npos ? 0 : lastColon + 1;
-    run.maskDrive.assign(mask, 0, driveEnd);
+    MaskParts parts;
+    const size_t driveEnd = lastColon == std::string::npos ? 0 : lastColon + 1;
+    parts.drive.assign(mask, 0, driveEnd);
     if (lastSlash != std::string::npos && lastSlash >= driveEnd)
-        run.maskDirectory.assign(mask, driveEnd, lastSlash + 1 - driveEnd);
-    else
-        run.maskDirectory.clear();
+        parts.directory.assign(mask, driveEnd, lastSlash + 1 - driveEnd);
+    return parts;
 }
 
 uint32_t bitField(uint32_t value, int first, int count)

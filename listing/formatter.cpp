@@ -5,6 +5,7 @@
 #include "host/dos/drives.h"
 #include "listing/byte_classes.h"
 #include "listing/listing_run.h"
+#include "listing/page_layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -253,7 +254,7 @@ Action actionOf(const ListingSettings& settings, const PlainBytes& classes, int 
 FastTables buildFastTables(const ListingSettings& settings)
 {
     FastTables tables;
-    tables.classes = buildPlainBytes(settings);
+    tables.classes = buildPlainBytes(settings.charMask, settings.extraNewline);
     tables.stops = buildTabStops(settings);
     for (int b = 0; b < 256; ++b)
         tables.action[b] = actionOf(settings, tables.classes, b);

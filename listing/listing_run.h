@@ -1,12 +1,13 @@
-// The records of one tarnel run, passed explicitly to every operation so that a test
-// can run a whole job in-process: settings, file entry, page state and the streams.
+// The records of one tarnel run, one instance per run, so that a test can run a whole
+// job in-process: settings, file entry, page state, the printer device and the streams.
+// The operations that take the run include this header; it includes only records.
 #pragma once
 
 #include "host/dos/streams.h"
 #include "host/printer/printer_device.h"
-#include "listing/driver.h"
-#include "listing/page_layout.h"
-#include "listing/settings.h"
+#include "listing/file_entry.h"
+#include "listing/listing_settings.h"
+#include "listing/page_state.h"
 
 #include <cstdint>
 #include <string>
@@ -26,8 +27,4 @@ struct ListingRun {
     int answerFd = 0;           // where the confirmation is read from
 
     bool labelFromMask = false;  // no LABEL=: the footer names the mask being listed
-    std::string maskDrive;       // set by splitMask
-    std::string maskDirectory;
-    int64_t fileCount = 0;  // shown counters are wide
-    int64_t byteTotal = 0;
 };

@@ -123,12 +123,11 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
 
-void takeMask(ListingRun& run, std::string_view mask)
+void takeMask(ListingSettings& settings, std::string_view mask)
 {
-    ListingSettings& settings = run.settings;
     std::string& added = settings.fileMasks.emplace_back(mask);
     settings.maskGiven = true;
-    splitMask(run, added);
+    splitMask(added);  // its backslashes become slashes at once; the texts come later
     if (settings.fileMasks.size() > 1)
         settings.fileMask += ' ';
     settings.fileMask += added;
@@ -335,7 +334,7 @@ bool applyOption(ListingRun& run, char code, const std::string& name, const std:
             run.settings.query = 1;
         break;
     case 'd': setPrinter(run, value); break;
-    case 's': takeMask(run, value); break;
+    case 's': takeMask(run.settings, value); break;
     case 'm': setCharMask(run, value); break;
     default:
         run.settings.query = 1;
@@ -354,7 +353,7 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments)
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');
         if (equals == std::string::npos) {
-            takeMask(run, argument);
+            takeMask(run.settings, argument);
             continue;
         }
         std::string value = argument.substr(equals + 1);
@@ -364,7 +363,7 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments)
         const std::string& name = argument;
         size_t found = name.empty() ? std::string_view::npos : kOptionTable.find(name);
         if (found == std::string_view::npos) {
-            takeMask(run, name);
+            takeMask(run.settings, name);
             continue;
         }
         char code = found == 0 ? ' ' : kOptionTable[found - 1];

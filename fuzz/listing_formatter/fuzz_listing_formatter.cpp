@@ -7,6 +7,7 @@
 #include "fuzz/common/scratch.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
+#include "listing/page_layout.h"
 
 #include <algorithm>
 #include <cstdint>

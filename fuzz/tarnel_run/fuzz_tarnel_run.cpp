@@ -5,7 +5,7 @@
 // null sink, so no spool job can be opened, and a confirmation is answered "Y" from a
 // file, never from standard input.
 #include "fuzz/common/scratch.h"
-#include "listing/listing_run.h"
+#include "listing/driver.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // the index file, the printer bytes), the confirmation, the no-files run, failures,
 // splitMask, bitField and listIndex.
 #include "listing/driver.h"
+#include "listing/page_layout.h"
 
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
@@ -585,13 +586,11 @@ TEST_F(Driver, SplitMaskGivesDriveAndDirectoryTexts)
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.mask);
-        run.maskDrive = "old:";
-        run.maskDirectory = "/a/much/longer/directory/";
         std::string mask = c.mask;
-        splitMask(run, mask);
+        const MaskParts parts = splitMask(mask);
         EXPECT_EQ(mask, c.slashed);
-        EXPECT_EQ(run.maskDrive, c.drive);
-        EXPECT_EQ(run.maskDirectory, c.directory);
+        EXPECT_EQ(parts.drive, c.drive);
+        EXPECT_EQ(parts.directory, c.directory);
     }
 }
 

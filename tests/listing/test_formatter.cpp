@@ -1,6 +1,7 @@
 // Listing formatter: text-mode reading, numbering, wrapping, tabs, form feeds, code
 // values, raw mode, the trailer and its row rule, console and index lines, failures.
 #include "listing/formatter.h"
+#include "listing/page_layout.h"
 
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"

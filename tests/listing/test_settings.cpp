@@ -1,6 +1,6 @@
 // Command line of tarnel: option matching, acceptance tests, echoes, INDEX= and OUTPUT=,
 // PRINTER= with its escapes, the usage text.
-#include "listing/listing_run.h"
+#include "listing/settings.h"
 
 #include "tests/support/test_support.h"
 
