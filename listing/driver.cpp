@@ -5,14 +5,13 @@
 #include "common/ascii.h"
 #include "host/dos/clock.h"
 #include "host/dos/dir_search.h"
+#include "host/dos/process.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
 #include "listing/page_layout.h"
 #include "listing/settings.h"
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <string_view>
 
@@ -46,14 +45,6 @@ void splitFoundName(std::string_view found, FileEntry& entry)
         entry.extension.assign(found.substr(dot + 1));
 }
 
-void sayWriteFailure(OutStream& console, std::string_view what, std::string_view name, int error)
-{
-    streamWrite(console, what);
-    streamWrite(console, name);
-    streamWrite(console, ": ");
-    streamWrite(console, std::strerror(error != 0 ? error : EIO));
-}
-
 // Closes the index file; false after reporting an index that was not written whole.
 bool closeIndex(ListingSettings& settings, OutStream& index, OutStream& console)
 {
@@ -62,8 +53,9 @@ bool closeIndex(ListingSettings& settings, OutStream& index, OutStream& console)
     settings.indexOpen = false;
     if (streamClose(index))
         return true;
-    sayWriteFailure(console, "\ncannot write index file ", settings.indexName,
-                    streamErrorNumber(index));
+    streamWrite(console, "\n");
+    streamWrite(console, writeFailureText("index file " + settings.indexName,
+                                          errorText(streamErrorNumber(index))));
     return false;
 }
 

@@ -5,13 +5,12 @@
 
 #include "common/ascii.h"
 #include "host/dos/drives.h"
+#include "host/dos/process.h"
 #include "host/pdf/pdf_module.h"
 #include "host/printer/printer_formats.h"
 #include "host/printer/printer_spool.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 struct PrinterJob {
@@ -44,17 +43,11 @@ std::string unreachableText(std::string_view queue, std::string_view error)
     return text;
 }
 
-std::string writeFailureText(std::string_view what, std::string_view name, std::string_view reason)
+// The console's line for an output that did not take all of the job.
+std::string outputFailureText(const PrinterDevice& device, std::string_view reason)
 {
-    std::string text = "\ncannot write ";
-    text += what;
-    text += name;
-    text += ": ";
-    text += reason;
-    return text;
+    return "\n" + writeFailureText("output file " + device.outputName, reason);
 }
-
-std::string_view errorText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // The job's form on the queue: TARNEL_FORMAT=pcl or pdf (any case) decides when it is
 // set. False with error set for another TARNEL_FORMAT value.
@@ -224,14 +217,13 @@ void closeOutput(PrinterDevice& device, bool written, int error, int rendered,
         error = streamErrorNumber(job->file);
         if (written && rendered != kRenderOk) {
             outcome.written = false;
-            outcome.message +=
-                writeFailureText("output file ", device.outputName, job->rendered.error);
+            outcome.message += outputFailureText(device, job->rendered.error);
             return;
         }
     }
     if (!written) {
         outcome.written = false;
-        outcome.message += writeFailureText("output file ", device.outputName, errorText(error));
+        outcome.message += outputFailureText(device, errorText(error));
     }
 }
 
