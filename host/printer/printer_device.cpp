@@ -14,9 +14,11 @@
 #include <string_view>
 
 struct PrinterJob {
-    SpoolJob spool;  // the spooler's job, while spooling
-    bool spooling = false;
-    OutStream file;  // the file or standard output that a rendering writes to
+    SpoolJob spool;         // the spooler's job, while spooling
+    bool spooling = false;  // the queue is found; its job is open or opens with the first page
+    std::string title;      // the job's name on the queue
+    std::string held;       // PDF bytes made before the spooler's job was opened
+    OutStream file;         // the file or standard output that a rendering writes to
     const PdfRenderOperations* pdf = nullptr;  // the back end, once the job is drawn as PDF
     PdfRender* render = nullptr;               // the rendering, until it is finished
     PdfRenderOutcome rendered;                 // what the rendering came to
@@ -108,7 +110,46 @@ bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std
     return true;
 }
 
-// The queue's job, as PCL or as its PDF rendering, on one spooler connection.
+// Opens the spooler's job of a PDF rendering, now that it has a page, and sends it the
+// bytes held until then. False (error set) when the spooler refuses it; its connection is
+// closed then, and the job is not tried again.
+bool openPdfSpoolJob(PrinterJob& job)
+{
+    if (job.spool.open)
+        return true;
+    if (job.spool.connection == nullptr ||
+        !startSpoolDocument(job.spool, job.title.c_str(), SpoolFormat::Pdf))
+        return false;
+    const bool sent = job.held.empty() || spoolWrite(&job.spool, job.held.data(), job.held.size());
+    std::string().swap(job.held);
+    return sent;
+}
+
+// StreamSinkFn of the rendering for a queue: the PDF goes to the spooler's job once it is
+// open, and is held until then.
+bool spoolPdf(void* context, const char* bytes, size_t count)
+{
+    PrinterJob& job = *static_cast<PrinterJob*>(context);
+    if (job.spool.open || job.spool.connection == nullptr)
+        return spoolWrite(&job.spool, bytes, count);
+    job.held.append(bytes, count);
+    return true;
+}
+
+// StreamSinkFn of the printer stream while its rendering goes to a queue: the PCL bytes
+// are drawn, and the spooler's job is opened when the first page is done, so that a job
+// without a page never reaches the queue's list.
+bool renderForQueue(void* context, const char* bytes, size_t count)
+{
+    PrinterJob& job = *static_cast<PrinterJob*>(context);
+    const bool drawn = job.pdf->write(job.render, bytes, count);
+    if (job.spool.open || job.pdf->pagesDone(job.render) == 0)
+        return drawn;
+    return openPdfSpoolJob(job) && drawn;
+}
+
+// The queue's job, as PCL or as its PDF rendering, on one spooler connection. A PCL job
+// opens now; a PDF job when its first page is done.
 bool openQueueJob(PrinterDevice& device, const std::string& title, std::string& error)
 {
     SpoolFormat format = SpoolFormat::Raw;
@@ -124,16 +165,21 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, std::string& 
         cancelSpoolJob(spool);
         return false;
     }
-    if (!findSpoolQueue(spool) || !startSpoolDocument(spool, title.c_str(), format)) {
+    const bool pcl = format == SpoolFormat::Raw;
+    if (!findSpoolQueue(spool) || (pcl && !startSpoolDocument(spool, title.c_str(), format))) {
         error = unreachableText(spool.queue, spool.error);
         return false;
     }
-    device.job->spooling = true;
-    if (format == SpoolFormat::Raw) {
+    PrinterJob& job = *device.job;
+    job.spooling = true;
+    job.title = title;
+    if (pcl) {
         attachSink(device.stream, spoolWrite, &spool, true);
-    } else if (!startRendering(device, spoolWrite, &spool, error)) {
+    } else if (startRendering(device, spoolPdf, &job, error)) {
+        attachSink(device.stream, renderForQueue, &job, true);
+    } else {
         cancelSpoolJob(spool);
-        device.job->spooling = false;
+        job.spooling = false;
         return false;
     }
     return true;
@@ -178,14 +224,14 @@ int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
 }
 
 // Completes the spooler's job. A job that lost bytes is withdrawn rather than printed
-// incomplete, and so is a PDF job without a page.
+// incomplete; a PDF job without a page was never opened, so the queue has no trace of it.
 void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, PrinterOutcome& outcome)
 {
     SpoolJob& spool = job.spool;
     const bool noPage = job.pdf != nullptr && rendered == kRenderOk && outcome.pages == 0;
     bool finished = false;
     if (written && rendered == kRenderOk && !noPage)
-        finished = finishSpoolJob(spool);
+        finished = (job.pdf == nullptr || openPdfSpoolJob(job)) && finishSpoolJob(spool);
     else
         cancelSpoolJob(spool);
     if (noPage) {

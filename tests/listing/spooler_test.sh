@@ -4,7 +4,8 @@
 # and a queue whose printer (another listener) takes only PDF.
 # Checks that the raw printer receives exactly the bytes that OUTPUT= writes, that the
 # PDF printer receives the PDF rendering with its pages (or the PCL bytes when
-# TARNEL_FORMAT=pcl says so) and nothing for a job without a page, that a declined
+# TARNEL_FORMAT=pcl says so) and nothing for a job without a page, which leaves no job in
+# the queue's list either (a PDF job is made when its first page is done), that a declined
 # confirmation and --help or --version send no job, that only a job for a queue loads
 # the spooler library, and that a run without a reachable spooler or queue ends with
 # status 255 before it lists anything.
@@ -142,7 +143,7 @@ printf 'one\r\ntwo\fthree\x01\n' > UTIL.C
 seq 1 40000 > BIG.C  # a job of several buffers
 touch -d '2023-11-14 22:13:20' MAIN.C UTIL.C BIG.C
 
-jobs_on_server() { "$lpstat" -W all -o tarnelq 2>/dev/null | wc -l; }
+jobs_on_server() { "$lpstat" -W all -o "${1:-tarnelq}" 2>/dev/null | wc -l; }
 
 # A declined confirmation sends no job and nothing to the printer.
 echo n | LPDEST=tarnelq "$tarnel" QUERY=Y "*.C" >"$work/declined.out" 2>"$work/declined.err"
@@ -246,7 +247,9 @@ if pdf_job_done 3; then
 else
     fail "the PDF printer received no job for TARNEL_FORMAT=pcl"
 fi
-# Jobs without a page (no file matched; the only sheet left out) send nothing and say so.
+# Jobs without a page (no file matched; the only sheet left out) send nothing and say so,
+# and leave no job in the queue's list, not even a cancelled one.
+pdf_jobs_before=$(jobs_on_server pdfq)
 for arguments in "NOSUCH.*" "PAGES=E MAIN.C"; do
     # shellcheck disable=SC2086
     PRINTER=pdfq "$tarnel" $arguments 2>"$work/nopage.err" >/dev/null
@@ -255,6 +258,8 @@ for arguments in "NOSUCH.*" "PAGES=E MAIN.C"; do
     grep -q 'nothing was printed' "$work/nopage.err" ||
         fail "no-page run $arguments: the console does not say so: $(cat "$work/nopage.err")"
 done
+[ "$(jobs_on_server pdfq)" = "$pdf_jobs_before" ] ||
+    fail "no-page runs left jobs in the queue's list: $("$lpstat" -W all -o pdfq 2>&1)"
 # An unknown TARNEL_FORMAT is refused before anything is listed.
 TARNEL_FORMAT=postscript PRINTER=pdfq "$tarnel" "MAIN.C" 2>"$work/refused.err" >/dev/null
 status=$?
