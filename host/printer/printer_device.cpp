@@ -51,8 +51,8 @@ std::string outputFailureText(const PrinterDevice& device, std::string_view reas
     return "\n" + writeFailureText("output file " + device.outputName, reason);
 }
 
-// The job's form on the queue: TARNEL_FORMAT=pcl or pdf (any case) decides when it is
-// set. False with error set for another TARNEL_FORMAT value.
+// The job's form as TARNEL_FORMAT=pcl or pdf (any case) forces it, for every destination.
+// False with error set for another TARNEL_FORMAT value.
 bool forcedFormat(bool& forced, SpoolFormat& format, std::string& error)
 {
     const char* value = std::getenv("TARNEL_FORMAT");
@@ -150,12 +150,9 @@ bool renderForQueue(void* context, const char* bytes, size_t count)
 
 // The queue's job, as PCL or as its PDF rendering, on one spooler connection. A PCL job
 // opens now; a PDF job when its first page is done.
-bool openQueueJob(PrinterDevice& device, const std::string& title, std::string& error)
+bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, SpoolFormat format,
+                  std::string& error)
 {
-    SpoolFormat format = SpoolFormat::Raw;
-    bool forced = false;
-    if (!forcedFormat(forced, format, error))
-        return false;
     SpoolJob& spool = device.job->spool;
     if (!connectSpoolJob(spool)) {
         error = unreachableText(spool.queue, spool.error);
@@ -193,8 +190,8 @@ bool namesPdf(std::string_view name)
            equalsIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
 }
 
-// The rendering of an OUTPUT= file: the printer stream feeds it, and the file's own
-// stream takes the PDF's bytes as they are.
+// The rendering of an OUTPUT= file or standard output: the printer stream feeds it, and
+// the file's own stream takes the PDF's bytes as they are.
 bool openFileRendering(PrinterDevice& device, std::string& error)
 {
     OutStream& file = device.job->file;
@@ -293,15 +290,19 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
 bool openPrinter(PrinterDevice& device, const std::string& title, std::string& error)
 {
     device.job.reset(new PrinterJob);
-    switch (device.destination) {
-    case PrinterDestination::Queue: return openQueueJob(device, title, error);
-    case PrinterDestination::File:
-        return !namesPdf(device.outputName) || openFileRendering(device, error);
-    case PrinterDestination::StandardOutput:
-    case PrinterDestination::Attached: break;
+    bool forced = false;
+    SpoolFormat format = SpoolFormat::Raw;
+    if (device.destination == PrinterDestination::Attached) {
+        streamSetTextMode(device.stream, true);
+        return true;
     }
-    streamSetTextMode(device.stream, true);
-    return true;
+    if (!forcedFormat(forced, format, error))
+        return false;
+    if (device.destination == PrinterDestination::Queue)
+        return openQueueJob(device, title, forced, format, error);
+    if (!forced && device.destination == PrinterDestination::File && namesPdf(device.outputName))
+        format = SpoolFormat::Pdf;
+    return format == SpoolFormat::Raw || openFileRendering(device, error);
 }
 
 PrinterOutcome closePrinter(PrinterDevice& device)

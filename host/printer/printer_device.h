@@ -45,9 +45,11 @@ struct PrinterOutcome {
 bool openPrinterOutput(PrinterDevice& device, const std::string& name,
                        const OutStream& standardOutput);
 
-// Opens the job titled title on the device: the form is chosen and, for the queue, the
-// spooler is asked and the job opened. True when stream takes the job; false with error
-// set to the console's text (beginning with LF).
+// Opens the job titled title on the device. The form is the one TARNEL_FORMAT (pcl or
+// pdf) forces for every destination, else the queue's answer, a PDF for an OUTPUT= name
+// ending in ".pdf", the PCL bytes for the rest (and always for an attached stream). A
+// queue's PCL job opens now, its PDF job when the first page is done. True when stream
+// takes the job; false with error set to the console's text (beginning with LF).
 bool openPrinter(PrinterDevice& device, const std::string& title, std::string& error);
 
 // Ends the job: the stream is closed, a rendering finished, the spooler's job completed

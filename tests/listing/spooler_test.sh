@@ -4,11 +4,12 @@
 # and a queue whose printer (another listener) takes only PDF.
 # Checks that the raw printer receives exactly the bytes that OUTPUT= writes, that the
 # PDF printer receives the PDF rendering with its pages (or the PCL bytes when
-# TARNEL_FORMAT=pcl says so) and nothing for a job without a page, which leaves no job in
-# the queue's list either (a PDF job is made when its first page is done), that a declined
-# confirmation and --help or --version send no job, that only a job for a queue loads
-# the spooler library, and that a run without a reachable spooler or queue ends with
-# status 255 before it lists anything.
+# TARNEL_FORMAT=pcl says so, as the raw printer gets a PDF when TARNEL_FORMAT=pdf does)
+# and nothing for a job without a page, which leaves no job in the queue's list either
+# (a PDF job is made when its first page is done), that a declined confirmation and
+# --help or --version send no job, that only a job for a queue loads the spooler
+# library, and that a run without a reachable spooler or queue ends with status 255
+# before it lists anything.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -280,7 +281,18 @@ grep -q 'libcups' "$work/libs.err" && fail "--version loaded the spooler library
 LD_DEBUG=libs PRINTER=nosuchq "$tarnel" "MAIN.C" 2>"$work/libs.err" >/dev/null
 grep -q 'libcups' "$work/libs.err" || fail "a print run did not load the spooler library"
 
-[ "$(ls "$work/printer" | grep -c '\.done$')" = 2 ] || fail "the printer got other jobs than the two printed"
+# TARNEL_FORMAT=pdf sends the rendering to a queue that takes PCL.
+TARNEL_FORMAT=pdf PRINTER=tarnelq "$tarnel" "MAIN.C" 2>"$work/forced.err" >/dev/null
+status=$?
+[ "$status" = 0 ] || fail "TARNEL_FORMAT=pdf run: status $status: $(cat "$work/forced.err")"
+if wait_for 60 test -e "$work/printer/job-3.done"; then
+    head -c 4 "$work/printer/job-3.bin" | cmp -s - <(printf '%%PDF') ||
+        fail "TARNEL_FORMAT=pdf: the raw queue's printer did not get a PDF"
+else
+    fail "the printer received no job for TARNEL_FORMAT=pdf"
+fi
+
+[ "$(ls "$work/printer" | grep -c '\.done$')" = 3 ] || fail "the printer got other jobs than the three printed"
 
 if [ "$failures" != 0 ]; then
     echo "$failures check(s) failed"
