@@ -10,7 +10,9 @@
 #include "host/printer/printer_formats.h"
 #include "host/printer/printer_spool.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <signal.h>
 #include <string_view>
 
 struct PrinterJob {
@@ -34,6 +36,69 @@ void PrinterJobDeleter::operator()(PrinterJob* job) const
 namespace {
 
 constexpr std::string_view kDefaultQueue = "(default)";
+
+// A stop signal that came while a job was being sent to a queue.
+volatile std::sig_atomic_t gStopSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
+void noteStopSignal(int signal) { gStopSignal = signal; }
+
+void setDisposition(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // reads and writes go on as if nothing happened
+    sigaction(signal, &action, nullptr);
+}
+
+// While a job is being sent to a queue, SIGINT and SIGTERM, where they would end the
+// program, are noted instead, so that the job is withdrawn before the program ends (a
+// signal that is ignored or caught elsewhere is left so).
+void watchStopSignals()
+{
+    for (int signal : kStopSignals) {
+        struct sigaction former {};
+        if (sigaction(signal, nullptr, &former) == 0 && former.sa_handler == SIG_DFL)
+            setDisposition(signal, noteStopSignal);
+    }
+}
+
+void unwatchStopSignals()
+{
+    for (int signal : kStopSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == noteStopSignal)
+            setDisposition(signal, SIG_DFL);
+    }
+}
+
+// After a stop signal: the job is withdrawn, and the program ends as the signal ends it.
+void stopIfSignalled(SpoolJob& spool)
+{
+    if (gStopSignal == 0)
+        return;
+    cancelSpoolJob(spool);
+    unwatchStopSignals();
+    raise(gStopSignal);
+}
+
+// Opens the job's document and watches for stop signals while it is being sent.
+bool startWatchedDocument(SpoolJob& spool, const char* title, SpoolFormat format)
+{
+    if (!startSpoolDocument(spool, title, format))
+        return false;
+    watchStopSignals();
+    return true;
+}
+
+// StreamSinkFn of a job being sent: its bytes go to the spooler unless a stop signal came.
+bool sendToQueue(void* context, const char* bytes, size_t count)
+{
+    SpoolJob& spool = *static_cast<SpoolJob*>(context);
+    stopIfSignalled(spool);
+    return spoolWrite(&spool, bytes, count);
+}
 
 std::string unreachableText(std::string_view queue, std::string_view error)
 {
@@ -118,9 +183,9 @@ bool openPdfSpoolJob(PrinterJob& job)
     if (job.spool.open)
         return true;
     if (job.spool.connection == nullptr ||
-        !startSpoolDocument(job.spool, job.title.c_str(), SpoolFormat::Pdf))
+        !startWatchedDocument(job.spool, job.title.c_str(), SpoolFormat::Pdf))
         return false;
-    const bool sent = job.held.empty() || spoolWrite(&job.spool, job.held.data(), job.held.size());
+    const bool sent = job.held.empty() || sendToQueue(&job.spool, job.held.data(), job.held.size());
     std::string().swap(job.held);
     return sent;
 }
@@ -131,7 +196,7 @@ bool spoolPdf(void* context, const char* bytes, size_t count)
 {
     PrinterJob& job = *static_cast<PrinterJob*>(context);
     if (job.spool.open || job.spool.connection == nullptr)
-        return spoolWrite(&job.spool, bytes, count);
+        return sendToQueue(&job.spool, bytes, count);
     job.held.append(bytes, count);
     return true;
 }
@@ -163,7 +228,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
         return false;
     }
     const bool pcl = format == SpoolFormat::Raw;
-    if (!findSpoolQueue(spool) || (pcl && !startSpoolDocument(spool, title.c_str(), format))) {
+    if (!findSpoolQueue(spool) || (pcl && !startWatchedDocument(spool, title.c_str(), format))) {
         error = unreachableText(spool.queue, spool.error);
         return false;
     }
@@ -171,7 +236,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     job.spooling = true;
     job.title = title;
     if (pcl) {
-        attachSink(device.stream, spoolWrite, &spool, true);
+        attachSink(device.stream, sendToQueue, &spool, true);
     } else if (startRendering(device, spoolPdf, &job, error)) {
         attachSink(device.stream, renderForQueue, &job, true);
     } else {
@@ -227,10 +292,12 @@ void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, Print
     SpoolJob& spool = job.spool;
     const bool noPage = job.pdf != nullptr && rendered == kRenderOk && outcome.pages == 0;
     bool finished = false;
+    stopIfSignalled(spool);
     if (written && rendered == kRenderOk && !noPage)
         finished = (job.pdf == nullptr || openPdfSpoolJob(job)) && finishSpoolJob(spool);
     else
         cancelSpoolJob(spool);
+    unwatchStopSignals();
     if (noPage) {
         outcome.message += "\nnothing was printed: the job has no page";
         return;
@@ -330,6 +397,7 @@ void abandonPrinter(PrinterDevice& device)
     streamClose(device.job->file);
     if (device.job->spooling)
         cancelSpoolJob(device.job->spool);
+    unwatchStopSignals();
     device.job.reset();
 }
 

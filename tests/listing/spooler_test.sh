@@ -8,8 +8,8 @@
 # and nothing for a job without a page, which leaves no job in the queue's list either
 # (a PDF job is made when its first page is done), that a declined confirmation and
 # --help or --version send no job, that only a job for a queue loads the spooler
-# library, and that a run without a reachable spooler or queue ends with status 255
-# before it lists anything.
+# library, that a run without a reachable spooler or queue ends with status 255 before it
+# lists anything, and that a run stopped by SIGTERM withdraws its job.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -291,6 +291,29 @@ if wait_for 60 test -e "$work/printer/job-3.done"; then
 else
     fail "the printer received no job for TARNEL_FORMAT=pdf"
 fi
+
+# SIGTERM while a job is being sent to a queue withdraws the job: none is left waiting in
+# the queue, and the printer gets nothing. The run's console is a pipe that nobody reads
+# until the signal has been sent, so that the run is held in the middle of its job.
+mkdir "$work/many"
+(cd "$work/many" && seq 1 2000 | split -l 1 -a 4 --additional-suffix=.TXT - F)
+mkfifo "$work/console.fifo"
+exec 3<>"$work/console.fifo"
+(cd "$work/many" && PRINTER=tarnelq exec "$tarnel" "*.TXT" 2>"$work/console.fifo" >/dev/null 3>&-) &
+stopped_pid=$!
+waiting_jobs() { [ "$("$lpstat" -o tarnelq 2>/dev/null | wc -l)" "$@" ]; }
+wait_for 30 waiting_jobs -gt 0 || fail "the stopped run's job did not reach the server"
+exec 4<"$work/console.fifo"  # a reader that is there whether the run is alive or not
+kill -TERM "$stopped_pid"
+cat <&4 >/dev/null 3>&- &
+drain_pid=$!
+exec 3>&- 4<&-
+wait "$stopped_pid"
+status=$?
+wait "$drain_pid"
+[ "$status" = 143 ] || fail "SIGTERM during a job: status $status, not that of the signal"
+wait_for 10 waiting_jobs = 0 ||
+    fail "SIGTERM during a job left it in the queue: $("$lpstat" -o tarnelq 2>&1)"
 
 [ "$(ls "$work/printer" | grep -c '\.done$')" = 3 ] || fail "the printer got other jobs than the three printed"
 
