@@ -1,15 +1,24 @@
 /* The line-numbering floor: copies the files named (or standard input) to standard output
  * with every line preceded by its number as "%5d " and ended by CR LF, finding each LF with
- * memchr and writing through a large buffer. The least work a numbered listing needs. */
+ * memchr and writing through a large buffer.
+ *
+ *   number_lines [FILE ...]         the numbering floor: numbers and CR LF only
+ *   number_lines -t N [FILE ...]    the listing floor: also expands tabs to stops every N
+ *                                   columns (1 to 16), the least work a listing must do */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
-enum { kBlock = 1 << 20, kOutSize = 4 << 20 };
+/* A piece of a line is written in parts of at most kPart bytes, so that a part expanded
+ * at the widest tab stops still fits the buffer. */
+enum { kBlock = 1 << 20, kOutSize = 4 << 20, kMaxTabWidth = 16, kPart = 1 << 16 };
 
 typedef struct {
     char* bytes;
     size_t used;
-    long number; /* of the line being written */
+    long number;     /* of the line being written */
+    size_t tabWidth; /* 0: tabs are copied as they are */
+    size_t column;   /* of the next byte of the line, from 0 */
     int atLineStart;
     int failed;
 } Output;
@@ -47,16 +56,45 @@ static size_t formatNumber(char* place, long number)
     return length;
 }
 
-/* Writes one piece of a line (up to its LF, or to the end of the block): the number first
- * when the piece starts a line, then the bytes, then CR LF when it ends one. */
-static void putPiece(Output* out, const char* bytes, size_t length, int endsLine)
+/* Copies bytes to place, each tab as spaces up to the next stop; returns the bytes written. */
+static size_t copyExpanding(Output* out, char* place, const char* bytes, size_t length)
 {
-    char* place = reserve(out, length + 32);
+    const char* end = bytes + length;
     size_t used = 0;
-    if (out->atLineStart)
+    while (bytes < end) {
+        const char* tab = memchr(bytes, '\t', (size_t)(end - bytes));
+        size_t run = (size_t)((tab ? tab : end) - bytes);
+        memcpy(place + used, bytes, run);
+        used += run;
+        out->column += run;
+        if (!tab)
+            break;
+        size_t spaces = out->tabWidth - out->column % out->tabWidth;
+        memset(place + used, ' ', spaces);
+        used += spaces;
+        out->column += spaces;
+        bytes = tab + 1;
+    }
+    return used;
+}
+
+/* Writes one part of a line: the number first when the part starts a line, then the bytes
+ * (tabs expanded for the listing floor), then CR LF when it ends one. */
+static void putPart(Output* out, const char* bytes, size_t length, int endsLine)
+{
+    size_t most = out->tabWidth > 0 ? length * out->tabWidth : length;
+    char* place = reserve(out, most + 32);
+    size_t used = 0;
+    if (out->atLineStart) {
         used = formatNumber(place, out->number);
-    memcpy(place + used, bytes, length);
-    used += length;
+        out->column = 0;
+    }
+    if (out->tabWidth > 0) {
+        used += copyExpanding(out, place + used, bytes, length);
+    } else {
+        memcpy(place + used, bytes, length);
+        used += length;
+    }
     out->atLineStart = endsLine;
     if (endsLine) {
         place[used++] = '\r';
@@ -64,6 +102,17 @@ static void putPiece(Output* out, const char* bytes, size_t length, int endsLine
         ++out->number;
     }
     out->used += used;
+}
+
+/* One piece of a line (up to its LF, or to the end of the block), in parts. */
+static void putPiece(Output* out, const char* bytes, size_t length, int endsLine)
+{
+    while (length > kPart) {
+        putPart(out, bytes, kPart, 0);
+        bytes += kPart;
+        length -= kPart;
+    }
+    putPart(out, bytes, length, endsLine);
 }
 
 static void numberBlock(Output* out, const char* block, size_t length)
@@ -98,11 +147,21 @@ int main(int argc, char** argv)
 {
     static char block[kBlock];
     static char outBytes[kOutSize];
-    Output out = {outBytes, 0, 1, 1, 0};
+    Output out = {outBytes, 0, 1, 0, 0, 1, 0};
+    int first = 1;
+    if (argc > 2 && strcmp(argv[1], "-t") == 0) {
+        long width = strtol(argv[2], NULL, 10);
+        if (width < 1 || width > kMaxTabWidth) {
+            fprintf(stderr, "number_lines: -t takes a tab width from 1 to %d\n", kMaxTabWidth);
+            return 2;
+        }
+        out.tabWidth = (size_t)width;
+        first = 3;
+    }
     setvbuf(stdout, NULL, _IONBF, 0);
-    if (argc < 2)
+    if (argc <= first)
         numberStream(stdin, &out, block);
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         FILE* in = fopen(argv[i], "rb");
         if (!in) {
             perror(argv[i]);

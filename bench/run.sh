@@ -3,9 +3,11 @@
 # inputs made here, and prints the results as tables (Markdown) on standard output.
 #
 #   bench/run.sh            the full run: 5, 50 and 500 MB of text, 50,000 files, n = 20,000
-#   bench/run.sh --quick    small inputs and fewer runs, to try it out
-#   bench/run.sh --runs N   N timed runs of every command (default 5, quick 3)
+#   bench/run.sh --quick    small inputs and fewer rounds, to try it out
+#   bench/run.sh --runs N   N timed rounds of every comparison (default 5, quick 3)
 #
+# The commands compared run in rounds, each once a round, so that they meet the same
+# moments of a shared machine; the report takes the median of the per-round ratios.
 # Builds Release into build/bench; the inputs go to a scratch folder under ${TMPDIR:-/tmp}
 # that is removed at the end. Progress goes to standard error.
 set -euo pipefail
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
         shift
         ;;
     -h | --help)
-        sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *)
@@ -34,10 +36,10 @@ done
 if [ -z "$runs" ]; then
     runs=$((quick ? 3 : 5))
 elif ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
-    echo "bench/run.sh: --runs takes a number of runs from 1 up" >&2
+    echo "bench/run.sh: --runs takes a number of rounds from 1 up" >&2
     exit 2
 fi
-# The slowest commands on the largest inputs get fewer runs and no warm-up run.
+# The slowest commands on the largest inputs get fewer rounds and no warm-up round.
 long_runs=$((runs < 3 ? runs : 3))
 
 . "$root/scripts/packages.sh"
@@ -50,12 +52,17 @@ build="$root/build/bench"
 say "building Release in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tarnel vostrim >/dev/null
-# The benchmark's own programs: the input generator, the two floors, the printf writer.
+# The benchmark's own programs: the input generator, the copying and numbering floors
+# (number_lines -t is the listing floor), the previous vostrim loop, the printf writer.
 mkdir -p "$build/tools"
-for program in make_inputs copy_loop number_lines matrix_printf; do
+for program in make_inputs copy_loop number_lines matrix_serial matrix_printf; do
+    # The previous vostrim loop loads the C++ runtime as vostrim does, so that its start-up
+    # costs about the same (it matters at n = 500).
+    libraries=()
+    [ "$program" = matrix_serial ] && libraries=("-Wl,--no-as-needed" -lstdc++ -lm)
     gcc -std=c11 -O3 -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wundef -Wcast-qual \
         -Wmissing-declarations -Wconversion -Wsign-conversion -Werror \
-        -o "$build/tools/$program" "$root/bench/$program.c"
+        -o "$build/tools/$program" "$root/bench/$program.c" "${libraries[@]}"
 done
 # The commands are shell texts for hyperfine: the paths in them are quoted.
 tarnel=$(printf %q "$build/listing/tarnel")
@@ -80,7 +87,7 @@ else
     text_sizes="5 50 500"
     other_size=50
     file_counts="1000 10000 50000"
-    matrix_sizes="500 5000 20000"
+    matrix_sizes="500 5000 10000 20000"
 fi
 say "writing the inputs into $inputs"
 listing_inputs=()
@@ -118,19 +125,51 @@ peak_rss()
     tail -n 1 "$results/rss"
 }
 
-# hyperfine over name/command pairs, in the inputs folder; the summary goes to stderr.
-time_commands()
+# Times name/command pairs in rounds, in the inputs folder, and writes hyperfine's JSON.
+# One hyperfine call runs them all once a round, in the order given on odd rounds and the
+# other way round on even ones, and names each run "name@round"; round 0, the warm-up
+# round when asked for, is not counted. The shell's start-up, which hyperfine subtracts,
+# is thus measured once for the whole comparison.
+time_rounds()
 {
     local json=$1 count=$2 warmup=$3
     shift 3
-    local arguments=()
+    local names=() commands=()
     while [ $# -gt 0 ]; do
-        arguments+=(-n "$1" "$2")
+        names+=("$1")
+        commands+=("$2")
         shift 2
     done
-    (cd "$inputs" && hyperfine --style basic --runs "$count" --warmup "$warmup" \
-        --export-json "$json" "${arguments[@]}" </dev/null >&2)
+    local arguments=() round i last=$((${#names[@]} - 1))
+    for ((round = 1 - warmup; round <= count; round++)); do
+        for ((i = 0; i <= last; i++)); do
+            local index=$i
+            ((round % 2 != 0)) || index=$((last - i))
+            arguments+=(-n "${names[index]}@$round" "${commands[index]}")
+        done
+    done
+    local after=""
+    [ "$warmup" = 1 ] && after=", after a warm-up round"
+    echo "   $count rounds of ${#names[@]} commands$after" >&2
+    # Its warning on commands under 5 ms is left out: the report shows those as times.
+    (cd "$inputs" && hyperfine --style none --runs 1 --export-json "$json" "${arguments[@]}" \
+        </dev/null 2> >(grep -v -e 'less than 5 ms' -e '^ *$' >&2))
 }
+
+# One line of the manifest: kind, label, input bytes, the rounds' JSON file, peak RSS in KB
+# of the program measured (its command is the last argument).
+record()
+{
+    printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$(peak_rss "$5")" >>"$manifest"
+}
+
+# Names of commands that several comparisons share. For the folders the other tools are
+# handed the names as the shell's glob expands them, within their time: "shell glob
+# alone" measures that expansion by itself.
+glob_alone="shell glob alone"
+copy_loop="copy loop"
+numbering_floor="numbering floor"
+listing_floor="listing floor (numbers, tabs, CR LF)"
 
 # ---- tarnel against the listers and the floors -----------------------------------------
 for item in "${listing_inputs[@]}"; do
@@ -161,24 +200,69 @@ for item in "${listing_inputs[@]}"; do
     if [[ "$name" != F*/ ]] || [ "${name//[!0-9]/}" -le 1000 ]; then
         commands+=("a2ps" "$a2ps $files")
     fi
+    if [[ "$name" == F*/ ]]; then
+        # The shell's expansion, one mask a file: the folder is read once for all of them.
+        commands+=("tarnel, a mask a file" "$tarnel TABS=4 OUTPUT=/dev/null $files </dev/null")
+    fi
     commands+=("pr -2 -n" "pr -2 -n $files >/dev/null"
         "cat" "cat $files >/dev/null"
         "cat | cat" "cat $files | cat >/dev/null"
-        "copy loop" "$tools/copy_loop $files >/dev/null"
-        "numbering floor" "$tools/number_lines $files >/dev/null")
+        "$copy_loop" "$tools/copy_loop $files >/dev/null"
+        "$numbering_floor" "$tools/number_lines $files >/dev/null"
+        "$listing_floor" "$tools/number_lines -t 4 $files >/dev/null")
+    if [[ "$name" == */ ]]; then
+        commands+=("$glob_alone" "set -- $files")
+    fi
     json="$results/listing-${name%/}.json"
-    time_commands "$json" "$count" "$warmup" "${commands[@]}"
-    printf 'listing\t%s\t%s\t%s\t%s\n' "$label" "$(input_bytes "$name")" "$json" \
-        "$(peak_rss "$tarnel_command")" >>"$manifest"
+    time_rounds "$json" "$count" "$warmup" "${commands[@]}"
+    record listing "$label" "$(input_bytes "$name")" "$json" "$tarnel_command"
 done
 
-# ---- vostrim against a printf writer ---------------------------------------------------
+# ---- tarnel writing to a file, against floors that write the same file -----------------
+# cat > file is no reference here: it copies in the kernel (copy_file_range) where every
+# other command writes what it read; the copy loop reads and writes.
+text="TEXT$other_size.TXT"
+say "listing to a file: text, $other_size MB"
+tarnel_command="$tarnel TABS=4 OUTPUT=LISTING.PCL $text </dev/null"
+json="$results/file-$other_size.json"
+time_rounds "$json" "$runs" 1 tarnel "$tarnel_command" \
+    "$copy_loop" "$tools/copy_loop $text >COPY.OUT" \
+    "$numbering_floor" "$tools/number_lines $text >NUMBERED.OUT" \
+    "$listing_floor" "$tools/number_lines -t 4 $text >LISTED.OUT"
+record to-file "text, $other_size MB" "$(input_bytes "$text")" "$json" "$tarnel_command"
+rm -f "$inputs"/LISTING.PCL "$inputs"/*.OUT
+
+# ---- TARNEL_CHARSET=utf-8 against the default listing ----------------------------------
+# Only where this tarnel knows the variable: it refuses a name it does not know.
+printf 'probe\n' >"$inputs/PROBE.TXT"
+if ! (cd "$inputs" && TARNEL_CHARSET=no-such-charset sh -c "$tarnel OUTPUT=/dev/null PROBE.TXT" \
+    </dev/null >/dev/null 2>&1); then
+    if (cd "$inputs" && TARNEL_CHARSET=utf-8 sh -c "$tarnel OUTPUT=/dev/null PROBE.TXT" \
+        </dev/null >/dev/null 2>&1); then
+        say "listing with TARNEL_CHARSET=utf-8: text, $other_size MB"
+        utf8_command="TARNEL_CHARSET=utf-8 $tarnel TABS=4 OUTPUT=/dev/null $text </dev/null"
+        json="$results/charset-$other_size.json"
+        time_rounds "$json" "$runs" 1 "tarnel utf-8" "$utf8_command" \
+            "tarnel" "$tarnel TABS=4 OUTPUT=/dev/null $text </dev/null" \
+            "$listing_floor" "$tools/number_lines -t 4 $text >/dev/null"
+        record charset "text, $other_size MB" "$(input_bytes "$text")" "$json" "$utf8_command"
+    else
+        printf 'charset-skipped\tthis tarnel refuses TARNEL_CHARSET=utf-8\n' >>"$manifest"
+    fi
+else
+    printf 'charset-skipped\tthis tarnel takes no TARNEL_CHARSET (it accepts any name)\n' \
+        >>"$manifest"
+fi
+
+# ---- vostrim against its previous loop and a printf writer -----------------------------
 for n in $matrix_sizes; do
     say "matrix: n = $n"
-    if ! cmp <(sh -c "$vostrim $n 1") <(sh -c "$tools/matrix_printf $n 1"); then
-        echo "bench/run.sh: vostrim $n 1 and the printf writer differ" >&2
-        exit 1
-    fi
+    for writer in matrix_serial matrix_printf; do
+        if ! cmp <(sh -c "$vostrim $n 1") <(sh -c "$tools/$writer $n 1"); then
+            echo "bench/run.sh: vostrim $n 1 and $writer differ" >&2
+            exit 1
+        fi
+    done
     bytes=$(sh -c "$vostrim $n 1" | wc -c)
     count=$runs
     warmup=1
@@ -187,24 +271,26 @@ for n in $matrix_sizes; do
         warmup=0
     fi
     json="$results/matrix-$n.json"
-    time_commands "$json" "$count" "$warmup" \
+    time_rounds "$json" "$count" "$warmup" \
         vostrim "$vostrim $n 1 >/dev/null" \
+        "previous vostrim loop" "$tools/matrix_serial $n 1 >/dev/null" \
         "printf writer" "$tools/matrix_printf $n 1 >/dev/null"
-    printf 'matrix\tn = %s\t%s\t%s\t%s\n' "$n" "$bytes" "$json" \
-        "$(peak_rss "$vostrim $n 1")" >>"$manifest"
+    record matrix "n = $n" "$bytes" "$json" "$vostrim $n 1"
 done
 
 # ---- PDF rendering, where tarnel writes PDF for an OUTPUT= name ending in .pdf ---------
-printf 'probe\n' >"$inputs/PROBE.TXT"
 (cd "$inputs" && sh -c "$tarnel OUTPUT=probe.pdf PROBE.TXT" </dev/null >/dev/null 2>&1) || true
 if [ "$(head -c 4 "$inputs/probe.pdf" 2>/dev/null)" = "%PDF" ]; then
-    say "PDF: text, 5 MB"
-    json="$results/pdf.json"
-    time_commands "$json" "$long_runs" 0 \
-        "tarnel PDF" "$tarnel TABS=4 OUTPUT=tarnel.pdf TEXT5.TXT </dev/null" \
-        "enscript | ps2pdf" "enscript -2 -r --line-numbers -p - TEXT5.TXT | ps2pdf - ps2pdf.pdf"
-    printf 'pdf\ttext, 5 MB\t%s\t%s\t%s\n' "$(input_bytes TEXT5.TXT)" "$json" \
-        "$(peak_rss "$tarnel TABS=4 OUTPUT=tarnel.pdf TEXT5.TXT")" >>"$manifest"
+    for size in $text_sizes; do
+        [ "$size" -le 50 ] || continue
+        text="TEXT$size.TXT"
+        say "PDF: text, $size MB"
+        pdf_command="$tarnel TABS=4 OUTPUT=tarnel.pdf $text </dev/null"
+        json="$results/pdf-$size.json"
+        time_rounds "$json" "$runs" 1 "tarnel PDF" "$pdf_command" \
+            "enscript | ps2pdf" "enscript -2 -r --line-numbers -p - $text | ps2pdf - ps2pdf.pdf"
+        record pdf "text, $size MB" "$(input_bytes "$text")" "$json" "$pdf_command"
+    done
 else
     printf 'pdf-skipped\tthis tarnel writes no PDF for OUTPUT=name.pdf\n' >>"$manifest"
 fi
@@ -214,4 +300,4 @@ mode="full"
 [ "$quick" = 1 ] && mode="quick"
 cpu=$(grep -m 1 'model name' /proc/cpuinfo | sed 's/^[^:]*: *//' || true)
 python3 "$root/bench/report.py" "$manifest" \
-    "$(date +%Y-%m-%d), $(nproc) CPUs, ${cpu:-unknown CPU}, $mode run, $runs runs per command"
+    "$(date +%Y-%m-%d), $(nproc) CPUs, ${cpu:-unknown CPU}, $mode run, $runs rounds"

@@ -4,6 +4,7 @@
 
 #include "common/ascii.h"
 #include "host/dos/clock.h"
+#include "host/dos/console.h"
 #include "host/dos/dir_search.h"
 #include "host/dos/process.h"
 #include "listing/formatter.h"
@@ -140,10 +141,12 @@ void sayListingError(OutStream& console, const FileEntry& entry, int16_t result)
     streamWrite(console, entry.extension);
 }
 
-// The files found and their bytes (shown counters are wide).
+// The files found and their bytes (shown counters are wide), and the masks (by number)
+// whose search found no file.
 struct ListingTotals {
     int64_t fileCount = 0;
     int64_t byteTotal = 0;
+    std::vector<size_t> emptyMasks;
 };
 
 // Lists one file found by the search, counting it.
@@ -174,8 +177,9 @@ bool foundByEarlierMask(FilesFound& files, const FileIdentity& identity, size_t 
     return !added && place->second != mask;
 }
 
-// Every file that one mask matches, in the order the search returns them.
-void listMask(ListingRun& run, size_t mask, FilesFound* files, ListingTotals& totals)
+// Every file that one mask matches, in the order the search returns them. True when the
+// search found a file, also one that an earlier mask found or the output file.
+bool listMask(ListingRun& run, size_t mask, FilesFound* files, ListingTotals& totals)
 {
     std::string& text = run.settings.fileMasks[mask];
     MaskParts parts = splitMask(text);
@@ -185,11 +189,14 @@ void listMask(ListingRun& run, size_t mask, FilesFound* files, ListingTotals& to
         run.settings.label = shownName(text);
     DirSearch search;
     FoundFile found;
-    for (bool more = findFirst(search, text, run.settings.searchAttributes, found); more;
-         more = findNext(search, found)) {
+    bool foundAny = false;
+    for (bool more = findFirst(search, run.folders, text, run.settings.searchAttributes, found);
+         more; more = findNext(search, found)) {
+        foundAny = true;
         if (files == nullptr || !foundByEarlierMask(*files, found.identity, mask))
             listFound(run, found, totals);
     }
+    return foundAny;
 }
 
 // The files of every mask in turn, in the order the masks were given.
@@ -201,7 +208,8 @@ ListingTotals listMatchingFiles(ListingRun& run)
     const size_t masks = run.settings.fileMasks.size();
     FilesFound files;  // needed only where masks can overlap
     for (size_t mask = 0; mask < masks; ++mask)
-        listMask(run, mask, masks > 1 ? &files : nullptr, totals);
+        if (!listMask(run, mask, masks > 1 ? &files : nullptr, totals))
+            totals.emptyMasks.push_back(mask);
     if (run.labelFromMask)
         run.settings.label = shownName(run.settings.fileMask);
     return totals;
@@ -228,18 +236,24 @@ bool listIndexLast(ListingRun& run)
     return true;
 }
 
-// The totals line, or the no-files lines, then the banner.
-void reportTotals(OutStream& console, const ListingTotals& totals, const std::string& fileMask,
+// The totals line, after a line for each mask that found no file; or, when no mask found
+// one, the no-files lines naming them all. Then the banner.
+void reportTotals(OutStream& console, const ListingTotals& totals, const ListingSettings& settings,
                   const std::string& programPath)
 {
-    if (totals.fileCount == 0) {
+    const std::vector<std::string>& masks = settings.fileMasks;
+    if (totals.emptyMasks.size() >= masks.size()) {
         streamWrite(console, "\nno files matching ");
-        streamWrite(console, fileMask);
+        streamWrite(console, shownName(settings.fileMask));
         streamWrite(console, "\nusage: ");
         streamWrite(console, programPath);
         streamWrite(console, " optionlist filemask");
         streamWrite(console, "\nrun with no arguments for assistance\n");
     } else {
+        for (size_t mask : totals.emptyMasks) {
+            streamWrite(console, "\nno files matching ");
+            streamWrite(console, shownName(masks[mask]));
+        }
         streamWrite(console, "\n");
         putSigned(console, totals.fileCount);
         streamWrite(console, " files occupying ");
@@ -280,17 +294,17 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
         return endEarly(run, 255);
     }
 
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     announce(settings, run.console, run.index);
     const ListingTotals totals = listMatchingFiles(run);
     bool allWritten = listIndexLast(run);
-    endJob(run);
+    endJob(run.page, run.settings);
     const PrinterOutcome printed = closePrinter(run.printer);
     say(run, printed.message);
     if (!printed.written)
         allWritten = false;
     streamClose(run.nullSink);
-    reportTotals(run.console, totals, settings.fileMask, programPath);
+    reportTotals(run.console, totals, settings, programPath);
     return allWritten ? 0 : 255;
 }
 

@@ -3,6 +3,7 @@
 // The operations that take the run include this header; it includes only records.
 #pragma once
 
+#include "host/dos/dir_search.h"
 #include "host/dos/streams.h"
 #include "host/printer/printer_device.h"
 #include "listing/file_entry.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ListingRun {
     ListingSettings settings;
@@ -27,4 +29,5 @@ struct ListingRun {
     int answerFd = 0;           // where the confirmation is read from
 
     bool labelFromMask = false;  // no LABEL=: the footer names the mask being listed
+    FolderListings folders;      // the folders the masks search, each read once a run
 };

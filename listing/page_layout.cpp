@@ -3,10 +3,14 @@
 // line of each page half, and the line numbers.
 #include "listing/page_layout.h"
 
-#include "listing/listing_run.h"
+#include "host/dos/streams.h"
+#include "listing/driver.h"
+#include "listing/settings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -27,10 +31,10 @@ constexpr std::string_view kLeftHalfMargins = "\033\x39\033&a87m1L\r";
 constexpr std::string_view kRightHalfMargins = "\033\x39\033&a174m88L\r";
 constexpr std::string_view kRowZero = "\033&a0R\r";
 
-void putPrinterInit(const ListingRun& run, OutStream& stream)
+void putPrinterInit(const ListingSettings& settings, OutStream& stream)
 {
-    const char* init = run.settings.printerInit;
-    streamWrite(stream, init, strnlen(init, sizeof run.settings.printerInit));
+    const char* init = settings.printerInit;
+    streamWrite(stream, init, strnlen(init, sizeof settings.printerInit));
 }
 
 // START= to STOP=; without a STOP= every sheet from START= on.
@@ -62,17 +66,28 @@ size_t blanksBeforeFilePage(const FileEntry& entry)
 }
 
 // The footer of sheet sheetNumber (with the frame before it and the left-half margins
-// after it), from the parts made for the label.
+// after it), from the parts made for the label. A label over its 75 positions, and a
+// sheet number over its 5, take their overrun from the banner's 78, down to the banner's
+// own length; a label longer still is cut, so that the footer never runs over its 171
+// characters and always ends with the banner.
 void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber)
 {
-    if (!texts.footerMade || texts.footerLabel != label) {
+    constexpr size_t kLabelField = 75;
+    constexpr size_t kBannerField = 78;
+    const size_t numberOver = overrun(decimalLength(sheetNumber), 5);
+    if (!texts.footerMade || texts.footerLabel != label || texts.footerNumberOver != numberOver) {
+        const size_t spare = kBannerField - std::strlen(kBannerText);
+        const size_t given = std::min(numberOver, spare);
+        const size_t labelOver = std::min(overrun(label.size(), kLabelField), spare - given);
         texts.footerLabel = label;
+        texts.footerNumberOver = numberOver;
         texts.footerStart.assign(kFrame);
         texts.footerStart += "      ";
-        appendText(texts.footerStart, label, 75, true);
+        appendText(texts.footerStart, std::string_view(label).substr(0, kLabelField + labelOver),
+                   static_cast<int>(kLabelField), true);
         texts.footerStart += " page ";
         std::string end(1, ' ');
-        appendText(end, kBannerText, 78);
+        appendText(end, kBannerText, static_cast<int>(kBannerField - labelOver - given));
         end += kLeftHalfMargins;
         texts.footerEnd = std::move(end);
         texts.footerMade = true;
@@ -106,7 +121,9 @@ void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
         text += '.';
         appendText(text, entry.extension, 3, true);
         text += " last modified ";
-        const int fields[] = {entry.hour, entry.minute, entry.month, entry.day, entry.year + 80};
+        // The year in its two positions: 1980 + year, modulo 100 (2000 shows as 00).
+        const int year = ((entry.year + 80) % 100 + 100) % 100;
+        const int fields[] = {entry.hour, entry.minute, entry.month, entry.day, year};
         const char separators[] = ": //";
         for (size_t at = 0; at < 5; ++at) {
             if (at > 0)
@@ -126,13 +143,11 @@ void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
 
 }  // namespace
 
-void startJob(ListingRun& run)
+void startJob(PageState& page, const ListingSettings& settings, OutStream& nullSink)
 {
-    PageState& page = run.page;
-    const ListingSettings& settings = run.settings;
     page.printerStream = page.currentStream;
-    openNullStream(run.nullSink);
-    page.nullStream = &run.nullSink;
+    openNullStream(nullSink);
+    page.nullStream = &nullSink;
     page.oddSheetStream = page.printerStream;
     page.evenSheetStream = page.printerStream;
     if (settings.pagesMode == 'o')
@@ -144,7 +159,7 @@ void startJob(ListingRun& run)
 
     OutStream& printer = *page.printerStream;
     if (settings.rawPrinter) {
-        putPrinterInit(run, printer);
+        putPrinterInit(settings, printer);
         return;
     }
     // Reset, landscape, 17 pitch, 5.14/48 inch rows, top margin, 71 rows of text,
@@ -161,21 +176,19 @@ void startJob(ListingRun& run)
         streamWrite(printer, "\033&l2H");
 }
 
-void endJob(ListingRun& run)
+void endJob(const PageState& page, const ListingSettings& settings)
 {
-    OutStream& printer = *run.page.printerStream;
-    if (run.settings.rawPrinter) {
-        putPrinterInit(run, printer);
+    OutStream& printer = *page.printerStream;
+    if (settings.rawPrinter) {
+        putPrinterInit(settings, printer);
         return;
     }
     streamPut(printer, kEscape);
     streamPut(printer, 'E');
 }
 
-void newPageHalf(ListingRun& run, const FileEntry& entry)
+void newPageHalf(PageState& page, const ListingSettings& settings, const FileEntry& entry)
 {
-    PageState& page = run.page;
-    const ListingSettings& settings = run.settings;
     page.fileHalves += 1;
     page.column = 1;
     page.halfLine = 1;
@@ -214,14 +227,13 @@ void newPageHalf(ListingRun& run, const FileEntry& entry)
     streamWrite(*page.currentStream, texts.text);
 }
 
-void newLine(ListingRun& run, const FileEntry& entry)
+void newLine(PageState& page, const ListingSettings& settings, const FileEntry& entry)
 {
-    PageState& page = run.page;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
     page.lineNumber += 1;
-    const bool numbered = run.settings.rawPrinter == 0;
-    if (page.halfLine > run.settings.pageHeight) {
-        newPageHalf(run, entry);
+    const bool numbered = settings.rawPrinter == 0;
+    if (page.halfLine > settings.pageHeight) {
+        newPageHalf(page, settings, entry);
         if (numbered)
             streamWriteUntranslated(*page.currentStream,
                                     decimalField(page.lineNumberText, page.lineNumber));

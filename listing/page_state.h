@@ -5,6 +5,7 @@
 #include "host/dos/streams.h"
 #include "listing/decimal_counter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,8 @@ struct HalfTexts {
     std::string footerLabel;  // the label footerStart was made with
     std::string footerStart;  // the frame and "      %-75s page "
     std::string footerEnd;    // " %78s" with the banner, then the left-half margins
+    // How far the sheet number ran over its 5 positions when the footer was made.
+    size_t footerNumberOver = 0;
     bool headerMade = false;
     std::string headerName, headerExtension;  // the file headerStart was made for
     int64_t headerSize = 0;

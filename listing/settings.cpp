@@ -8,6 +8,8 @@
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -41,6 +43,38 @@ constexpr const char* kHelpLines[] = {
     "\n\tTMargin=lines for top margin (0 to 8, defaults to 3)",
     "",
 };
+
+// What tarnel --help adds to the usage text: what the host adds to the program.
+constexpr std::string_view kHostHelp =
+    "On Linux:\n"
+    "  Every file mask given is listed in turn, in one job; a file that several\n"
+    "  masks find is listed once, and a mask that finds no file is named.\n"
+    "  Options take the form NAME=value, never -x: an argument that begins with -\n"
+    "  ends the run, unless it comes after --, which makes every later argument an\n"
+    "  option or a mask (tarnel -- -notes.txt lists the file -notes.txt).\n"
+    "  Without OUTPUT= the job goes to the print queue, as PCL when the queue takes\n"
+    "  PCL, else as PDF. OUTPUT=name.pdf writes the PDF to that file, and OUTPUT=-\n"
+    "  writes the job to standard output.\n"
+    "\n"
+    "Environment:\n"
+    "  LPDEST, PRINTER    the print queue (LPDEST first), else the default queue\n"
+    "  TARNEL_FORMAT      pcl or pdf: the job's form for every destination\n"
+    "  TARNEL_CHARSET     the listed files' encoding: utf-8, latin1, cp1252 or\n"
+    "                     cp437 (unset: none, every byte is one character)\n"
+    "  PAPERSIZE          the paper of PDF sheets for a file or standard output\n"
+    "                     (then the file PAPERCONF names, then /etc/papersize):\n"
+    "                     letter, legal or a4, any other paper Letter\n"
+    "  SOURCE_DATE_EPOCH  seconds since 1970 taken as the time, for repeatable jobs\n"
+    "  DOS_DRIVE_X        the directory that is drive X (for C its root; C is /\n"
+    "                     unless DOS_DRIVE_C names another)\n"
+    "\n"
+    "Examples:\n"
+    "  tarnel TABS=4 *.c *.h\n"
+    "      print the C sources, then the headers, on the default queue\n"
+    "  tarnel INDEX=files.idx TABS=4 *.c OUTPUT=list.pdf\n"
+    "      the sources and an index of them as a PDF, to look at first\n"
+    "  TARNEL_FORMAT=pdf tarnel OUTPUT=- *.c | lp\n"
+    "      a PDF on standard output, which lp prints on any printer\n";
 
 constexpr size_t kPrinterInitLength = 23;
 
@@ -345,10 +379,54 @@ bool applyOption(ListingRun& run, char code, const std::string& name, const std:
     return true;
 }
 
+// The arguments that the rules below look at: those before the first "--".
+size_t ruledArguments(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == "--")
+            return i;
+    return arguments.size();
+}
+
+// So that a habit from other tools (-2, -o x.ps) never prints: an argument before the
+// first "--" that begins with '-' (other than "-" alone) ends the run, named in the
+// message (its control bytes as '?': it may be a file name the shell expanded); the first
+// "--" itself is dropped. False when the run must end.
+bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
+{
+    const size_t end = ruledArguments(arguments);
+    for (size_t i = 1; i < end; ++i) {
+        if (arguments[i].size() > 1 && arguments[i][0] == '-') {
+            std::string named = arguments[i];
+            std::replace_if(
+                named.begin(), named.end(),
+                [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }, '?');
+            sayText(run, "\nunknown option ", named,
+                    ": tarnel takes NAME=value options (see tarnel --help)\n");
+            return false;
+        }
+    }
+    if (end < arguments.size())
+        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+}
+
 }  // namespace
+
+std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
+{
+    const auto first = arguments.begin() + (arguments.empty() ? 0 : 1);
+    const auto end = arguments.begin() + static_cast<std::ptrdiff_t>(ruledArguments(arguments));
+    for (std::string_view wanted : {"--help", "--version"})
+        if (std::find(first, end, wanted) != end)
+            return wanted;
+    return {};
+}
 
 int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments)
 {
+    if (!applyArgumentRules(run, arguments))
+        return 255;
     for (size_t i = 1; i < arguments.size(); ++i) {
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');
@@ -383,6 +461,8 @@ void showUsage(ListingRun& run, const std::string& programPath)
              "Only enough option name to uniquely identify it is required (in caps above).");
     sayText(run, "\n\n", kBannerText, "\n\n");
 }
+
+void showHostHelp(ListingRun& run) { say(run, kHostHelp); }
 
 void decodeEscapes(char destination[24], const char* source)
 {

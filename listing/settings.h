@@ -6,16 +6,27 @@
 #include "listing/listing_run.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-// Reads arguments[1..] into run.settings, echoing on run.console. May open the index
-// and re-target the printer stream. Returns 0, or 255 when OUTPUT= could not be opened
-// or OUTPUT= and INDEX= name the same file (the caller then ends the program with that
-// status).
+// "--help" or "--version" when either is among the arguments (after the path) before the
+// first "--", "--help" first; else empty. Such a command line asks for that answer alone.
+std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments);
+
+// Reads arguments[1..] into run.settings, echoing on run.console. First the arguments in
+// the Linux manner: one before the first "--" that begins with '-' (not "-" alone) is
+// refused, and that "--" is dropped, so the arguments after it are options and masks.
+// May open the index and re-target the printer stream. Returns 0, or 255 when an
+// argument was refused, OUTPUT= could not be opened or OUTPUT= and INDEX= name the same
+// file (the caller then ends the program with that status).
 int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments);
 
 // Writes the usage text naming the program by programPath.
 void showUsage(ListingRun& run, const std::string& programPath);
+
+// Writes what tarnel --help adds after the usage text: masks and options on Linux, the
+// environment variables read, PDF and standard output, and examples.
+void showHostHelp(ListingRun& run);
 
 // Copies source into destination (24 bytes) decoding backslash escapes; ends with NUL.
 // source has at most 23 characters.

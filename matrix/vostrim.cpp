@@ -1,5 +1,6 @@
 #include "matrix/vostrim.h"
 
+#include "host/dos/clock.h"
 #include "host/dos/process.h"
 
 #include <cstring>
@@ -45,6 +46,42 @@ void buildTexts(ValueTexts& texts, const DrawReduction& reduction)
     }
 }
 
+// A text's eight bytes at place; returns the place after its length.
+inline char* putText(char* place, const char (&text)[8], uint8_t length)
+{
+    std::memcpy(place, text, 8);
+    return place + length;
+}
+
+// Values drawn and written in one go, with room for all of them made once.
+constexpr int kPieceValues = 4096;
+static_assert(kPieceValues * 8 <= kStreamBufferSize);
+
+// One row: n coefficients and the right-hand side, in pieces of at most kPieceValues.
+// Returns false once the output has failed.
+bool writeRow(OutStream& out, RandomSource& random, const ValueTexts& texts, int n)
+{
+    int left = n + 1;
+    while (left > 0) {
+        int count = left < kPieceValues ? left : kPieceValues;
+        char* start = streamReserve(out, static_cast<size_t>(count) * 8);
+        if (streamFailed(out))
+            return false;
+        left -= count;
+        int coefficients = left == 0 ? count - 1 : count;
+        char* place = start;
+        forEachDraw(random, static_cast<size_t>(coefficients), [&](unsigned drawn) {
+            place = putText(place, texts.coefficient[drawn], texts.coefficientLength[drawn]);
+        });
+        if (left == 0) {
+            int drawn = draw(random);
+            place = putText(place, texts.rightSide[drawn], texts.rightSideLength[drawn]);
+        }
+        streamCommit(out, static_cast<size_t>(place - start));
+    }
+    return true;
+}
+
 }  // namespace
 
 DrawReduction makeReduction(uint32_t bound)
@@ -72,34 +109,30 @@ uint32_t readArgument(const char* text)
     return negative ? 0u - value : value;
 }
 
+namespace {
+
+int64_t hostSeconds(void* /*context*/) { return hostTime(); }
+
+}  // namespace
+
+MatrixClock hostMatrixClock() { return {hostSeconds, nullptr}; }
+
 void writeMatrix(MatrixRun& run, int16_t n)
 {
     if (run.seedValue != 0)
         seed(run.random, run.seedValue);
     else
-        seed(run.random, static_cast<uint16_t>(run.clock()));
+        seed(run.random, static_cast<uint16_t>(run.clock.now(run.clock.context)));
     if (n <= 0)
         return;
 
     static ValueTexts texts;  // 576 KiB: kept off the stack
     buildTexts(texts, makeReduction(3 * static_cast<uint32_t>(n)));
 
-    OutStream& out = *run.out;
     RandomSource random = run.random;
     for (int row = 0; row < n; ++row) {
-        for (int column = 0; column <= n; ++column) {
-            char* place = streamReserve(out, 8);
-            if (streamFailed(out))
-                return;
-            int drawn = draw(random);
-            if (column < n) {
-                std::memcpy(place, texts.coefficient[drawn], 8);
-                streamCommit(out, texts.coefficientLength[drawn]);
-            } else {
-                std::memcpy(place, texts.rightSide[drawn], 8);
-                streamCommit(out, texts.rightSideLength[drawn]);
-            }
-        }
+        if (!writeRow(*run.out, random, texts, n))
+            return;
     }
     run.random = random;
 }

@@ -9,11 +9,21 @@
 #include <string>
 #include <vector>
 
+// The clock vostrim seeds from without S: seconds since 1970, asked with context (a
+// test's fixed moment, say; the host's clock needs none).
+struct MatrixClock {
+    int64_t (*now)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// The host's clock.
+MatrixClock hostMatrixClock();
+
 struct MatrixRun {
     uint16_t seedValue = 0;  // S; 0 means "seed from the clock"
     RandomSource random;
-    OutStream* out = nullptr;      // standard output
-    int64_t (*clock)() = nullptr;  // seconds since 1970 for the clock seed
+    OutStream* out = nullptr;  // standard output
+    MatrixClock clock;
 };
 
 // Remainders of draws by the fixed bound 3n through a multiplication instead of a

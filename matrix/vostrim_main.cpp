@@ -1,5 +1,4 @@
 // vostrim: random integer test matrices for linear-equation solvers.
-#include "host/dos/clock.h"
 #include "host/dos/process.h"
 #include "matrix/vostrim.h"
 
@@ -12,6 +11,6 @@ int main(int argc, char** argv)
     attachDescriptor(errors, 2, false);
     MatrixRun run;
     run.out = &out;
-    run.clock = hostTime;
+    run.clock = hostMatrixClock();
     return runVostrim(std::vector<std::string>(argv, argv + argc), run, errors);
 }

@@ -1,3 +1,5 @@
+// The figure's coordinates in single precision, cut to pixels as the drawing takes
+// them, so that the same draws always give the same pixels.
 #include "menudemo/figure.h"
 
 #include <cmath>

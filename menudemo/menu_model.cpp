@@ -1,3 +1,5 @@
+// The menu texts and places as fixed data, and the box and highlight corners derived
+// from them.
 #include "menudemo/menu_model.h"
 
 namespace {

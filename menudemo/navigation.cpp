@@ -1,3 +1,5 @@
+// The keyboard loop and the drawing of pull-downs through the graphics screen's
+// operations; every way out goes through endProgram.
 #include "menudemo/navigation.h"
 
 #include "host/dos/clock.h"
@@ -32,7 +34,7 @@ void textAt(MenuDemo& demo, int column, int row, std::string_view text)
 int captureInto(MenuDemo& demo, ImageBuffer& target, int left, int top, int right, int bottom)
 {
     size_t bytes = bytesForCapture(left, top, right, bottom);
-    ImageBuffer buffer(demo.allocate(demo.allocateContext, bytes));
+    ImageBuffer buffer(demo.services.allocate(demo.services.context, bytes));
     if (!buffer) {
         if (demo.screen->errors) {
             streamWrite(*demo.screen->errors, "menudemo: not enough memory for an image\n");
@@ -209,7 +211,7 @@ void toggleTitleHighlight(MenuDemo& demo)
 int startDemonstration(MenuDemo& demo)
 {
     MenuModel& model = demo.model;
-    int64_t now = demo.clock(demo.clockContext);
+    int64_t now = demo.services.clock(demo.services.context);
     seed(demo.random, static_cast<uint16_t>(now & 0xFFFF));
     clearScreen(demo);
     for (int m = 1; m <= kMenuCount; ++m)

@@ -29,15 +29,20 @@ uint8_t* allocateImageBytes(void* context, size_t bytes);
 using DemoClock = int64_t (*)(void* context);
 int64_t systemClock(void* context);
 
+// The services menudemo asks of its machine, each called with context (a test's own
+// clock and memory, say; the host's need none).
+struct DemoServices {
+    DemoClock clock = systemClock;
+    ImageAllocator allocate = allocateImageBytes;
+    void* context = nullptr;
+};
+
 struct MenuDemo {
     GraphicsScreen* screen = nullptr;
     KeySource* keys = nullptr;
     MenuModel model;
     RandomSource random;
-    DemoClock clock = systemClock;
-    void* clockContext = nullptr;
-    ImageAllocator allocate = allocateImageBytes;
-    void* allocateContext = nullptr;
+    DemoServices services;
 };
 
 // Writes "INITIALIZING..." at column 1, row 22 and shows it in the window.

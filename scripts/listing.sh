@@ -10,19 +10,20 @@ ensure_packages $BUILD_PACKAGES
 
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tarnel
+cmake --build "$build" -j "$(nproc)" --target tarnel >&2
 
 out="$root/out"
 mkdir -p "$out"
 rm -f "$out"/*.pcl "$out"/sources.pdf
 cd "$root"
-folders=(common host render listing menudemo matrix freespace)
+folders=(common host/dos host/printer host/pdf host/screen render listing menudemo matrix freespace)
 # One job per source folder (a mask names one directory); PCL jobs concatenate.
 pieces=()
 for folder in "${folders[@]}"; do
-    "$build/listing/tarnel" "OUTPUT=out/$folder.pcl" "INDEX=out/$folder.idx" \
-        "LABEL=retro suite: $folder" TABS=4 "$folder\\*.*" </dev/null
-    pieces+=("out/$folder.pcl")
+    piece=${folder//\//_}
+    "$build/listing/tarnel" "OUTPUT=out/$piece.pcl" "INDEX=out/$piece.idx" \
+        "LABEL=retro suite: $folder" TABS=4 "$folder\\*.*" </dev/null >/dev/null
+    pieces+=("out/$piece.pcl")
 done
 cat "${pieces[@]}" > out/sources.pcl
 # The same sources as one PDF job (one mask per folder; each footer names its folder's
@@ -32,7 +33,7 @@ for folder in "${folders[@]}"; do
     masks+=("$folder\\*.*")
 done
 "$build/listing/tarnel" OUTPUT=out/sources.pdf INDEX=out/sources.idx TABS=4 "${masks[@]}" \
-    </dev/null
+    </dev/null >/dev/null
 echo >&2
 echo "listing written to out/sources.pcl and out/sources.pdf" >&2
 echo "look at out/sources.pdf in a PDF viewer; print it with: lp out/sources.pdf" >&2

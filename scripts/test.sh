@@ -47,6 +47,24 @@ for variant in normal sanitize fuzz; do
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 done
 
+# No binary of any build makes the loader search the current directory or a folder
+# relative to it: every run-path entry is an absolute folder or one under $ORIGIN.
+bad_paths=$(find "$root/build/normal" "$root/build/sanitize" "$root/build/fuzz" -type f \
+    \( -perm -u+x -o -name '*.so' \) -not -path '*/CMakeFiles/*' -print0 |
+    xargs -0 -r readelf -d 2>/dev/null |
+    awk '/^File:/ { file = $2 } /\((RPATH|RUNPATH)\)/ {
+        path = $0; sub(/^[^[]*\[/, "", path); sub(/\][^]]*$/, "", path)
+        n = split(path, entries, ":")
+        for (i = 1; i <= n; ++i)
+            if (entries[i] !~ /^(\/|\$ORIGIN(\/|$)|\$\{ORIGIN\}(\/|$))/) print file ": " path
+        if (path ~ /^:|:$|::/ || path == "") print file ": " path
+    }' | sort -u)
+if [ -n "$bad_paths" ]; then
+    echo "$bad_paths" >&2
+    echo "binaries with an empty or relative run-path entry" >&2
+    exit 1
+fi
+
 # The install puts the four programs and their manual pages in a prefix.
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -57,10 +75,11 @@ for program in tarnel menudemo vostrim dravel; do
 done
 # The installed tarnel finds its PDF module in the prefix, not in the build tree.
 find "$prefix" -path '*/tarnel/tarnel_pdf.so' | grep -q . || { echo "install lacks the PDF module" >&2; exit 1; }
-mv "$root/build/normal/host/tarnel_pdf.so" "$root/build/normal/host/tarnel_pdf.so.away"
+module=$(find "$root/build/normal" -path '*/tarnel/tarnel_pdf.so')
+mv "$module" "$module.away"
 (cd "$prefix" && printf 'abc\n' >A.TXT && SOURCE_DATE_EPOCH=0 bin/tarnel A.TXT OUTPUT=a.pdf >/dev/null 2>&1) ||
     installed=failed
-mv "$root/build/normal/host/tarnel_pdf.so.away" "$root/build/normal/host/tarnel_pdf.so"
+mv "$module.away" "$module"
 if [ "${installed:-}" = failed ] || ! head -c 5 "$prefix/a.pdf" | grep -q '^%PDF-'; then
     echo "the installed tarnel cannot make a PDF" >&2
     exit 1

@@ -1,3 +1,4 @@
+// Scratch folders for the fuzz targets, removed when the process ends.
 #include "fuzz/common/scratch.h"
 
 #include <cstdio>

@@ -3,7 +3,9 @@
 // existing file, as a file to create and as a directory, and searched as a mask, on
 // private drives C and D; the name and the pattern are matched. Every resolved path
 // stays inside its drive's root, the files found are exactly those the reference
-// matcher picks, and the host matcher agrees with the reference on name and pattern.
+// matcher picks (by a search that reads the folder and by one over the listings that
+// earlier searches read), and the host matcher agrees with the reference on name and
+// pattern.
 #include "fuzz/common/scratch.h"
 #include "fuzz/dos_paths/reference_match.h"
 #include "host/dos/dir_search.h"
@@ -167,13 +169,25 @@ std::string inCapitals(std::string text)
     return text;
 }
 
-void checkSearch(std::string_view mask)
+// The folders the searches over shared listings have read: the drives never change, so
+// one reading of each folder serves every input.
+FolderListings gFolders;
+
+// Searches mask with a reading of its own, or over the shared listings.
+bool startSearch(DirSearch& search, std::string_view mask, bool shared, FoundFile& found)
+{
+    return shared ? findFirst(search, gFolders, mask, 0x21, found)
+                  : findFirst(search, mask, 0x21, found);
+}
+
+void checkSearch(std::string_view mask, bool shared)
 {
     std::vector<std::string> expected = expectedFinds(mask);
     DirSearch search;
     FoundFile found;
     size_t count = 0;
-    for (bool more = findFirst(search, mask, 0x21, found); more; more = findNext(search, found)) {
+    for (bool more = startSearch(search, mask, shared, found); more;
+         more = findNext(search, found)) {
         requireThat(count < expected.size(), "the search finds no file the reference leaves out");
         requireThat(found.name == inCapitals(expected[count]),
                     "the search finds in byte order, in capitals");
@@ -204,7 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<std::string_view> parts = partsOf(data, size);
     checkResolution(parts[0]);
-    checkSearch(parts[0]);
+    checkSearch(parts[0], false);
+    checkSearch(parts[0], true);
     requireThat(matchesDosPattern(parts[1], parts[2]) == referenceMatch(parts[1], parts[2]),
                 "the host matcher agrees with the reference");
     return 0;

@@ -1,3 +1,5 @@
+// The DOS name match written from its rules as a table of places, independent of the
+// host's matcher, for the fuzz target to compare against.
 #include "fuzz/dos_paths/reference_match.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 // counts reported agree with a count made here from the bytes, the page halves reported
 // agree with the headers (or, on a raw printer, the form feeds) written, and each
 // sheet went to the printer or was suppressed as its number and the settings say.
+#include "fuzz/common/listing_input.h"
 #include "fuzz/common/scratch.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
-#include "listing/page_layout.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,31 +18,11 @@
 
 namespace {
 
-constexpr size_t kSettingBytes = 10;
-constexpr std::string_view kLabel = "FUZZLABEL";
 constexpr std::string_view kRowZero = "\033&a0R\r";
 constexpr std::string_view kFooterStart = "\033&a70R\r      FUZZLABEL";
 constexpr std::string_view kTrailerStart = "\r\n EOF:   \033&d3D";
 
 std::string gFilePath;
-
-void chooseSettings(ListingSettings& settings, const uint8_t* b)
-{
-    settings.lineWidth = static_cast<int16_t>(1 + b[0] % 80);
-    settings.pageHeight = static_cast<int16_t>(1 + b[1] % 69);
-    settings.tabWidth = static_cast<int16_t>(1 + b[2] % 39);
-    settings.codesMode = "dhon"[b[3] % 4];
-    settings.extraNewline = static_cast<int16_t>((b[5] & 1) != 0 ? 257 : b[4]);
-    settings.rawPrinter = static_cast<int16_t>((b[5] >> 1) & 1);
-    settings.pagesMode = "aoea"[(b[5] >> 2) & 3];
-    uint16_t mask = static_cast<uint16_t>(b[6] | (b[7] << 8));
-    settings.charMask = mask != 0 ? mask : 255;
-    settings.startPage = static_cast<uint16_t>(1 + b[8] % 4);
-    settings.stopPage = static_cast<uint16_t>(b[9] == 255 ? kNoStopPage : 1 + b[9] % 8);
-    settings.printerInit[0] = '\0';  // a raw job then holds form feeds only between halves
-    settings.label = kLabel;
-    settings.labelSet = true;
-}
 
 struct Counts {
     int64_t lines = 1;       // the first numbered line, then one per line end
@@ -143,22 +123,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    uint8_t choice[kSettingBytes] = {};
-    std::copy_n(data, std::min(size, kSettingBytes), choice);
-    std::string_view bytes;
-    if (size > kSettingBytes)
-        bytes = std::string_view(reinterpret_cast<const char*>(data) + kSettingBytes,
-                                 size - kSettingBytes);
+    const ListingInput input = readListingInput(data, size);
+    const std::string_view bytes = input.file;
     writeWholeFile(gFilePath, bytes);
 
     std::string printed, suppressed, console;
     ListingRun run;
     ListingSettings& settings = run.settings;
-    chooseSettings(settings, choice);
-    attachMemory(run.printer.stream, printed, true);
+    settings = input.settings;
+    attachPrinterMemory(run.printer, printed);
     attachMemory(run.console, console, false);
     run.page.currentStream = &run.printer.stream;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, suppressed, true);  // see the sheets that are not printed
 
     run.entry.name = "FUZZ";

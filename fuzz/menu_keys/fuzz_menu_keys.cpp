@@ -209,10 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto demo = std::make_unique<MenuDemo>();
     demo->screen = screen.get();
     demo->keys = &keys;
-    demo->clock = fuzzClock;
-    demo->clockContext = &resources;
-    demo->allocate = limitedAllocator;
-    demo->allocateContext = &resources;
+    demo->services.clock = fuzzClock;
+    demo->services.allocate = limitedAllocator;
+    demo->services.context = &resources;
 
     requireThat(startGraphics(*screen) && selectGraphicsMode(*screen),
                 "the in-memory screen opens");

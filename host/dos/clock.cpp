@@ -1,3 +1,5 @@
+// The clock through the C library: SOURCE_DATE_EPOCH read on every call, calendar
+// fields through localtime_r, so that TZ applies.
 #include "host/dos/clock.h"
 
 #include <cerrno>

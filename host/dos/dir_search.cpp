@@ -42,11 +42,89 @@ void splitAtLastDot(std::string_view text, std::string_view& stem, std::string_v
     }
 }
 
-// Moves to the next candidate that is still an ordinary file and reports it.
+bool readHostNames(void* /*context*/, const std::string& hostDirectory,
+                   std::vector<std::string>& names)
+{
+    DIR* dir = ::opendir(hostDirectory.c_str());
+    if (dir == nullptr)
+        return false;
+    while (struct dirent* item = ::readdir(dir))
+        names.emplace_back(item->d_name);
+    ::closedir(dir);
+    return true;
+}
+
+// Reads a folder into listing: the names that can be found (hidden ones never are), sorted.
+void readListing(const FolderReader& reader, const std::string& hostDirectory,
+                 FolderListing& listing)
+{
+    listing = FolderListing{};
+    listing.readable = reader.readNames(reader.context, hostDirectory, listing.names);
+    std::erase_if(listing.names,
+                  [](const std::string& name) { return name.empty() || name[0] == '.'; });
+    std::sort(listing.names.begin(), listing.names.end());
+}
+
+// A name's two DOS fields in capitals, joined by '/', which neither a name nor a pattern
+// holds: a name matches a pattern without wildcards exactly when their keys are equal.
+std::string fieldsKey(std::string_view text)
+{
+    std::string_view stem, extension;
+    splitAtLastDot(text, stem, extension);
+    std::string key;
+    key.reserve(text.size() + 1);
+    for (char c : stem)
+        key += upperAscii(c);
+    key += '/';
+    for (char c : extension)
+        key += upperAscii(c);
+    return key;
+}
+
+void indexByFields(FolderListing& listing)
+{
+    if (listing.indexed)
+        return;
+    listing.byFields.reserve(listing.names.size());
+    for (size_t at = 0; at < listing.names.size(); ++at)
+        listing.byFields.emplace_back(fieldsKey(listing.names[at]), at);
+    std::sort(listing.byFields.begin(), listing.byFields.end());  // by key, then position
+    listing.indexed = true;
+}
+
+// The positions of the names that match pattern, ascending. A pattern without wildcards
+// in a listing that many searches share is looked up instead of matched against every
+// name, so that a mask per file of a folder does not cost a pass over the folder each.
+void collectMatches(FolderListing& listing, std::string_view pattern, bool shared,
+                    std::vector<size_t>& matches)
+{
+    matches.clear();
+    if (shared && pattern.find_first_of("*?") == std::string_view::npos) {
+        indexByFields(listing);
+        const std::string key = fieldsKey(pattern);
+        auto at = std::lower_bound(listing.byFields.begin(), listing.byFields.end(), key,
+                                   [](const std::pair<std::string, size_t>& entry,
+                                      const std::string& wanted) { return entry.first < wanted; });
+        for (; at != listing.byFields.end() && at->first == key; ++at)
+            matches.push_back(at->second);
+        return;
+    }
+    for (size_t at = 0; at < listing.names.size(); ++at)
+        if (matchesDosPattern(listing.names[at], pattern))
+            matches.push_back(at);
+}
+
+const FolderListing& searchedListing(const DirSearch& search)
+{
+    return search.shared != nullptr ? *search.shared : search.ownListing;
+}
+
+// Moves to the next matching name that is still an ordinary file and reports it.
 bool reportNext(DirSearch& search, FoundFile& found)
 {
-    while (search.next < search.candidates.size()) {
-        const std::string& name = search.candidates[search.next++];
+    const FolderListing& listing = searchedListing(search);
+    while (search.next < search.matches.size()) {
+        const std::string& name = listing.names[search.matches[search.next++]];
         std::string hostPath = search.hostDirectory;
         if (hostPath.empty() || hostPath.back() != '/')
             hostPath += '/';
@@ -66,9 +144,55 @@ bool reportNext(DirSearch& search, FoundFile& found)
         found.identity.inode = static_cast<uint64_t>(info.st_ino);
         return true;
     }
-    search.candidates.clear();
+    search.matches.clear();
+    search.ownListing = FolderListing{};
     search.next = 0;
     return false;
+}
+
+// The folder part and the pattern of a mask. False for a mask that is no DOS path (a ':'
+// other than a drive's) or has no pattern.
+bool splitSearchMask(std::string_view mask, std::string_view& directory, std::string_view& pattern)
+{
+    size_t colon = mask.rfind(':');
+    if (colon != std::string_view::npos && colon != 1)
+        return false;
+    size_t separator = mask.find_last_of("/\\");
+    size_t patternStart = separator != std::string_view::npos ? separator + 1
+                          : colon != std::string_view::npos   ? colon + 1
+                                                              : 0;
+    directory = mask.substr(0, patternStart);
+    pattern = mask.substr(patternStart);
+    return !pattern.empty();
+}
+
+// Find First over the folder's own reading (folders null) or the run's shared one.
+bool startSearch(DirSearch& search, FolderListings* folders, std::string_view mask,
+                 FoundFile& found)
+{
+    search.hostDirectory.clear();
+    search.ownListing = FolderListing{};
+    search.shared = nullptr;
+    search.matches.clear();
+    search.next = 0;
+    std::string_view directory, pattern;
+    if (!splitSearchMask(mask, directory, pattern) ||
+        !resolveDirectory(directory, search.hostDirectory))
+        return false;
+    FolderListing* listing = &search.ownListing;
+    if (folders == nullptr) {
+        readListing(hostFolderReader(), search.hostDirectory, *listing);
+    } else {
+        auto [place, added] = folders->folders.try_emplace(search.hostDirectory);
+        if (added)
+            readListing(folders->reader, search.hostDirectory, place->second);
+        listing = &place->second;
+        search.shared = listing;
+    }
+    if (!listing->readable)
+        return false;
+    collectMatches(*listing, pattern, folders != nullptr, search.matches);
+    return reportNext(search, found);
 }
 
 }  // namespace
@@ -119,40 +243,22 @@ void packDosTime(int64_t seconds, uint16_t& time, uint16_t& date)
     date = static_cast<uint16_t>(((when.year - 1980) << 9) | (when.month << 5) | when.day);
 }
 
+FolderReader hostFolderReader()
+{
+    FolderReader reader;
+    reader.readNames = readHostNames;
+    return reader;
+}
+
 bool findFirst(DirSearch& search, std::string_view mask, uint16_t /*attributes*/, FoundFile& found)
 {
-    search.hostDirectory.clear();
-    search.candidates.clear();
-    search.next = 0;
+    return startSearch(search, nullptr, mask, found);
+}
 
-    // A drive is a letter and ':' at the very start; a ':' anywhere else is no DOS path.
-    size_t colon = mask.rfind(':');
-    if (colon != std::string_view::npos && colon != 1)
-        return false;
-    size_t separator = mask.find_last_of("/\\");
-    size_t patternStart = separator != std::string_view::npos ? separator + 1
-                          : colon != std::string_view::npos   ? colon + 1
-                                                              : 0;
-    std::string_view directory = mask.substr(0, patternStart);
-    std::string_view pattern = mask.substr(patternStart);
-    if (pattern.empty())
-        return false;
-
-    if (!resolveDirectory(directory, search.hostDirectory))
-        return false;
-    DIR* dir = ::opendir(search.hostDirectory.c_str());
-    if (dir == nullptr)
-        return false;
-    while (struct dirent* item = ::readdir(dir)) {
-        std::string_view name(item->d_name);
-        if (name.empty() || name[0] == '.')
-            continue;
-        if (matchesDosPattern(name, pattern))
-            search.candidates.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(search.candidates.begin(), search.candidates.end());
-    return reportNext(search, found);
+bool findFirst(DirSearch& search, FolderListings& folders, std::string_view mask,
+               uint16_t /*attributes*/, FoundFile& found)
+{
+    return startSearch(search, &folders, mask, found);
 }
 
 bool findNext(DirSearch& search, FoundFile& found) { return reportNext(search, found); }

@@ -1,3 +1,5 @@
+// Drive roots from the environment, made canonical; DOS paths resolved one component
+// at a time against the host's directories.
 #include "host/dos/drives.h"
 
 #include "common/ascii.h"

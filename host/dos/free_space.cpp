@@ -1,3 +1,5 @@
+// Free space through statvfs on the drive's current directory: available blocks of
+// one fragment each.
 #include "host/dos/free_space.h"
 
 #include "host/dos/drives.h"

@@ -35,7 +35,13 @@ int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_v
                         std::string_view usage, OutStream& out, OutStream& errors,
                         int failureStatus)
 {
-    if (arguments[1] == "--help") {
+    return writeHelpOrVersion(arguments[1], program, usage, out, errors, failureStatus);
+}
+
+int writeHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
+                       OutStream& out, OutStream& errors, int failureStatus)
+{
+    if (asked == "--help") {
         streamWrite(out, usage);
     } else {
         streamWrite(out, program);

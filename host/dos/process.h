@@ -27,3 +27,7 @@ std::string writeFailureText(std::string_view what, std::string_view reason);
 // The system's text for errorNumber, that of EIO when it is 0 (a write that failed
 // without saying why).
 std::string_view errorText(int errorNumber);
+
+// The same answer for asked, "--help" or "--version", wherever the program found it.
+int writeHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
+                       OutStream& out, OutStream& errors, int failureStatus = 2);

@@ -1,3 +1,6 @@
+// Streams on descriptors write whole buffers, waiting (poll) while a non-blocking
+// descriptor is full and retrying after signals; memory and sink streams hand over
+// each full buffer. A stream's first failure is kept and later bytes are dropped.
 #include "host/dos/streams.h"
 
 #include <algorithm>
@@ -253,79 +256,98 @@ int formatUnsigned(char* out, uint64_t value, unsigned base)
 
 namespace {
 
-void putSpaces(OutStream& stream, int count, char fill = ' ')
+// A printf-style field laid out once for both of its destinations: fill characters
+// before the body (after a sign, for zero padding) or after it.
+struct Field {
+    std::string_view sign;
+    std::string_view body;
+    char fill = ' ';
+    size_t before = 0;
+    size_t after = 0;
+};
+
+Field textField(std::string_view text, int width, bool leftAlign)
 {
-    if (count > 0)
-        streamFill(stream, fill, static_cast<size_t>(count));
+    Field field;
+    field.body = text;
+    const size_t pad = width > 0 && static_cast<size_t>(width) > text.size()
+                           ? static_cast<size_t>(width) - text.size()
+                           : 0;
+    (leftAlign ? field.after : field.before) = pad;
+    return field;
 }
 
-}  // namespace
-
-void putText(OutStream& stream, std::string_view text, int width, bool leftAlign)
+// The decimal digits of value go into text (24 bytes), the field refers to them.
+Field signedField(char* text, int64_t value, int width, bool leftAlign, bool zeroPad)
 {
-    int pad = width - static_cast<int>(text.size());
-    if (pad > 0 && !leftAlign)
-        putSpaces(stream, pad);
-    streamWrite(stream, text.data(), text.size());
-    if (pad > 0 && leftAlign)
-        putSpaces(stream, pad);
-}
-
-void putSigned(OutStream& stream, int64_t value, int width, bool leftAlign, bool zeroPad)
-{
-    char text[24];
-    int length = 0;
-    uint64_t magnitude =
-        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    if (value < 0)
-        text[length++] = '-';
-    length += formatUnsigned(text + length, magnitude, 10);
-    int pad = width - length;
-    if (pad > 0 && zeroPad && !leftAlign) {
-        int signLength = value < 0 ? 1 : 0;
-        streamWrite(stream, text, static_cast<size_t>(signLength));
-        putSpaces(stream, pad, '0');
-        streamWrite(stream, text + signLength, static_cast<size_t>(length - signLength));
-        return;
-    }
-    putText(stream, std::string_view(text, static_cast<size_t>(length)), width, leftAlign);
-}
-
-void appendText(std::string& out, std::string_view text, int width, bool leftAlign)
-{
-    const auto length = static_cast<int>(text.size());
-    const size_t pad = width > length ? static_cast<size_t>(width - length) : 0;
-    if (!leftAlign)
-        out.append(pad, ' ');
-    out.append(text);
-    if (leftAlign)
-        out.append(pad, ' ');
-}
-
-void appendSigned(std::string& out, int64_t value, int width, bool leftAlign, bool zeroPad)
-{
-    char text[24];
     size_t length = 0;
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     if (value < 0)
         text[length++] = '-';
     length += static_cast<size_t>(formatUnsigned(text + length, magnitude, 10));
-    if (zeroPad && !leftAlign && width > static_cast<int>(length)) {
-        size_t signLength = value < 0 ? 1 : 0;
-        out.append(text, signLength);
-        out.append(static_cast<size_t>(width) - length, '0');
-        out.append(text + signLength, length - signLength);
-        return;
+    Field field = textField(std::string_view(text, length), width, leftAlign);
+    if (zeroPad && !leftAlign && field.before > 0) {
+        const size_t signLength = value < 0 ? 1 : 0;
+        field.sign = field.body.substr(0, signLength);
+        field.body.remove_prefix(signLength);
+        field.fill = '0';
     }
-    appendText(out, std::string_view(text, length), width, leftAlign);
+    return field;
+}
+
+Field unsignedField(char* text, uint64_t value, int width, bool leftAlign, unsigned base)
+{
+    const int length = formatUnsigned(text, value, base);
+    return textField(std::string_view(text, static_cast<size_t>(length)), width, leftAlign);
+}
+
+void putField(OutStream& stream, const Field& field)
+{
+    streamWrite(stream, field.sign);
+    if (field.before > 0)
+        streamFill(stream, field.fill, field.before);
+    streamWrite(stream, field.body);
+    if (field.after > 0)
+        streamFill(stream, ' ', field.after);
+}
+
+void appendField(std::string& out, const Field& field)
+{
+    out.append(field.sign);
+    out.append(field.before, field.fill);
+    out.append(field.body);
+    out.append(field.after, ' ');
+}
+
+}  // namespace
+
+void putText(OutStream& stream, std::string_view text, int width, bool leftAlign)
+{
+    putField(stream, textField(text, width, leftAlign));
+}
+
+void putSigned(OutStream& stream, int64_t value, int width, bool leftAlign, bool zeroPad)
+{
+    char text[24];
+    putField(stream, signedField(text, value, width, leftAlign, zeroPad));
 }
 
 void putUnsigned(OutStream& stream, uint64_t value, int width, bool leftAlign, unsigned base)
 {
     char text[24];
-    int length = formatUnsigned(text, value, base);
-    putText(stream, std::string_view(text, static_cast<size_t>(length)), width, leftAlign);
+    putField(stream, unsignedField(text, value, width, leftAlign, base));
+}
+
+void appendText(std::string& out, std::string_view text, int width, bool leftAlign)
+{
+    appendField(out, textField(text, width, leftAlign));
+}
+
+void appendSigned(std::string& out, int64_t value, int width, bool leftAlign, bool zeroPad)
+{
+    char text[24];
+    appendField(out, signedField(text, value, width, leftAlign, zeroPad));
 }
 
 bool openInFile(InStream& stream, const std::string& hostPath)
@@ -381,25 +403,4 @@ bool inStreamFill(InStream& stream)
         stream.length = static_cast<size_t>(got);
         return true;
     }
-}
-
-int readAnswerLine(int fd)
-{
-    constexpr size_t kMostConsumed = 1 << 16;
-    char chunk[256];
-    int first = kEndOfInput;
-    size_t consumed = 0;
-    while (consumed < kMostConsumed) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        if (first == kEndOfInput)
-            first = static_cast<unsigned char>(chunk[0]);
-        consumed += static_cast<size_t>(got);
-        if (std::memchr(chunk, '\n', static_cast<size_t>(got)) != nullptr)
-            break;
-    }
-    return first;
 }

@@ -81,6 +81,17 @@ inline char* streamReserve(OutStream& stream, size_t count)
 // Takes count bytes written at streamReserve's place, as they are (no translation).
 inline void streamCommit(OutStream& stream, size_t count) { stream.used += count; }
 
+// The room at the end of the buffer now: after streamReserve(count), at least count bytes.
+inline size_t streamRoom(const OutStream& stream) { return stream.capacity - stream.used; }
+
+// The line end as the stream writes it, for bytes put in reserved room: CR LF in text
+// mode, else LF. Two bytes can always be read from it.
+inline std::string_view streamLineEnd(const OutStream& stream)
+{
+    constexpr std::string_view kCrLf = "\r\n";
+    return stream.textMode ? kCrLf : kCrLf.substr(1);
+}
+
 // True when the stream writes to a regular file, whose identity is then set.
 inline bool streamFileIdentity(const OutStream& stream, FileIdentity& identity)
 {
@@ -169,7 +180,8 @@ inline void streamLineEndThen(OutStream& stream, std::string_view after)
     streamCommit(stream, used);
 }
 
-// printf-style fields. width 0 means no padding; leftAlign pads on the right.
+// printf-style fields, written to a stream (put*) or appended to a text (append*), laid
+// out by one formatter. width 0 means no padding; leftAlign pads on the right.
 // "%*s" / "%-*s"
 void putText(OutStream& stream, std::string_view text, int width = 0, bool leftAlign = false);
 // "%*d" / "%-*d" / "%0*d"
@@ -179,7 +191,6 @@ void putSigned(OutStream& stream, int64_t value, int width = 0, bool leftAlign =
 void putUnsigned(OutStream& stream, uint64_t value, int width = 0, bool leftAlign = false,
                  unsigned base = 10);
 
-// The same fields appended to a text, for pieces that are put together before one write.
 void appendText(std::string& out, std::string_view text, int width = 0, bool leftAlign = false);
 void appendSigned(std::string& out, int64_t value, int width = 0, bool leftAlign = false,
                   bool zeroPad = false);
@@ -253,7 +264,3 @@ inline int rawGet(InStream& stream)
         return kEndOfInput;
     return static_cast<unsigned char>(stream.buffer[stream.position++]);
 }
-
-// The first byte of the next line read from fd (a terminal's answer), or kEndOfInput.
-// The rest of the line is read too, so that it does not reach whatever reads next.
-int readAnswerLine(int fd);

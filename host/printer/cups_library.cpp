@@ -1,9 +1,19 @@
-// Loads the print spooler's client library by name and resolves its functions. The
-// library stays loaded to the end of the process: it keeps thread-local state whose
-// destructors must remain mapped.
+// Loads the print spooler's client library by name and resolves its functions, and runs
+// IPP exchanges over one connection, each with a deadline of its own. The library's
+// request loops are not used: they send a request again, without end, to a server that
+// answers with a redirect or an empty success. The library stays loaded to the end of the
+// process: it keeps thread-local state whose destructors must remain mapped.
 #include "host/printer/cups_library.h"
 
+#include "host/printer/printer_spool.h"
+
 #include <dlfcn.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,29 +50,427 @@ bool loadCupsLibrary(CupsLibrary& cups, std::string& error, const char* libraryN
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 30000;
-constexpr double kIoTimeoutSeconds = 60.0;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kConnectSeconds = 30.0;          // at most, for one connection attempt
+constexpr double kWaitSeconds = 0.5;              // one wait on the server, then the clock is read
+constexpr int kAttempts = 3;                      // tries of one request
+constexpr size_t kAnswerLimit = size_t{1} << 20;  // bytes of one IPP answer
+constexpr auto kFusePause = std::chrono::milliseconds(20);
 
 // No terminal prompt for a password: a run must not wait for an answer nobody gives.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-// Called when a wait on the server times out: give up instead of waiting again.
-int giveUp(http_t*, void*) { return 0; }
+// Called when a wait on the server times out: wait on while the exchange has time left.
+int waitOn(http_t*, void* context)
+{
+    SpoolerLink& link = *static_cast<SpoolerLink*>(context);
+    std::lock_guard<std::mutex> lock(link.mutex);
+    if (link.armed && Clock::now() < link.deadline)
+        return 1;
+    link.expired = link.expired || link.armed;
+    return 0;
+}
+
+// The fuse: when the caller has waited on an exchange past its deadline, the connection is
+// shut down, so that whatever the library was doing on it fails at once; again after a
+// pause for as long as the caller still waits, in case the library has connected anew.
+void* runFuse(void* context)
+{
+    SpoolerLink& link = *static_cast<SpoolerLink*>(context);
+    std::unique_lock<std::mutex> lock(link.mutex);
+    while (!link.stopping) {
+        if (!link.armed) {
+            link.changed.wait(lock);
+        } else if (Clock::now() < link.deadline) {
+            link.changed.wait_until(lock, link.deadline);
+        } else {
+            link.expired = true;
+            shutdown(link.cups.httpGetFd(link.http), SHUT_RDWR);
+            link.changed.wait_for(lock, kFusePause);
+        }
+    }
+    return nullptr;
+}
+
+// The caller waits on the spooler while this lives: the time counts against the exchange.
+struct Armed {
+    explicit Armed(SpoolerLink& watched) : link(watched)
+    {
+        std::lock_guard<std::mutex> lock(link.mutex);
+        link.armed = true;
+        link.armedAt = Clock::now();
+        link.deadline = link.armedAt + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(link.budget));
+        link.changed.notify_all();
+    }
+    ~Armed()
+    {
+        std::lock_guard<std::mutex> lock(link.mutex);
+        link.armed = false;
+        const std::chrono::duration<double> spent = Clock::now() - link.armedAt;
+        link.budget = std::max(0.0, link.budget - spent.count());
+    }
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+    SpoolerLink& link;
+};
+
+bool overran(SpoolerLink& link)
+{
+    std::lock_guard<std::mutex> lock(link.mutex);
+    return link.expired || Clock::now() >= link.deadline;
+}
+
+int connectMilliseconds(double seconds)
+{
+    return static_cast<int>(std::clamp(seconds, 0.001, kConnectSeconds) * 1000.0);
+}
+
+std::string unreachableText(const CupsLibrary& cups)
+{
+    return std::string("cannot reach the print spooler at ") + cups.cupsServer();
+}
+
+std::string overrunText(const SpoolerLink& link)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", link.exchangeSeconds);
+    return std::string("the spooler took longer than ") + seconds + " seconds";
+}
+
+// Why the connection failed: the deadline, the server's hanging up, or the system's error.
+std::string connectionText(SpoolerLink& link)
+{
+    if (overran(link))
+        return overrunText(link);
+    const int error = link.cups.httpError(link.http);
+    if (error == 0 || error == EPIPE || error == ECONNRESET)
+        return "the spooler closed the connection";
+    return std::string("the connection to the spooler failed: ") + std::strerror(error);
+}
+
+// An HTTP status as a status line gives it: the number and its reason phrase.
+std::string statusText(http_status_t status)
+{
+    static const struct {
+        int code;
+        const char* reason;
+    } kReasons[] = {
+        {201, "Created"},
+        {202, "Accepted"},
+        {204, "No Content"},
+        {205, "Reset Content"},
+        {206, "Partial Content"},
+        {300, "Multiple Choices"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {304, "Not Modified"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {413, "Content Too Large"},
+        {417, "Expectation Failed"},
+        {426, "Upgrade Required"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {503, "Service Unavailable"},
+    };
+    std::string text = "the spooler answered HTTP " + std::to_string(static_cast<int>(status));
+    for (const auto& known : kReasons)
+        if (known.code == status)
+            text = text + " " + known.reason;
+    return text;
+}
+
+// The spooler's own words for a refusal (its status message, else the status's name), with
+// no control byte that could steer the terminal.
+std::string refusalText(const CupsLibrary& cups, ipp_t* answer)
+{
+    ipp_attribute_t* message = cups.ippFindAttribute(answer, "status-message", IPP_TAG_TEXT);
+    const char* text = message != nullptr ? cups.ippGetString(message, 0, nullptr) : nullptr;
+    return shownQueueName(text != nullptr && *text != '\0'
+                              ? text
+                              : cups.ippErrorString(cups.ippGetStatusCode(answer)));
+}
+
+// The connection is made anew when the last one was left in an unknown state.
+bool prepareConnection(SpoolerLink& link, std::string& error)
+{
+    if (overran(link)) {
+        error = overrunText(link);
+        return false;
+    }
+    if (!link.stale)
+        return true;
+    double budget = 0.0;
+    {
+        std::lock_guard<std::mutex> lock(link.mutex);
+        budget = std::chrono::duration<double>(link.deadline - Clock::now()).count();
+    }
+    if (link.cups.httpReconnect2(link.http, connectMilliseconds(budget), nullptr) != 0) {
+        error = unreachableText(link.cups);
+        return false;
+    }
+    link.stale = false;
+    return true;
+}
+
+enum class Step { Answered, Retry, Failed };
+
+Step lostConnection(SpoolerLink& link, std::string& error)
+{
+    link.stale = true;
+    error = connectionText(link);
+    return overran(link) ? Step::Failed : Step::Retry;
+}
+
+struct AnswerReader {
+    SpoolerLink* link;
+    size_t total = 0;
+    bool tooLong = false;
+};
+
+// ippReadIO's source: exactly the bytes asked for, unless the answer ends or grows too long.
+ssize_t readAnswerBytes(void* context, ipp_uchar_t* buffer, size_t bytes)
+{
+    AnswerReader& reader = *static_cast<AnswerReader*>(context);
+    if (reader.total + bytes > kAnswerLimit) {
+        reader.tooLong = true;
+        return -1;
+    }
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t read = reader.link->cups.httpRead2(
+            reader.link->http, reinterpret_cast<char*>(buffer) + got, bytes - got);
+        if (read <= 0)
+            break;
+        got += static_cast<size_t>(read);
+    }
+    reader.total += got;
+    return static_cast<ssize_t>(got);
+}
+
+Step readIppAnswer(SpoolerLink& link, ipp_t*& answer, std::string& error)
+{
+    const CupsLibrary& cups = link.cups;
+    AnswerReader reader{&link};
+    ipp_t* response = cups.ippNew();
+    ipp_state_t state = IPP_STATE_IDLE;
+    do
+        state = cups.ippReadIO(&reader, readAnswerBytes, 1, nullptr, response);
+    while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR);
+    if (state == IPP_STATE_ERROR) {
+        cups.ippDelete(response);
+        link.stale = true;
+        error = overran(link)    ? overrunText(link)
+                : reader.tooLong ? "the spooler's answer is too long"
+                                 : "the spooler's answer is not a valid IPP message";
+        return Step::Failed;
+    }
+    cups.httpFlush(link.http);  // the end of the message, if it is still to come
+    if (cups.ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+        error = refusalText(cups, response);
+        cups.ippDelete(response);
+        return Step::Failed;
+    }
+    answer = response;
+    return Step::Answered;
+}
+
+// Reads the answer to a request sent, from its HTTP status on (status: what sending it
+// gave, HTTP_STATUS_CONTINUE when no answer has come yet).
+Step readAnswer(SpoolerLink& link, const char* resource, http_status_t status, ipp_t*& answer,
+                std::string& error)
+{
+    const CupsLibrary& cups = link.cups;
+    while (status == HTTP_STATUS_CONTINUE && !overran(link))
+        status = cups.httpUpdate(link.http);
+    if (status == HTTP_STATUS_OK)
+        return readIppAnswer(link, answer, error);
+    if (status == HTTP_STATUS_ERROR || overran(link)) {
+        lostConnection(link, error);  // not tried again: the spooler may have acted on it
+        return Step::Failed;
+    }
+    if (status == HTTP_STATUS_UNAUTHORIZED) {
+        cups.httpFlush(link.http);
+        if (cups.cupsDoAuthentication(link.http, "POST", resource) == 0) {
+            error = "the spooler did not take the credentials given";
+            return Step::Retry;
+        }
+    }
+    link.stale = true;  // the answer's body is left unread
+    error = status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED
+                ? "the spooler asks for a password"
+                : statusText(status);
+    return Step::Failed;
+}
+
+// Sends request (and deletes it) within the current exchange, length bytes or a document to
+// follow (CUPS_LENGTH_VARIABLE), and hands what sending gave to sent (its step: Retry to send
+// again). A request that cannot be sent is sent again on a new connection, a few times.
+template <typename Sent>
+void sendWithTries(SpoolerLink& link, ipp_t* request, const char* resource, size_t length,
+                   std::string& error, Sent sent)
+{
+    {
+        Armed armed(link);
+        Step step = Step::Retry;
+        for (int attempt = 0; step == Step::Retry && attempt < kAttempts; ++attempt) {
+            if (!prepareConnection(link, error))
+                break;
+            const http_status_t status =
+                link.cups.cupsSendRequest(link.http, request, resource, length);
+            step = status == HTTP_STATUS_ERROR ? lostConnection(link, error) : sent(status);
+        }
+    }
+    link.cups.ippDelete(request);
+}
+
+// The spooler answered a request whose document has not been (wholly) sent: the reason it
+// gives, or that it answered at all. The connection is made anew for the next request.
+void readEarlyAnswer(SpoolerLink& link, const char* resource, http_status_t status,
+                     std::string& error)
+{
+    ipp_t* answer = nullptr;
+    if (readAnswer(link, resource, status, answer, error) == Step::Answered)
+        error = "the spooler answered before the document was sent";
+    link.cups.ippDelete(answer);
+    link.stale = true;
+}
 
 }  // namespace
 
-http_t* connectToSpooler(const CupsLibrary& cups)
+SpoolerLink::~SpoolerLink()
 {
-    cups.cupsSetPasswordCB2(noPassword, nullptr);
-    http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
-                                     cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
-    if (http)
-        cups.httpSetTimeout(http, kIoTimeoutSeconds, giveUp, nullptr);
-    return http;
+    if (fuseRunning) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            changed.notify_all();
+        }
+        pthread_join(fuse, nullptr);
+    }
+    if (http != nullptr)
+        cups.httpClose(http);
 }
 
-std::string lastSpoolerError(const CupsLibrary& cups)
+bool connectSpoolerLink(SpoolerLink& link, double exchangeSeconds, std::string& error)
 {
-    const char* text = cups.cupsLastErrorString();
-    return text && *text ? text : "unknown error";
+    link.exchangeSeconds = exchangeSeconds;
+    if (!loadCupsLibrary(link.cups, error))
+        return false;
+    const CupsLibrary& cups = link.cups;
+    cups.cupsSetPasswordCB2(noPassword, nullptr);
+    // The server's address only: the connection itself (and its encryption, if wanted) is
+    // made under the deadline and the fuse, as an exchange of its own.
+    link.http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                  cups.cupsEncryption(), 1, 0, nullptr);
+    if (link.http == nullptr) {
+        error = unreachableText(cups);
+        return false;
+    }
+    cups.httpSetTimeout(link.http, std::min(kWaitSeconds, exchangeSeconds), waitOn, &link);
+    const int failed = pthread_create(&link.fuse, nullptr, runFuse, &link);
+    link.fuseRunning = failed == 0;
+    if (failed != 0) {
+        error = std::string("cannot watch the print spooler: ") + std::strerror(failed);
+        return false;
+    }
+    link.stale = true;
+    beginExchange(link);
+    Armed armed(link);
+    return prepareConnection(link, error);
+}
+
+void beginExchange(SpoolerLink& link)
+{
+    std::lock_guard<std::mutex> lock(link.mutex);
+    link.budget = link.exchangeSeconds;
+    link.expired = false;
+}
+
+ipp_t* newQueueRequest(const SpoolerLink& link, ipp_op_t operation, const std::string& queue)
+{
+    const CupsLibrary& cups = link.cups;
+    char uri[HTTP_MAX_URI];
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          cups.ippPort(), "/printers/%s", queue.c_str());
+    ipp_t* request = cups.ippNewRequest(operation);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                      cups.cupsUser());
+    return request;
+}
+
+std::string queueResource(const std::string& queue)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string resource = "/printers/";
+    for (const char c : queue) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || std::strchr("-._~", c) != nullptr) {
+            resource += c;
+        } else {
+            resource += '%';
+            resource += kHex[byte >> 4];
+            resource += kHex[byte & 15];
+        }
+    }
+    return resource;
+}
+
+ipp_t* exchangeRequest(SpoolerLink& link, ipp_t* request, const char* resource, std::string& error)
+{
+    ipp_t* answer = nullptr;
+    sendWithTries(
+        link, request, resource, link.cups.ippLength(request), error,
+        [&](http_status_t status) { return readAnswer(link, resource, status, answer, error); });
+    return answer;
+}
+
+bool startDocumentRequest(SpoolerLink& link, ipp_t* request, const char* resource,
+                          std::string& error)
+{
+    bool started = false;
+    sendWithTries(link, request, resource, CUPS_LENGTH_VARIABLE, error, [&](http_status_t status) {
+        started = status == HTTP_STATUS_CONTINUE;
+        if (!started)
+            readEarlyAnswer(link, resource, status, error);
+        return Step::Answered;
+    });
+    return started;
+}
+
+bool writeDocumentData(SpoolerLink& link, const char* bytes, size_t count, std::string& error)
+{
+    Armed armed(link);
+    const http_status_t status = link.cups.cupsWriteRequestData(link.http, bytes, count);
+    if (status == HTTP_STATUS_CONTINUE)
+        return true;
+    if (status == HTTP_STATUS_ERROR)
+        lostConnection(link, error);
+    else
+        readEarlyAnswer(link, "/", status, error);
+    link.stale = true;
+    return false;
+}
+
+ipp_t* finishDocumentRequest(SpoolerLink& link, const char* resource, std::string& error)
+{
+    const CupsLibrary& cups = link.cups;
+    Armed armed(link);
+    if (cups.httpWrite2(link.http, "", 0) < 0) {
+        lostConnection(link, error);
+        return nullptr;
+    }
+    ipp_t* answer = nullptr;
+    if (readAnswer(link, resource, HTTP_STATUS_CONTINUE, answer, error) != Step::Answered)
+        link.stale = true;
+    return answer;
 }

@@ -86,7 +86,7 @@ void stopIfSignalled(SpoolJob& spool)
 // Opens the job's document and watches for stop signals while it is being sent.
 bool startWatchedDocument(SpoolJob& spool, const char* title, SpoolFormat format)
 {
-    if (!startSpoolDocument(spool, title, format))
+    if (!startSpoolJob(spool, title, format))
         return false;
     watchStopSignals();
     return true;
@@ -133,13 +133,14 @@ bool forcedFormat(bool& forced, SpoolFormat& format, std::string& error)
     return false;
 }
 
-// What the queue takes, asked on the job's connection. False with error set.
-bool askedFormat(SpoolJob& spool, SpoolFormat& format, std::string& error)
+// What the queue takes, asked on the connection that the job then takes. False with
+// error set.
+bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, SpoolFormat& format,
+                 std::string& error)
 {
-    const std::string wanted = wantedSpoolQueue();
     QueueFormats formats;
     std::string reason;
-    if (!askQueueFormats(spool, wanted, formats, reason)) {
+    if (!askQueueFormats(spooler, wanted, formats, reason)) {
         error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
         return false;
     }
@@ -182,7 +183,7 @@ bool openPdfSpoolJob(PrinterJob& job)
 {
     if (job.spool.open)
         return true;
-    if (job.spool.connection == nullptr ||
+    if (job.spool.link == nullptr ||
         !startWatchedDocument(job.spool, job.title.c_str(), SpoolFormat::Pdf))
         return false;
     const bool sent = job.held.empty() || sendToQueue(&job.spool, job.held.data(), job.held.size());
@@ -195,7 +196,7 @@ bool openPdfSpoolJob(PrinterJob& job)
 bool spoolPdf(void* context, const char* bytes, size_t count)
 {
     PrinterJob& job = *static_cast<PrinterJob*>(context);
-    if (job.spool.open || job.spool.connection == nullptr)
+    if (job.spool.open || job.spool.link == nullptr)
         return sendToQueue(&job.spool, bytes, count);
     job.held.append(bytes, count);
     return true;
@@ -218,17 +219,19 @@ bool renderForQueue(void* context, const char* bytes, size_t count)
 bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, SpoolFormat format,
                   std::string& error)
 {
+    const std::string wanted = wantedSpoolQueue();
+    SpoolerConnection spooler;
+    std::string reason;
+    if (!connectSpooler(spooler, reason)) {
+        error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
+        return false;
+    }
+    if (!forced && !askedFormat(spooler, wanted, format, error))
+        return false;
     SpoolJob& spool = device.job->spool;
-    if (!connectSpoolJob(spool)) {
-        error = unreachableText(spool.queue, spool.error);
-        return false;
-    }
-    if (!forced && !askedFormat(spool, format, error)) {
-        cancelSpoolJob(spool);
-        return false;
-    }
     const bool pcl = format == SpoolFormat::Raw;
-    if (!findSpoolQueue(spool) || (pcl && !startWatchedDocument(spool, title.c_str(), format))) {
+    if (!prepareSpoolJob(spooler, spool, wanted) ||
+        (pcl && !startWatchedDocument(spool, title.c_str(), format))) {
         error = unreachableText(spool.queue, spool.error);
         return false;
     }

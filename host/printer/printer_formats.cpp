@@ -1,87 +1,119 @@
-// The document formats of a print queue, asked of the spooler with an IPP
-// Get-Printer-Attributes request, and the choice between the PCL job and its rendering.
+// The document formats and default medium of a print queue, asked of the spooler with an
+// IPP Get-Printer-Attributes request (for a class, of each member too), and the choice
+// between the PCL job and its rendering.
 #include "host/printer/printer_formats.h"
 
 #include "host/printer/cups_library.h"
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr const char* kRawMakeAndModel = "Local Raw Printer";
 
-bool sameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
-// The queue's own name: the one given without its "/instance", or the default's.
-bool resolveQueue(const CupsLibrary& cups, http_t* http, const std::string& queue,
-                  std::string& name, std::string& error)
+bool sameText(std::string_view a, const char* b)
 {
-    if (!queue.empty()) {
-        name = queueName(queue);
-        return true;
-    }
-    cups_dest_t* dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
-    if (dest == nullptr) {
-        error = "no default print queue: " + lastSpoolerError(cups);
-        return false;
-    }
-    name = dest->name;
-    cups.cupsFreeDests(1, dest);
-    return true;
+    return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
-void readFormats(const CupsLibrary& cups, ipp_t* response, QueueFormats& formats)
+const char* firstString(const CupsLibrary& cups, ipp_t* answer, const char* name, ipp_tag_t tag)
 {
-    if (ipp_attribute_t* model =
-            cups.ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT))
-        formats.makeAndModel = cups.ippGetString(model, 0, nullptr);
+    ipp_attribute_t* attribute = cups.ippFindAttribute(answer, name, tag);
+    return attribute != nullptr ? cups.ippGetString(attribute, 0, nullptr) : nullptr;
+}
+
+void readAnswer(const CupsLibrary& cups, ipp_t* answer, QueueFormats& formats,
+                std::vector<std::string>& members)
+{
+    if (const char* model = firstString(cups, answer, "printer-make-and-model", IPP_TAG_TEXT))
+        formats.makeAndModel = model;
     ipp_attribute_t* supported =
-        cups.ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE);
+        cups.ippFindAttribute(answer, "document-format-supported", IPP_TAG_MIMETYPE);
     for (int i = 0; supported != nullptr && i < cups.ippGetCount(supported); ++i)
         formats.documentFormats.emplace_back(cups.ippGetString(supported, i, nullptr));
+    if (const char* media = firstString(cups, answer, "media-default", IPP_TAG_ZERO))
+        formats.mediaDefault = media;
+    formats.paper = paperNamed(formats.mediaDefault);
+    ipp_attribute_t* type = cups.ippFindAttribute(answer, "printer-type", IPP_TAG_ZERO);
+    ipp_attribute_t* names = cups.ippFindAttribute(answer, "member-names", IPP_TAG_NAME);
+    formats.isClass = names != nullptr ||
+                      (type != nullptr && (cups.ippGetInteger(type, 0) & CUPS_PRINTER_CLASS) != 0);
+    for (int i = 0; names != nullptr && i < cups.ippGetCount(names); ++i)
+        members.emplace_back(cups.ippGetString(names, i, nullptr));
 }
 
-bool requestFormats(const CupsLibrary& cups, http_t* http, QueueFormats& formats,
-                    std::string& error)
+// One Get-Printer-Attributes request, within the current exchange; a class's members'
+// names go to members.
+bool askQueue(SpoolerLink& link, const std::string& queue, QueueFormats& formats,
+              std::vector<std::string>& members, std::string& error)
 {
-    static const char* const kAttributes[] = {"printer-make-and-model",
-                                              "document-format-supported"};
-    char uri[HTTP_MAX_URI];
-    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
-                          cups.ippPort(), "/printers/%s", formats.queue.c_str());
-    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
-                       nullptr, kAttributes);
-    ipp_t* response = cups.cupsDoRequest(http, request, "/");
-    const bool answered = response != nullptr && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
-    if (answered)
-        readFormats(cups, response, formats);
-    else
-        error = "print queue " + formats.queue + ": " + lastSpoolerError(cups);
-    cups.ippDelete(response);
-    return answered;
+    static const char* const kAttributes[] = {"printer-make-and-model", "document-format-supported",
+                                              "media-default", "printer-type", "member-names"};
+    const CupsLibrary& cups = link.cups;
+    ipp_t* request = newQueueRequest(link, IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       sizeof kAttributes / sizeof kAttributes[0], nullptr, kAttributes);
+    ipp_t* answer = exchangeRequest(link, request, "/", error);
+    if (answer == nullptr)
+        return false;
+    readAnswer(cups, answer, formats, members);
+    cups.ippDelete(answer);
+    return true;
 }
 
 }  // namespace
 
-bool askQueueFormats(const SpoolJob& job, const std::string& queue, QueueFormats& formats,
+bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::string& error,
+                     double exchangeSeconds)
+{
+    formats = QueueFormats{};
+    SpoolerConnection spooler;
+    return connectSpooler(spooler, error, exchangeSeconds) &&
+           askQueueFormats(spooler, queue, formats, error);
+}
+
+bool askQueueFormats(SpoolerConnection& spooler, const std::string& queue, QueueFormats& formats,
                      std::string& error)
 {
     formats = QueueFormats{};
-    if (!job.cups || job.connection == nullptr) {
-        error = "no connection to the print spooler";
+    std::string name;
+    if (spooler.link == nullptr) {
+        error = "not connected to the print spooler";
         return false;
     }
-    http_t* http = static_cast<http_t*>(job.connection);
-    return resolveQueue(*job.cups, http, queue, formats.queue, error) &&
-           requestFormats(*job.cups, http, formats, error);
+    if (!chooseSpoolQueue(spooler, queue, name, error))
+        return false;
+    formats.queue = shownQueueName(name);
+    SpoolerLink& link = *spooler.link;
+    beginExchange(link);
+    std::vector<std::string> members;
+    if (!askQueue(link, name, formats, members, error))
+        return false;
+    // A class's members are asked once, not their own members: the spooler makes no class
+    // of classes.
+    for (const std::string& member : members) {
+        QueueFormats& asked = formats.members.emplace_back();
+        asked.queue = shownQueueName(member);
+        std::vector<std::string> nested;
+        if (!askQueue(link, member, asked, nested, error)) {
+            error = "class member " + asked.queue + ": " + error;
+            return false;
+        }
+    }
+    return true;
 }
 
 // A queue that converts nothing (it takes only raw data, as a queue whose PPD declares PCL
-// as its printer's input does) passes the bytes to a printer that takes them as they are.
+// as its printer's input does) passes the bytes to a printer that takes them as they are. A
+// class passes the job to one of its members, any of them.
 bool queueTakesPcl(const QueueFormats& formats)
 {
+    if (formats.isClass)
+        return !formats.members.empty() &&
+               std::all_of(formats.members.begin(), formats.members.end(), queueTakesPcl);
     if (sameText(formats.makeAndModel, kRawMakeAndModel))
         return true;
     bool onlyRaw = !formats.documentFormats.empty();
@@ -93,4 +125,20 @@ bool queueTakesPcl(const QueueFormats& formats)
             onlyRaw = false;
     }
     return onlyRaw;
+}
+
+Paper paperNamed(std::string_view name)
+{
+    static const struct {
+        const char* name;
+        Paper paper;
+    } kNames[] = {
+        {"na_letter_8.5x11in", Paper::Letter}, {"letter", Paper::Letter},
+        {"na_legal_8.5x14in", Paper::Legal},   {"legal", Paper::Legal},
+        {"iso_a4_210x297mm", Paper::A4},       {"a4", Paper::A4},
+    };
+    for (const auto& known : kNames)
+        if (sameText(name, known.name))
+            return known.paper;
+    return Paper::Letter;
 }

@@ -1,25 +1,45 @@
 // What a print queue takes: asked of the spooler before a job starts, so that a queue that
-// takes PCL gets the job's own bytes and any other queue gets its PDF rendering.
-// Operations: askQueueFormats (the spooler's answer), queueTakesPcl (the decision).
+// takes PCL gets the job's own bytes and any other queue gets its PDF rendering; and the
+// paper it prints on, for that rendering's sheets.
+// Operations: askQueueFormats (the spooler's answer), queueTakesPcl (the decision),
+// paperNamed (a medium's name as one of the papers the rendering knows).
 #pragma once
 
 #include "host/printer/printer_spool.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The papers a PDF sheet can have; any other is printed on Letter.
+enum class Paper { Letter, Legal, A4 };
 
 struct QueueFormats {
     std::string queue;                         // the queue asked (the default resolved)
     std::string makeAndModel;                  // "Local Raw Printer" for a raw queue
     std::vector<std::string> documentFormats;  // MIME types the queue accepts
+    bool isClass = false;                      // a class of printers (lpadmin -c)
+    std::vector<QueueFormats> members;         // a class's printers, each as asked
+    std::string mediaDefault;                  // the queue's default medium, as named
+    Paper paper = Paper::Letter;               // that medium as a paper
 };
 
-// Asks the spooler, on the connection of job (connected, its job not yet started), about
-// queue (a name, optionally "/instance"; empty: the default queue, as lp would take it).
-// False, with error set, when the queue cannot be reached.
-bool askQueueFormats(const SpoolJob& job, const std::string& queue, QueueFormats& formats,
+// Asks the spooler about queue (a name, optionally "/instance"; empty: the default queue,
+// as lp would take it), and about each member of a class, in one exchange (its deadline:
+// exchangeSeconds), over a connection of its own. False, with error set, when the spooler
+// or the queue cannot be reached.
+bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::string& error,
+                     double exchangeSeconds = kSpoolerExchangeSeconds);
+
+// The same over a connection already made (the job can follow on it).
+bool askQueueFormats(SpoolerConnection& spooler, const std::string& queue, QueueFormats& formats,
                      std::string& error);
 
 // True for a raw queue (its bytes reach the printer untouched), a queue that takes only raw
-// data, and a queue whose printer takes PCL itself; such a queue gets the PCL job as it is.
+// data, a queue whose printer takes PCL itself, and a class whose members all take PCL;
+// such a queue gets the PCL job as it is.
 bool queueTakesPcl(const QueueFormats& formats);
+
+// The paper a medium's name denotes, in any case: its IPP name ("iso_a4_210x297mm") or
+// its common one ("A4"); Letter for any other name.
+Paper paperNamed(std::string_view name);

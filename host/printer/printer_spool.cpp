@@ -1,77 +1,114 @@
 // The printer device as one job on the print spooler. The queue is the one lp would
 // choose: LPDEST, then PRINTER, else the user's or the server's default. The job's bytes
-// are streamed to the server as they come, and every wait on the server is bounded so
-// that a dead spooler cannot hang a run. The spooler library is loaded by the first job.
+// are streamed to the server as they come; its creation, its document and its
+// cancellation are exchanges with a deadline each, so that no server can hang a run. The
+// spooler library is loaded by the first job.
 #include "host/printer/printer_spool.h"
 
 #include "host/printer/cups_library.h"
 
+#include <strings.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
 
-void disconnect(SpoolJob& job)
+// The last "Default name[/instance]" line of an lpoptions file; empty without one.
+std::string lpoptionsDefault(const std::filesystem::path& path)
 {
-    if (job.connection)
-        job.cups->httpClose(static_cast<http_t*>(job.connection));
-    job.connection = nullptr;
-    job.open = false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    std::ifstream file(path);
+    std::string line, found;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string keyword, name;
+        if (words >> keyword >> name && strcasecmp(keyword.c_str(), "Default") == 0)
+            found = name;
+    }
+    return found;
 }
 
-bool loadLibrary(SpoolJob& job)
+// The default queue that lpoptions -d set: the user's, else the system's.
+std::string userDefaultQueue()
 {
-    auto cups = std::make_shared<CupsLibrary>();
-    if (!loadCupsLibrary(*cups, job.error))
-        return false;
-    job.cups = std::move(cups);
-    return true;
+    const char* home = std::getenv("HOME");
+    std::string found;
+    if (home != nullptr && *home != '\0')
+        found = lpoptionsDefault(std::filesystem::path(home) / ".cups" / "lpoptions");
+    if (found.empty()) {
+        const char* root = std::getenv("CUPS_SERVERROOT");
+        found = lpoptionsDefault(
+            std::filesystem::path(root != nullptr && *root != '\0' ? root : "/etc/cups") /
+            "lpoptions");
+    }
+    return found;
 }
 
-// The destination of the wanted queue (or the default one); its name becomes the job's
-// queue. False (error set) when the server does not know it.
-bool findQueue(SpoolJob& job, http_t* http, const std::string& wanted)
+// The server's default queue (CUPS-Get-Default), in an exchange of its own.
+bool askDefaultQueue(SpoolerLink& link, std::string& queue, std::string& error)
 {
-    const CupsLibrary& cups = *job.cups;
-    cups_dest_t* dest = nullptr;
-    if (!wanted.empty()) {
-        const size_t slash = wanted.find('/');
-        const std::string instance = slash == std::string::npos ? "" : wanted.substr(slash + 1);
-        dest = cups.cupsGetNamedDest(http, queueName(wanted).c_str(),
-                                     instance.empty() ? nullptr : instance.c_str());
-    } else {
-        dest = cups.cupsGetNamedDest(http, nullptr, nullptr);
-    }
-    if (!dest) {
-        job.error = !wanted.empty() ? "no such print queue" : "no default print queue";
-        if (cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-            job.error += ": " + lastSpoolerError(cups);
-        return false;
-    }
-    job.queue = dest->name;
-    cups.cupsFreeDests(1, dest);
-    return true;
+    const CupsLibrary& cups = link.cups;
+    beginExchange(link);
+    static const char* const kAttributes[] = {"printer-name"};
+    ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
+                       nullptr, kAttributes);
+    ipp_t* answer = exchangeRequest(link, request, "/", error);
+    ipp_attribute_t* name =
+        answer != nullptr ? cups.ippFindAttribute(answer, "printer-name", IPP_TAG_NAME) : nullptr;
+    const char* text = name != nullptr ? cups.ippGetString(name, 0, nullptr) : nullptr;
+    if (text != nullptr)
+        queue = text;
+    if (queue.empty())
+        error = answer != nullptr ? "no default print queue" : "no default print queue: " + error;
+    cups.ippDelete(answer);
+    return !queue.empty();
 }
 
-// Creates the job on the chosen queue and starts its one document.
-bool startDocument(SpoolJob& job, http_t* http, const char* title, SpoolFormat format)
+// Creates the job on the chosen queue: its number.
+bool createJob(SpoolJob& job, const char* title)
 {
-    const CupsLibrary& cups = *job.cups;
-    const std::string name = queueName(job.queue);
-    const char* jobTitle = title && *title ? title : "listing";
-    job.jobId = cups.cupsCreateJob(http, name.c_str(), jobTitle, 0, nullptr);
-    if (job.jobId == 0) {
-        job.error = "the spooler refused the job: " + lastSpoolerError(cups);
-        return false;
-    }
-    const char* mime = format == SpoolFormat::Pdf ? "application/pdf" : CUPS_FORMAT_RAW;
-    if (cups.cupsStartDocument(http, name.c_str(), job.jobId, jobTitle, mime, 1) !=
-        HTTP_STATUS_CONTINUE) {
-        job.error = "the spooler refused the document: " + lastSpoolerError(cups);
-        cancelSpoolJob(job);
-        return false;
-    }
-    return true;
+    SpoolerLink& link = *job.link;
+    const CupsLibrary& cups = link.cups;
+    beginExchange(link);
+    ipp_t* request = newQueueRequest(link, IPP_OP_CREATE_JOB, job.target);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
+    std::string reason;
+    ipp_t* answer = exchangeRequest(link, request, queueResource(job.target).c_str(), reason);
+    ipp_attribute_t* id =
+        answer != nullptr ? cups.ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER) : nullptr;
+    job.jobId = id != nullptr ? cups.ippGetInteger(id, 0) : 0;
+    if (answer == nullptr)
+        job.error = reason;
+    else if (job.jobId <= 0)
+        job.error = "the spooler gave the job no number";
+    cups.ippDelete(answer);
+    return job.jobId > 0;
+}
+
+// Starts the job's one document, in an exchange of its own that lasts until it is ended.
+bool startDocument(SpoolJob& job, const char* title, SpoolFormat format)
+{
+    SpoolerLink& link = *job.link;
+    const CupsLibrary& cups = link.cups;
+    beginExchange(link);
+    ipp_t* request = newQueueRequest(link, IPP_OP_SEND_DOCUMENT, job.target);
+    cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.jobId);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                      format == SpoolFormat::Pdf ? "application/pdf" : CUPS_FORMAT_RAW);
+    cups.ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
+    std::string reason;
+    if (startDocumentRequest(link, request, queueResource(job.target).c_str(), reason))
+        return true;
+    job.error = "the spooler refused the document: " + reason;
+    return false;
 }
 
 }  // namespace
@@ -81,91 +118,156 @@ std::string wantedSpoolQueue()
     for (const char* variable : {"LPDEST", "PRINTER"}) {
         const char* value = std::getenv(variable);
         if (value && *value)
-            return value;
+            return shownQueueName(value);
     }
     return {};
 }
 
-bool connectSpoolJob(SpoolJob& job)
+std::string shownQueueName(const std::string& name)
 {
-    job = SpoolJob{};
-    const std::string wanted = wantedSpoolQueue();
-    job.queue = !wanted.empty() ? wanted : "(default)";
-    if (!loadLibrary(job))
+    std::string shown = name;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '?';
+    return shown;
+}
+
+bool connectSpooler(SpoolerConnection& spooler, std::string& error, double exchangeSeconds)
+{
+    spooler = SpoolerConnection{};
+    auto link = std::make_shared<SpoolerLink>();
+    if (!connectSpoolerLink(*link, exchangeSeconds, error))
         return false;
-    http_t* http = connectToSpooler(*job.cups);
-    if (!http) {
-        job.error = std::string("cannot reach the print spooler at ") + job.cups->cupsServer();
-        return false;
-    }
-    job.connection = http;
+    spooler.link = std::move(link);
     return true;
 }
 
-bool findSpoolQueue(SpoolJob& job)
+bool chooseSpoolQueue(SpoolerConnection& spooler, const std::string& wanted, std::string& queue,
+                      std::string& error)
 {
-    if (findQueue(job, static_cast<http_t*>(job.connection), wantedSpoolQueue()))
+    if (!wanted.empty()) {
+        queue = queueName(wanted);
         return true;
-    disconnect(job);
-    return false;
+    }
+    if (spooler.defaultQueue.empty()) {
+        std::string found = queueName(userDefaultQueue());
+        if (found.empty() &&
+            (spooler.link == nullptr || !askDefaultQueue(*spooler.link, found, error)))
+            return false;
+        spooler.defaultQueue = found;
+    }
+    queue = spooler.defaultQueue;
+    return true;
 }
 
-bool startSpoolDocument(SpoolJob& job, const char* title, SpoolFormat format)
+bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format, double exchangeSeconds)
 {
-    if (!startDocument(job, static_cast<http_t*>(job.connection), title, format)) {
-        disconnect(job);
+    const std::string wanted = wantedSpoolQueue();
+    SpoolerConnection spooler;
+    std::string error;
+    if (!connectSpooler(spooler, error, exchangeSeconds)) {
+        job = SpoolJob{};
+        job.queue = !wanted.empty() ? wanted : "(default)";
+        job.error = error;
+        return false;
+    }
+    return openSpoolJob(spooler, job, wanted, title, format);
+}
+
+bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted,
+                  const char* title, SpoolFormat format)
+{
+    return prepareSpoolJob(spooler, job, wanted) && startSpoolJob(job, title, format);
+}
+
+bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted)
+{
+    job = SpoolJob{};
+    job.queue = !wanted.empty() ? shownQueueName(wanted) : "(default)";
+    if (spooler.link == nullptr) {
+        job.error = "not connected to the print spooler";
+        return false;
+    }
+    if (!chooseSpoolQueue(spooler, wanted, job.target, job.error))
+        return false;
+    if (wanted.empty())
+        job.queue = shownQueueName(job.target);
+    job.link = spooler.link;
+    return true;
+}
+
+bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
+{
+    if (job.link == nullptr) {
+        if (job.error.empty())
+            job.error = "not connected to the print spooler";
+        return false;
+    }
+    const char* jobTitle = title && *title ? title : "listing";
+    if (!createJob(job, jobTitle)) {
+        job.link.reset();
+        return false;
+    }
+    if (!startDocument(job, jobTitle, format)) {
+        cancelSpoolJob(job);
         return false;
     }
     job.open = true;
     return true;
 }
 
-bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
-{
-    return connectSpoolJob(job) && findSpoolQueue(job) && startSpoolDocument(job, title, format);
-}
-
 bool spoolWrite(void* context, const char* bytes, size_t count)
 {
     auto* job = static_cast<SpoolJob*>(context);
-    if (!job || !job->open || !job->connection)
+    if (!job || !job->open || !job->link)
         return false;
-    const CupsLibrary& cups = *job->cups;
-    if (cups.cupsWriteRequestData(static_cast<http_t*>(job->connection), bytes, count) !=
-        HTTP_STATUS_CONTINUE) {
-        job->error = "the spooler stopped taking the job: " + lastSpoolerError(cups);
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (writeDocumentData(*job->link, bytes, count, reason))
+        return true;
+    job->error = "the spooler stopped taking the job: " + reason;
+    return false;
 }
 
 bool finishSpoolJob(SpoolJob& job)
 {
-    if (!job.open || !job.connection) {
+    if (!job.open || !job.link) {
         if (job.error.empty())
             job.error = "no spool job is open";
-        disconnect(job);
+        job.open = false;
+        job.link.reset();
         return false;
     }
-    const CupsLibrary& cups = *job.cups;
-    ipp_status_t status =
-        cups.cupsFinishDocument(static_cast<http_t*>(job.connection), queueName(job.queue).c_str());
-    bool ok = status <= IPP_STATUS_OK_CONFLICTING;
-    if (!ok)
-        job.error = "the spooler did not accept the job: " + lastSpoolerError(cups);
-    disconnect(job);
-    return ok;
+    std::string reason;
+    ipp_t* answer = finishDocumentRequest(*job.link, queueResource(job.target).c_str(), reason);
+    job.open = false;
+    if (answer == nullptr) {
+        job.error = "the spooler did not accept the job: " + reason;
+        cancelSpoolJob(job);  // what it holds of the job is not printed
+        return false;
+    }
+    job.link->cups.ippDelete(answer);
+    job.link.reset();
+    return true;
 }
 
 void cancelSpoolJob(SpoolJob& job)
 {
-    // A document still being sent holds the connection, so the cancel goes on a new one.
-    disconnect(job);
-    if (job.jobId == 0 || !job.cups)
+    if (job.link == nullptr) {
+        job.open = false;
         return;
-    if (http_t* http = connectToSpooler(*job.cups)) {
-        job.cups->cupsCancelJob2(http, queueName(job.queue).c_str(), job.jobId, 0);
-        job.cups->httpClose(http);
     }
-    job.jobId = 0;
+    // A document still being sent holds the connection: it is made anew for the cancel.
+    if (job.open)
+        job.link->stale = true;
+    job.open = false;
+    if (job.jobId != 0) {
+        SpoolerLink& link = *job.link;
+        beginExchange(link);
+        ipp_t* request = newQueueRequest(link, IPP_OP_CANCEL_JOB, job.target);
+        link.cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.jobId);
+        std::string ignored;
+        link.cups.ippDelete(exchangeRequest(link, request, "/jobs/", ignored));
+        job.jobId = 0;
+    }
+    job.link.reset();
 }

@@ -1,46 +1,79 @@
 // The DOS printer device on the host: one job on the system's print spooler, sent to the
 // queue that lp would choose (LPDEST, then PRINTER, else the default), either as raw
 // bytes or as a PDF document for the spooler to convert. The spooler library is loaded
-// when the first job opens, not at start-up.
+// when the first job opens, not at start-up. Every exchange with the spooler has a
+// deadline of its own (kSpoolerExchangeSeconds), so that no server can hold a run.
+// Operations: wantedSpoolQueue, shownQueueName, connectSpooler, chooseSpoolQueue,
+// openSpoolJob (prepareSpoolJob, startSpoolJob), spoolWrite, finishSpoolJob,
+// cancelSpoolJob.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
-struct CupsLibrary;
+struct SpoolerLink;
+
+// The longest that one exchange with the spooler may take, in seconds.
+constexpr double kSpoolerExchangeSeconds = 60.0;
 
 enum class SpoolFormat { Raw, Pdf };
 
-struct SpoolJob {
-    std::shared_ptr<const CupsLibrary> cups;  // the loaded spooler library
-    void* connection = nullptr;               // the spooler connection while the job is open
-    int jobId = 0;
-    bool open = false;
-    std::string queue;  // the queue chosen (or tried)
-    std::string error;  // why the job could not be opened or finished
+// A connection to the spooler that the format question and the job can share, so that
+// both reach the same queue (the default one is asked once) over one connection.
+struct SpoolerConnection {
+    std::shared_ptr<SpoolerLink> link;  // null until connected
+    std::string defaultQueue;           // the default queue, once asked
 };
 
-// The queue named by LPDEST, else by PRINTER; empty for the spooler's default queue.
+struct SpoolJob {
+    std::shared_ptr<SpoolerLink> link;  // the spooler connection, while the job is open
+    int jobId = 0;
+    bool open = false;
+    std::string queue;   // the queue chosen (or tried), as it may be shown
+    std::string target;  // its name as the spooler knows it
+    std::string error;   // why the job could not be opened or finished
+};
+
+// The queue named by LPDEST, else by PRINTER, as shownQueueName gives it (no queue's name
+// holds a control byte, so the shown name finds the same queue: none); empty for the
+// spooler's default queue.
 std::string wantedSpoolQueue();
 
-// Chooses the queue and opens a job of format on it. False (queue and error set) when
-// the spooler library cannot be loaded or no spooler or queue can be reached. The three
-// steps it takes, for a caller that asks the spooler more on the same connection or
-// starts the job later: connectSpoolJob, findSpoolQueue, startSpoolDocument.
-bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format = SpoolFormat::Raw);
+// A queue's name (or another text from the spooler) for the terminal: control bytes
+// (0-31, 127) shown as '?'.
+std::string shownQueueName(const std::string& name);
 
-// Loads the spooler library and connects to the spooler; queue is the wanted one as
-// named, or "(default)". False (error set) when either fails.
-bool connectSpoolJob(SpoolJob& job);
+// Loads the spooler library and connects. False (error set) when the library cannot be
+// loaded or the spooler cannot be reached. exchangeSeconds: the deadline of each exchange.
+bool connectSpooler(SpoolerConnection& spooler, std::string& error,
+                    double exchangeSeconds = kSpoolerExchangeSeconds);
 
-// Finds the wanted queue (or the default one) on the connection; queue becomes its name.
-// False (error set, the connection closed) when the server does not know it.
-bool findSpoolQueue(SpoolJob& job);
+// The queue a job for wanted goes to: its name without an "/instance", or for an empty
+// wanted the default queue (the user's lpoptions default, else the server's), asked once
+// per connection. False (error set) when there is none or the spooler cannot tell.
+bool chooseSpoolQueue(SpoolerConnection& spooler, const std::string& wanted, std::string& queue,
+                      std::string& error);
 
-// Creates the job on the queue found and starts its one document of format. False
-// (error set, the connection closed) when the spooler refuses it.
-bool startSpoolDocument(SpoolJob& job, const char* title, SpoolFormat format);
+// Chooses the queue and opens a job of format on it, over a connection of its own. False
+// (queue and error set) when the spooler library cannot be loaded or no spooler or queue
+// can be reached.
+bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format = SpoolFormat::Raw,
+                  double exchangeSeconds = kSpoolerExchangeSeconds);
+
+// The same on a connection already made, for the queue wanted (empty: the default). Its
+// two steps, for a caller that creates the job later (a PDF job when its first page is
+// done): prepareSpoolJob, then startSpoolJob.
+bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted,
+                  const char* title, SpoolFormat format);
+
+// Chooses the queue for wanted and readies job for it on the connection; nothing is made
+// on the spooler yet. False (queue and error set) when no queue can be chosen.
+bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted);
+
+// Creates the readied job and starts its one document of format. False (error set) when
+// the spooler refuses either; the job is then given up.
+bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format);
 
 // StreamSinkFn for an open job: passes bytes to the spooler.
 bool spoolWrite(void* job, const char* bytes, size_t count);

@@ -1,5 +1,7 @@
 #include "host/screen/frame_png.h"
 
+#include "host/dos/staged_file.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -75,74 +77,6 @@ bool writeAndClose(int fd, const std::vector<uint8_t>& bytes)
     return written;
 }
 
-// Writes into the file itself and leaves it as it is when that fails: for devices,
-// pipes and the like, which must never be removed or replaced.
-bool writeInPlace(const std::string& path, const std::vector<uint8_t>& bytes, int flags)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, 0666);
-    if (fd < 0)
-        return false;
-    return writeAndClose(fd, bytes);
-}
-
-// A new file beside target, made with the mode an existing target has.
-int createBeside(const std::string& target, const struct stat* existing, std::string& name)
-{
-    size_t slash = target.rfind('/');
-    std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name =
-            directory + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (existing)
-                fchmod(fd, existing->st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-// The whole image goes into a file beside the target first, which then takes the
-// target's place; on any failure the target is untouched and the new file removed.
-bool writeAndReplace(const std::string& target, const struct stat* existing,
-                     const std::vector<uint8_t>& bytes)
-{
-    std::string temporary;
-    int fd = createBeside(target, existing, temporary);
-    if (fd < 0) {
-        // A directory that takes no new file may still hold a writable target.
-        if (errno == EACCES || errno == EPERM)
-            return writeInPlace(target, bytes, O_CREAT | O_TRUNC);
-        return false;
-    }
-    bool written = writeAndClose(fd, bytes);
-    int saved = errno;
-    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        written = false;
-        saved = errno;
-    }
-    if (!written)
-        ::unlink(temporary.c_str());
-    errno = saved;
-    return written;
-}
-
-// The file a name stands for: a symbolic link's final target, so that the link stays.
-std::string resolvedTarget(const std::string& path)
-{
-    struct stat link;
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved))
-        return "";
-    return resolved;
-}
-
 }  // namespace
 
 uint32_t paletteColour(uint8_t colour)
@@ -161,17 +95,17 @@ bool writeFramePng(const GraphicsFrame& frame, const std::string& path, std::str
         problem = "the image cannot be encoded";
         return false;
     }
-    bool written = false;
-    std::string target = resolvedTarget(path);
-    struct stat existing;
-    if (target.empty())
-        written = writeInPlace(path, bytes, O_CREAT);  // a link to no file yet
-    else if (stat(target.c_str(), &existing) != 0)
-        written = errno == ENOENT && writeAndReplace(target, nullptr, bytes);
-    else if (S_ISREG(existing.st_mode))
-        written = writeAndReplace(target, &existing, bytes);
-    else
-        written = writeInPlace(target, bytes, 0);
+    // The image takes the file's place only whole; devices and pipes are written in place.
+    StagedFile staged;
+    int fd = openStagedFile(staged, path);
+    bool written = fd >= 0 && writeAndClose(fd, bytes);
+    if (written) {
+        written = commitStagedFile(staged);
+    } else {
+        int saved = errno;
+        discardStagedFile(staged);
+        errno = saved;
+    }
     if (!written)
         problem = std::strerror(errno != 0 ? errno : EIO);
     return written;

@@ -1,3 +1,6 @@
+// The drawing routines on the frame's pixel array: midpoint lines, a flood fill over
+// the four neighbours, images as a 4-byte size header followed by the pixels,
+// characters from the project's 8 x 8 font.
 #include "host/screen/graphics_frame.h"
 
 #include "host/screen/font8x8.h"

@@ -226,6 +226,88 @@ TEST_F(Search, FilesThatVanishBeforeTheirTurnAreSkipped)
     EXPECT_EQ(found.name, "C.C");
 }
 
+// A reader that counts the folders it reads, each by its host path, and then reads them
+// as the host does.
+struct CountingReader {
+    std::vector<std::string> folders;
+    static bool readNames(void* context, const std::string& hostDirectory,
+                          std::vector<std::string>& names)
+    {
+        static_cast<CountingReader*>(context)->folders.push_back(hostDirectory);
+        FolderReader host = hostFolderReader();
+        return host.readNames(host.context, hostDirectory, names);
+    }
+};
+
+class SharedSearch : public Search {
+protected:
+    SharedSearch()
+    {
+        folders.reader.readNames = CountingReader::readNames;
+        folders.reader.context = &reads;
+    }
+    Names sharedNames(const std::string& mask)
+    {
+        Names out;
+        DirSearch search;
+        FoundFile found;
+        for (bool more = findFirst(search, folders, mask, 0x21, found); more;
+             more = findNext(search, found))
+            out.push_back(found.name);
+        return out;
+    }
+    CountingReader reads;
+    FolderListings folders;
+};
+
+// Many masks in one folder (as the shell hands them over for "tarnel *") read it once,
+// and each finds what a search of its own finds, in the same order.
+TEST_F(SharedSearch, MasksInOneFolderReadItOnceAndFindWhatTheirOwnSearchFinds)
+{
+    for (const char* name : {"a.c", "B.C", "Main.c", "main.c", "README", "x.tar.gz", "trail.",
+                             "a.b.c", "sp ace.txt", "A.TXT", "AB.TXT"})
+        file(fs::path("src") / name);
+    file("src/.hidden.c");
+    file("src/deep/one.c");
+    fs::create_directories(root / "src" / "dir.c");
+    const char* const masks[] = {
+        "a.c",    "A.C",        "b.c",      "MAIN.C",     "main.c",   "README",     "README.",
+        "readme", "X.TAR.GZ",   "x.tar",    "trail",      "TRAIL.",   "a.b.c",      "A.B",
+        "b",      ".hidden.c",  "dir.c",    "sp ace.txt", "A?.TXT",   "*.C",        "*",
+        "*.*",    "deep/ONE.C", "DEEP/*.*", "C:ONE.C",    "nosuch.c", "NOWHERE/a.c"};
+    for (const char* mask : masks) {
+        SCOPED_TRACE(mask);
+        EXPECT_EQ(sharedNames(mask), names(mask));
+    }
+    const std::string src = fs::canonical(root / "src").string();
+    EXPECT_EQ(reads.folders, (Names{src, src + "/deep"}));
+    EXPECT_EQ(sharedNames("main.c"), (Names{"MAIN.C", "MAIN.C"}));  // Main.c, then main.c
+    EXPECT_EQ(sharedNames("readme."), (Names{"README"}));
+    EXPECT_EQ(sharedNames("TRAIL"), (Names{"TRAIL."}));
+    EXPECT_EQ(reads.folders.size(), 2u);
+}
+
+// The listing is the folder as it was first read; each file is looked at when its turn
+// comes, so one that has gone since is skipped.
+TEST_F(SharedSearch, TheFolderIsTheOneFirstReadAndGoneFilesAreSkipped)
+{
+    file("src/a.c");
+    file("src/b.c");
+    EXPECT_EQ(sharedNames("*.C"), (Names{"A.C", "B.C"}));
+    file("src/c.c");
+    fs::remove(root / "src" / "a.c");
+    EXPECT_EQ(sharedNames("*.C"), (Names{"B.C"}));
+    EXPECT_EQ(sharedNames("c.c"), Names{});
+    EXPECT_EQ(reads.folders.size(), 1u);
+
+    fs::create_directories(root / "src" / "locked");
+    fs::permissions(root / "src" / "locked", fs::perms::none);
+    EXPECT_EQ(sharedNames("locked/*.*"), Names{});  // unreadable (unless by root): nothing
+    EXPECT_EQ(sharedNames("LOCKED/x"), Names{});
+    EXPECT_EQ(reads.folders.size(), 2u);
+    fs::permissions(root / "src" / "locked", fs::perms::owner_all);
+}
+
 }  // namespace
 
 TEST_F(Search, TheFileFoundAndItsLinksShareOneIdentity)

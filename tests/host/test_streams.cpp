@@ -1,3 +1,4 @@
+#include "host/dos/console.h"
 #include "host/dos/streams.h"
 
 #include <gtest/gtest.h>

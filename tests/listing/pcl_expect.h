@@ -85,7 +85,7 @@ inline std::string header(const Stamp& s, long long fileHalves)
 {
     return kRowZero + "      " + rjust(s.name, 8) + "." + ljust(s.extension, 3) +
            " last modified " + two(s.hour) + ":" + two(s.minute) + " " + two(s.month) + "/" +
-           two(s.day) + "/" + two(s.year + 80) + " " + rjust(s.size, 6) + " bytes" +
+           two(s.day) + "/" + two((s.year + 80) % 100) + " " + rjust(s.size, 6) + " bytes" +
            std::string(blanksBeforeFilePage(s), ' ') + "file page " + std::to_string(fileHalves) +
            "\n";
 }

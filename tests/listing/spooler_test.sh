@@ -6,10 +6,11 @@
 # PDF printer receives the PDF rendering with its pages (or the PCL bytes when
 # TARNEL_FORMAT=pcl says so, as the raw printer gets a PDF when TARNEL_FORMAT=pdf does)
 # and nothing for a job without a page, which leaves no job in the queue's list either
-# (a PDF job is made when its first page is done), that a declined confirmation and
-# --help or --version send no job, that only a job for a queue loads the spooler
-# library, that a run without a reachable spooler or queue ends with status 255 before it
-# lists anything, and that a run stopped by SIGTERM withdraws its job.
+# (a PDF job is made when its first page is done), that a class of raw queues gets the
+# PCL job and a class with a PDF printer among its members the PDF, that a declined
+# confirmation and --help or --version send no job, that only a job for a queue loads the
+# spooler library, that a run without a reachable spooler or queue ends with status 255
+# before it lists anything, and that a run stopped by SIGTERM withdraws its job.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -30,7 +31,9 @@ work=$(mktemp -d /tmp/spooler_test.XXXXXX)
 server_pid=
 listener_pid=
 pdf_listener_pid=
+class_listener_pids=()
 finish() {
+    for pid in "${class_listener_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null && wait "$listener_pid" 2>/dev/null
     [ -n "$pdf_listener_pid" ] && kill "$pdf_listener_pid" 2>/dev/null && wait "$pdf_listener_pid" 2>/dev/null
@@ -272,6 +275,62 @@ grep -q 'MAIN' "$work/refused.err" && fail "TARNEL_FORMAT=postscript: a file was
 PRINTER=pdfq "$tarnel" "MAIN.C" 2>/dev/null >/dev/null
 pdf_job_done 4 || fail "the PDF printer received no fourth job"
 [ "$(ls "$work/pdfprinter" | grep -c '\.done$')" = 4 ] || fail "the PDF printer got other jobs than the four printed"
+
+# Classes (lpadmin -c): one of raw queues takes the PCL job as it is; one with a PDF
+# printer among its members gets the PDF, whichever member prints it, unless
+# TARNEL_FORMAT=pcl says otherwise.
+add_class_member() {  # add_class_member QUEUE CLASS [PPD]: a queue on a listener of its own
+    mkdir -p "$work/$1"
+    python3 "$here/spooler_listener.py" "$work/$1" &
+    class_listener_pids+=($!)
+    wait_for 20 test -s "$work/$1/port" || { fail "the listener of $1 did not start"; return 1; }
+    "$lpadmin" -p "$1" -E -v "socket://127.0.0.1:$(cat "$work/$1/port")" ${3:+-P "$3"} &&
+        "$lpadmin" -p "$1" -c "$2" || fail "lpadmin could not add $1 to class $2"
+}
+add_class_member laser1 lasers
+add_class_member laser2 lasers
+add_class_member mixraw mixed
+add_class_member mixpdf mixed "$here/pdf_printer.ppd"
+/usr/sbin/cupsenable lasers mixed 2>/dev/null
+/usr/sbin/cupsaccept lasers mixed 2>/dev/null
+done_jobs() {  # done_jobs MEMBER...: how many jobs those members' printers have received
+    local count=0 member
+    for member; do count=$((count + $(ls "$work/$member" | grep -c '\.done$'))); done
+    echo "$count"
+}
+class_job() {  # class_job BEFORE MEMBER...: the bytes file of the job after the first BEFORE
+    for ((i = 0; i < 600; i++)); do
+        if [ "$(done_jobs "${@:2}")" -gt "$1" ]; then
+            local newest member done_files=()
+            for member in "${@:2}"; do done_files+=("$work/$member"/job-*.done); done
+            newest=$(ls -t "${done_files[@]}" 2>/dev/null | head -1)
+            echo "${newest%.done}.bin"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+check_class_job() {  # check_class_job WHAT pcl|pdf CLASS MEMBER...: one run printing on CLASS
+    local what=$1 expected=$2 class=$3 before
+    shift 3
+    before=$(done_jobs "$@")
+    PRINTER=$class "$tarnel" INDEX=FILES.IDX TABS=4 "*.C" 2>"$work/class.err" >/dev/null
+    status=$?
+    [ "$status" = 0 ] || fail "$what: status $status: $(cat "$work/class.err")"
+    if job=$(class_job "$before" "$@"); then
+        if [ "$expected" = pdf ]; then
+            head -c 4 "$job" | cmp -s - <(printf '%%PDF') || fail "$what: the job is not a PDF"
+        else
+            cmp -s "$work/expected.pcl" "$job" || fail "$what: the printer did not get the OUTPUT= bytes"
+        fi
+    else
+        fail "$what: no member's printer received the job"
+    fi
+}
+check_class_job "class of raw queues" pcl lasers laser1 laser2
+check_class_job "class with a PDF printer" pdf mixed mixraw mixpdf
+TARNEL_FORMAT=pcl check_class_job "class, TARNEL_FORMAT=pcl" pcl mixed mixraw mixpdf
 
 # Only a job for a queue loads the spooler library; a run that writes a file does not.
 LD_DEBUG=libs "$tarnel" "MAIN.C" OUTPUT="$work/main2.pcl" 2>"$work/libs.err" >/dev/null

@@ -506,6 +506,90 @@ TEST_F(Driver, TextsThatNameTheMaskOnceJoinTheMasks)
               std::string::npos);
 }
 
+// With several masks, each one that finds no file is named before the count line, in the
+// order given. A mask whose files an earlier mask found, or that found only the output
+// file, has found files.
+TEST_F(Driver, MasksThatFindNoFileAreNamedBeforeTheCount)
+{
+    file("main.c", "x\n");
+    file("notes.txt", "yy\n");
+    file("w.pcl", "an earlier job");
+    fs::create_directories(folder / "include");
+    EXPECT_EQ(runWith({"main.c", "nosuch.c", "include", "MAIN.C", "SUB\\*.H", "*.TXT", "X\x01",
+                       "OUTPUT=w.pcl", "W.PCL"}),
+              0);
+    Stamp main, notes;
+    main.name = "MAIN", main.extension = "C", main.size = 2;
+    notes.name = "NOTES", notes.extension = "TXT", notes.size = 3;
+    EXPECT_EQ(console, "\noutput file w.pcl\nprint 2 up listings to HPLJ II compatible " + kTime +
+                           consoleLine(main, 1, 2, 1) + consoleLine(notes, 1, 2, 1) +
+                           "\noutput file w.pcl is not listed\n" +
+                           "\nno files matching nosuch.c\nno files matching include"
+                           "\nno files matching SUB/*.H\nno files matching X?"
+                           "\n2 files occupying 5 bytes\n\ntarnel version C\n");
+}
+
+// When no mask finds a file the no-files lines name them all; a mask that found only the
+// output file has found one, so the count line stands, for one mask as for several.
+TEST_F(Driver, OnlyWhenNoMaskFindsAFileAreTheUsageLinesShown)
+{
+    file("w.pcl", "");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string tail;
+    };
+    const std::string usage = "\nusage: tarnel optionlist filemask"
+                              "\nrun with no arguments for assistance\n\ntarnel version C\n";
+    const Case cases[] = {
+        {{"a.x", "b\\c.x", "OUTPUT=w.pcl"}, "\nno files matching a.x b/c.x" + usage},
+        {{"OUTPUT=w.pcl", "W.PCL"},
+         "\noutput file w.pcl is not listed\n\n0 files occupying 0 bytes\n\ntarnel version C\n"},
+        {{"OUTPUT=w.pcl", "a.x", "W.PCL"},
+         "\noutput file w.pcl is not listed\n\nno files matching a.x\n0 files occupying 0 "
+         "bytes\n\ntarnel version C\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        ListingRun fresh;
+        std::string errors;
+        attachMemory(fresh.console, errors, false);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "tarnel");
+        EXPECT_EQ(runListing(fresh, arguments), 0);
+        streamFlush(fresh.console);
+        ASSERT_GE(errors.size(), c.tail.size()) << errors;
+        EXPECT_EQ(errors.substr(errors.size() - c.tail.size()), c.tail);
+    }
+}
+
+// The shell hands "tarnel *" one mask per file: the folder is read once for all of them
+// (and once more for each other folder a mask names), not once for each mask.
+TEST_F(Driver, AMaskPerFileReadsTheFolderOnce)
+{
+    std::vector<std::string> arguments;
+    for (char letter = 'a'; letter <= 'h'; ++letter) {
+        file(std::string(1, letter) + ".c", "x\n");
+        arguments.push_back(std::string(1, letter) + ".c");
+    }
+    file("sub/z.c", "z\n");
+    arguments.insert(arguments.end(), {"sub/z.c", "SUB\\Z.C", "*.C", "nosuch.c", "./b.c"});
+    struct Counter {
+        int reads = 0;
+        static bool readNames(void* context, const std::string& hostDirectory,
+                              std::vector<std::string>& names)
+        {
+            ++static_cast<Counter*>(context)->reads;
+            FolderReader host = hostFolderReader();
+            return host.readNames(host.context, hostDirectory, names);
+        }
+    } counter;
+    run.folders.reader = {Counter::readNames, &counter};
+    EXPECT_EQ(runWith(arguments), 0);
+    EXPECT_EQ(counter.reads, 2);
+    const std::string tail = "\nno files matching nosuch.c\n9 files occupying 18 bytes\n";
+    EXPECT_NE(console.find(tail), std::string::npos) << console;
+}
+
 // OUTPUT=- sends the job to standard output, without the run's single LF in front.
 TEST_F(Driver, OutputDashIsStandardOutputWithoutTheLineEnd)
 {
@@ -640,7 +724,7 @@ TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
         run.entry = FileEntry{};
         run.entry.year = 11;
         run.page.currentStream = &run.printer.stream;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 7;
         run.page.sheetNumber = 4;
         std::string indexName = c.indexName;
@@ -674,7 +758,7 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
         const std::string label(c.labelLength, 'L');
         run.settings.label = label;
         run.page.currentStream = &run.printer.stream;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         std::string indexName = "IDX.LST";
         listIndex(run, indexName, kIndexNameCapacity, run.entry);
         EXPECT_EQ(indexName, c.extended ? "IDX.LST for " + label : "IDX.LST");

@@ -31,7 +31,7 @@ protected:
     // Starts the job and lists bytes as the file A.TXT.
     int16_t list(const std::string& bytes)
     {
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.entry.hostPath = write("a.txt", bytes);
         return listFile(run, run.entry);
     }
@@ -266,7 +266,7 @@ TEST_F(Formatter, IndexLineGoesToAnOpenIndex)
 
 TEST_F(Formatter, EachFileBeginsOnTheNextHalf)
 {
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.entry.hostPath = write("a.txt", "x");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(listFile(run, run.entry), 0);
@@ -288,7 +288,7 @@ TEST_F(Formatter, OpensTheDosPathIgnoringCaseWithADotForNoExtension)
     stampEntry(readme);
     run.entry.drive = "X:";
     run.entry.directory = "SRC/";
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     EXPECT_EQ(listFile(run, run.entry), 0);
     EXPECT_EQ(output(), firstHalfThen(number(1) + "hi\n EOF:   \033&d3D  README.     " +
                                       "    1 lines, 2 characters\033&d@"));
@@ -301,7 +301,7 @@ TEST_F(Formatter, AFileThatCannotBeOpenedLeavesEverythingAsItWas)
     run.entry.directory = "DIR/";
     run.entry.name = "NOPE";
     run.entry.extension = "C";
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.lineNumber = 7;
     run.page.halfLine = 5;
     EXPECT_EQ(listFile(run, run.entry), -1);
@@ -315,7 +315,7 @@ TEST_F(Formatter, AFileThatCannotBeOpenedLeavesEverythingAsItWas)
 TEST_F(Formatter, AFailedReadStopsTheListingWithoutReports)
 {
     // Reading a directory fails: that is no end of file.
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.settings.indexOpen = true;
     run.entry.hostPath = folder;
     EXPECT_EQ(listFile(run, run.entry), 32);
@@ -330,7 +330,7 @@ TEST_F(Formatter, AFailedReadStopsTheListingWithoutReports)
 TEST_F(Formatter, SheetsPast65535ArePrintedAndNumberedTrue)
 {
     run.settings.pageHeight = 1;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.sheetNumber = 65534;
     run.entry.hostPath = write("a.txt", "a\nb\nc\n");
     EXPECT_EQ(listFile(run, run.entry), 0);
@@ -351,7 +351,7 @@ TEST_F(Formatter, LongNamesAndPathsAreNeverCut)
     const std::string deep = std::string(150, 'd');
     fs::create_directories(folder / deep);
     run.entry.hostPath = write(deep + "/averylongname.markdown", "z");
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     EXPECT_EQ(listFile(run, run.entry), 0);
     EXPECT_EQ(output(), firstHalfThen(number(1) + "z\n EOF:   \033&d3DAVERYLONGNAME.MARKDOWN  " +
                                       "    1 lines, 1 characters\033&d@"));

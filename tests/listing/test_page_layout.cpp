@@ -30,12 +30,12 @@ TEST_F(PageLayout, JobSetupCarriesTopMarginCopiesAndFeed)
     };
     for (const SetupCase& c : cases) {
         std::string bytes;
-        attachMemory(run.printer.stream, bytes, true);
+        attachPrinterMemory(run.printer, bytes);
         run.page.currentStream = &run.printer.stream;
         run.settings.topMargin = static_cast<int16_t>(c.topMargin);
         run.settings.copies = static_cast<int16_t>(c.copies);
         run.settings.feedMode = c.feedMode;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         streamFlush(run.printer.stream);
         EXPECT_EQ(bytes, jobSetup(c.topMargin) + c.tail) << c.topMargin << " " << c.copies;
         EXPECT_EQ(run.page.printerStream, &run.printer.stream);
@@ -45,8 +45,8 @@ TEST_F(PageLayout, JobSetupCarriesTopMarginCopiesAndFeed)
 
 TEST_F(PageLayout, DefaultSetupAndResetAreExactBytes)
 {
-    startJob(run);
-    endJob(run);
+    startJob(run.page, run.settings, run.nullSink);
+    endJob(run.page, run.settings);
     EXPECT_EQ(output(), std::string("\033E\033&l1O\033(s17H\033&l5.14c3e71F\033(s-3B\033&k7H\r"
                                     "\033E"));
 }
@@ -61,13 +61,13 @@ TEST_F(PageLayout, RawModeSendsOnlyTheInitTextUpToItsNul)
     };
     for (const auto& [init, sent] : cases) {
         std::string bytes;
-        attachMemory(run.printer.stream, bytes, true);
+        attachPrinterMemory(run.printer, bytes);
         run.page.currentStream = &run.printer.stream;
         run.settings.rawPrinter = 1;
         std::fill(std::begin(run.settings.printerInit), std::end(run.settings.printerInit), '\0');
         std::copy(init.begin(), init.end(), run.settings.printerInit);
-        startJob(run);
-        endJob(run);
+        startJob(run.page, run.settings, run.nullSink);
+        endJob(run.page, run.settings);
         streamFlush(run.printer.stream);
         EXPECT_EQ(bytes, sent + sent);
     }
@@ -75,8 +75,8 @@ TEST_F(PageLayout, RawModeSendsOnlyTheInitTextUpToItsNul)
 
 TEST_F(PageLayout, FirstHalfDrawsFrameFooterMarginsAndHeader)
 {
-    startJob(run);
-    newPageHalf(run, run.entry);
+    startJob(run.page, run.settings, run.nullSink);
+    newPageHalf(run.page, run.settings, run.entry);
     const std::string headerLine = "\033&a0R\r" + std::string(13, ' ') +
                                    "A.TXT last modified 14:25 07/04/90    123 bytes" +
                                    std::string(12, ' ') + "file page 1\r\n";
@@ -92,10 +92,10 @@ TEST_F(PageLayout, FirstHalfDrawsFrameFooterMarginsAndHeader)
 
 TEST_F(PageLayout, RightHalfSetsItsMarginsAndNextSheetBeginsWithFormFeed)
 {
-    startJob(run);
-    newPageHalf(run, run.entry);
-    newPageHalf(run, run.entry);
-    newPageHalf(run, run.entry);
+    startJob(run.page, run.settings, run.nullSink);
+    newPageHalf(run.page, run.settings, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
     EXPECT_EQ(output(), jobSetup() + leftHalf("*.TXT", 1, false) + crlf(header(stamp, 1)) +
                             kRightMargins + crlf(header(stamp, 2)) + leftHalf("*.TXT", 2, true) +
                             crlf(header(stamp, 3)));
@@ -105,10 +105,10 @@ TEST_F(PageLayout, RightHalfSetsItsMarginsAndNextSheetBeginsWithFormFeed)
 TEST_F(PageLayout, NewLineNumbersLinesAndBeginsAHalfWhenFull)
 {
     run.settings.pageHeight = 3;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.halfLine = run.settings.pageHeight;  // as a file is opened
     for (int i = 0; i < 4; ++i)
-        newLine(run, run.entry);
+        newLine(run.page, run.settings, run.entry);
     EXPECT_EQ(output(),
               jobSetup() + leftHalf("*.TXT", 1, false) +
                   crlf(header(stamp, 1) + number(1) + "\n" + number(2) + "\n" + number(3)) +
@@ -119,10 +119,10 @@ TEST_F(PageLayout, NewLineNumbersLinesAndBeginsAHalfWhenFull)
 
 TEST_F(PageLayout, LineNumbersAreWide)
 {
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.halfLine = 1;
     run.page.lineNumber = 99999;
-    newLine(run, run.entry);
+    newLine(run.page, run.settings, run.entry);
     EXPECT_EQ(output(), jobSetup() + "\r\n100000 ");
 }
 
@@ -145,15 +145,15 @@ TEST_F(PageLayout, SheetsGoToThePrinterByParityAndRange)
     };
     for (const RoutingCase& c : cases) {
         std::string bytes;
-        attachMemory(run.printer.stream, bytes, true);
+        attachPrinterMemory(run.printer, bytes);
         run.page = PageState{};
         run.page.currentStream = &run.printer.stream;
         run.settings.pagesMode = c.pagesMode;
         run.settings.startPage = static_cast<uint16_t>(c.startPage);
         run.settings.stopPage = static_cast<uint16_t>(c.stopPage);
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         for (int half = 0; half < 12; ++half)
-            newPageHalf(run, run.entry);
+            newPageHalf(run.page, run.settings, run.entry);
         streamFlush(run.printer.stream);
 
         // Each printed sheet: frame, both halves, and the form feed that the next sheet
@@ -174,10 +174,10 @@ TEST_F(PageLayout, SheetsGoToThePrinterByParityAndRange)
 
 TEST_F(PageLayout, CountersWrapAsTheirFieldsDo)
 {
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     // jobHalves is signed 16-bit: 32767 + 1 is -32768, an even count, so a right half.
     run.page.jobHalves = 32767;
-    newPageHalf(run, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
     EXPECT_EQ(run.page.jobHalves, -32768);
     EXPECT_EQ(output(), jobSetup() + kRightMargins + crlf(header(stamp, 1)));
 
@@ -185,7 +185,7 @@ TEST_F(PageLayout, CountersWrapAsTheirFieldsDo)
     printed.clear();
     run.page.jobHalves = 0;
     run.page.sheetNumber = 65535;
-    newPageHalf(run, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
     EXPECT_EQ(run.page.sheetNumber, 65536);
     EXPECT_EQ(run.page.currentStream, run.page.printerStream);
     EXPECT_EQ(output(), "\f" + leftHalf("*.TXT", 65536, false) + crlf(header(stamp, 2)));
@@ -216,15 +216,15 @@ TEST_F(PageLayout, OnlyAStopGivenEndsThePrintedRange)
                      std::to_string(c.stopPage));
         run.settings.startPage = c.startPage;
         run.settings.stopPage = c.stopPage;
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.page.sheetNumber = c.sheet - 1;
-        newPageHalf(run, run.entry);
+        newPageHalf(run.page, run.settings, run.entry);
         EXPECT_EQ(run.page.sheetNumber, c.sheet);
         EXPECT_EQ(run.page.currentStream, c.printed ? run.page.printerStream : run.page.nullStream);
     }
 }
 
-TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
+TEST_F(PageLayout, HeaderFieldsAreWrittenWholeAndTheFooterLabelFits)
 {
     Stamp wide;
     wide.name = "LONGFILENAME";
@@ -233,16 +233,78 @@ TEST_F(PageLayout, HeaderAndFooterFieldsAreWrittenWhole)
     wide.minute = 5;
     wide.month = 1;
     wide.day = 2;
-    wide.year = 20;  // 2000 shows as 100
+    wide.year = 20;  // 2000 shows as 00
     wide.size = 12345678;
     stampEntry(wide);
     run.settings.label = std::string(80, 'L');
-    startJob(run);
-    newPageHalf(run, run.entry);
+    startJob(run.page, run.settings, run.nullSink);
+    newPageHalf(run.page, run.settings, run.entry);
+    // The label's 5 over its field come out of the banner's 62 blanks.
     EXPECT_EQ(output(), jobSetup() + kFrame + "      " + std::string(80, 'L') + " page 1     " +
-                            std::string(62, ' ') + "tarnel version C" + kLeftMargins + kRowZero +
-                            "      LONGFILENAME.HTML last modified 09:05 01/02/100 12345678 bytes" +
+                            std::string(57, ' ') + "tarnel version C" + kLeftMargins + kRowZero +
+                            "      LONGFILENAME.HTML last modified 09:05 01/02/00 12345678 bytes" +
                             std::string(5, ' ') + "file page 1\r\n");  // 12 blanks less 4 + 1 + 2
+}
+
+// A footer is "      ", the label in 75, " page ", the sheet number in 5, " " and the
+// banner in 78: 171 characters. A longer label or sheet number takes its overrun from the
+// banner's 62 blanks; a label longer still is cut, and the banner always ends the footer.
+TEST_F(PageLayout, FooterLabelsTakeTheBannersBlanksThenAreCut)
+{
+    const std::string banner = "tarnel version C";
+    struct Case {
+        std::string label;
+        int64_t sheet;
+        std::string footer;  // worked out by hand
+    };
+    const std::string cut = std::string(130, 'A') + "1234567";  // 137 characters
+    const Case cases[] = {
+        {"", 1, "      " + std::string(75, ' ') + " page 1     " + std::string(62, ' ') + banner},
+        {std::string(75, 'L'), 2,
+         "      " + std::string(75, 'L') + " page 2     " + std::string(62, ' ') + banner},
+        {std::string(76, 'L'), 3,
+         "      " + std::string(76, 'L') + " page 3     " + std::string(61, ' ') + banner},
+        {cut, 4, "      " + cut + " page 4     " + banner},
+        {cut + "89", 5, "      " + cut + " page 5     " + banner},
+        {std::string(500, 'x'), 6, "      " + std::string(137, 'x') + " page 6     " + banner},
+        {"*.C", 99999,
+         "      *.C" + std::string(72, ' ') + " page 99999 " + std::string(62, ' ') + banner},
+        {"*.C", 123456,
+         "      *.C" + std::string(72, ' ') + " page 123456 " + std::string(61, ' ') + banner},
+        {cut, 1234567, "      " + cut.substr(0, 135) + " page 1234567 " + banner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.label.size()) + " " + std::to_string(c.sheet));
+        ASSERT_LE(c.footer.size(), 171u);
+        printed.clear();
+        run.settings.label = c.label;
+        startJob(run.page, run.settings, run.nullSink);
+        run.page.sheetNumber = c.sheet - 1;
+        newPageHalf(run.page, run.settings, run.entry);
+        EXPECT_EQ(output(), jobSetup() + (c.sheet > 1 ? "\f" : "") + kFrame + c.footer +
+                                kLeftMargins + crlf(header(stamp, run.page.fileHalves)));
+    }
+}
+
+// The year shows in its two positions: the year modulo 100, with a leading zero.
+TEST_F(PageLayout, HeaderYearsAreTwoDigits)
+{
+    const std::pair<int, std::string> cases[] = {{0, "80"},   {10, "90"},  {19, "99"},
+                                                 {20, "00"},  {29, "09"},  {46, "26"},
+                                                 {119, "99"}, {120, "00"}, {127, "07"}};
+    for (const auto& [year, shown] : cases) {
+        SCOPED_TRACE(year);
+        Stamp dated;
+        dated.year = year;
+        stampEntry(dated);
+        printed.clear();
+        startJob(run.page, run.settings, run.nullSink);
+        run.page.jobHalves = 1;  // a right half: margins and header only
+        newPageHalf(run.page, run.settings, run.entry);
+        EXPECT_NE(output().find(" last modified 14:25 07/04/" + shown + "    123 bytes "),
+                  std::string::npos)
+            << output();
+    }
 }
 
 // Each half shows the label and the file of its own moment, also when only one field
@@ -262,7 +324,7 @@ TEST_F(PageLayout, EachHalfShowsTheLabelAndFileOfItsMoment)
     stamps.push_back(sized);
     stamps.push_back(Stamp{});  // back to the first
     run.settings.label = "*.TXT";
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     std::string expected = jobSetup();
     for (size_t i = 0; i < stamps.size(); ++i) {
         stampEntry(stamps[i]);
@@ -274,7 +336,7 @@ TEST_F(PageLayout, EachHalfShowsTheLabelAndFileOfItsMoment)
             expected += kRightMargins;
         }
         expected += crlf(header(stamps[i], static_cast<long long>(i + 1)));
-        newPageHalf(run, run.entry);
+        newPageHalf(run.page, run.settings, run.entry);
     }
     EXPECT_EQ(output(), expected);
 }
@@ -305,10 +367,10 @@ TEST_F(PageLayout, LongNamesShrinkTheBlanksBeforeTheHalfNumber)
         s.size = c.size;
         stampEntry(s);
         printed.clear();
-        startJob(run);
+        startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 1;  // a right half: margins and header only
         run.page.fileHalves = 2;
-        newPageHalf(run, run.entry);
+        newPageHalf(run.page, run.settings, run.entry);
         EXPECT_EQ(output(), jobSetup() + kRightMargins + kRowZero + "      " + rjust(c.name, 8) +
                                 "." + ljust(c.extension, 3) + " last modified 14:25 07/04/90 " +
                                 rjust(c.size, 6) + " bytes" + std::string(c.blanks, ' ') +
@@ -321,9 +383,9 @@ TEST_F(PageLayout, ZeroSizeShowsOneDigitInSixPositions)
     Stamp empty;
     empty.size = 0;
     stampEntry(empty);
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.jobHalves = 1;  // next half is a right half: no frame
-    newPageHalf(run, run.entry);
+    newPageHalf(run.page, run.settings, run.entry);
     EXPECT_NE(output().find("07/04/90      0 bytes "), std::string::npos);
 }
 
@@ -331,11 +393,11 @@ TEST_F(PageLayout, RawModeHalvesArePlainPagesSeparatedByFormFeeds)
 {
     run.settings.rawPrinter = 1;
     run.settings.pageHeight = 2;
-    startJob(run);
+    startJob(run.page, run.settings, run.nullSink);
     run.page.halfLine = run.settings.pageHeight;
     for (int i = 0; i < 5; ++i)
-        newLine(run, run.entry);
-    endJob(run);
+        newLine(run.page, run.settings, run.entry);
+    endJob(run.page, run.settings);
     // Init, page 1 (lines 1, 2), page 2 (3, 4), page 3 (5), init again.
     EXPECT_EQ(output(), "\f\r\n\f\r\n\f\f");
     EXPECT_EQ(run.page.sheetNumber, 2);

@@ -278,6 +278,81 @@ TEST_F(CommandLine, OutputThatCannotBeOpenedEndsTheReadingWith255)
     EXPECT_FALSE(run.settings.maskGiven);
 }
 
+// Arguments in the Linux manner, before any option is read: one that begins with '-'
+// (not "-" alone) ends the reading with its message and 255, whatever came before it;
+// the first "--" is dropped, and what follows it is read as the options and masks that
+// it is, "--" and "-x" included.
+TEST_F(CommandLine, ADashArgumentEndsTheRunBeforeAnyOptionIsRead)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"-o", "x.ps", "main.c"}, "-o"},
+        {{"OUTPUT=w.pcl", "INDEX=i.idx", "-2", "--line-numbers", "main.c"}, "-2"},
+        {{"main.c", "--line-numbers", "-2"}, "--line-numbers"},
+        {{"-h"}, "-h"},
+        {{"HEIGHT=5", "--HELP"}, "--HELP"},
+        {{"-=x", "--"}, "-=x"},
+        {{"-x", "--", "-y"}, "-x"},
+        {{"a.c", "---", "--", "--"}, "---"},
+        {{"-\033[2J\x7f"}, "-?[2J?"},  // a name the shell expanded must not steer the terminal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ListingRun fresh;
+        std::string errors;
+        attachMemory(fresh.console, errors, false);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "tarnel");
+        EXPECT_EQ(parseCommandLine(fresh, arguments), 255);
+        streamFlush(fresh.console);
+        EXPECT_EQ(errors, "\nunknown option " + c.named +
+                              ": tarnel takes NAME=value options (see tarnel --help)\n");
+        EXPECT_FALSE(fresh.settings.maskGiven);
+        EXPECT_FALSE(fresh.settings.indexOpen);
+        EXPECT_EQ(fresh.settings.pageHeight, 69);
+    }
+    EXPECT_TRUE(fs::is_empty(work.path()));  // no OUTPUT= or INDEX= file was made
+}
+
+TEST_F(CommandLine, TheFirstDoubleDashMakesTheRestOrdinaryArguments)
+{
+    EXPECT_EQ(parse({"-", "HEIGHT=5", "--", "-notes.txt", "--", "TABS=4", "--help", "-x=1"}), 0);
+    EXPECT_EQ(console, "\npage length set to 5 lines\ntabs set to 4 spaces");
+    EXPECT_EQ(run.settings.fileMasks,
+              (std::vector<std::string>{"-", "-notes.txt", "--", "--help", "-X"}));
+    EXPECT_EQ(run.settings.fileMask, "- -notes.txt -- --help -X");
+}
+
+TEST(HelpOrVersion, AnsweredWhereverItStandsBeforeADoubleDash)
+{
+    using Arguments = std::vector<std::string>;
+    struct Case {
+        Arguments arguments;
+        std::string_view asked;
+    };
+    const Case cases[] = {
+        {{"tarnel", "--help"}, "--help"},
+        {{"tarnel", "--version"}, "--version"},
+        {{"tarnel", "main.c", "--help", "OUTPUT=w.pcl"}, "--help"},
+        {{"tarnel", "--version", "-2", "--help"}, "--help"},  // --help first
+        {{"tarnel", "-o", "x.ps", "--version"}, "--version"},
+        {{"tarnel", "a.c", "--version", "--", "--help"}, "--version"},
+        {{"tarnel", "--", "--help"}, ""},
+        {{"tarnel", "--", "--", "--version"}, ""},
+        {{"tarnel", "--HELP", "--versio", "-help", "--help=x"}, ""},
+        {{"tarnel"}, ""},
+        {{}, ""},
+        {{"--help"}, ""},  // the program's path is no argument
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        EXPECT_EQ(helpOrVersionAsked(c.arguments), c.asked);
+    }
+}
+
 struct EscapeCase {
     const char* source;
     std::string bytes;  // up to the first NUL
@@ -353,6 +428,25 @@ TEST_F(CommandLine, UsageTextNamesTheProgram)
         "\nOnly enough option name to uniquely identify it is required (in caps above)."
         "\n\ntarnel version C\n\n";
     EXPECT_EQ(console, expected);
+}
+
+// tarnel --help's own part, after the usage text: each variable it reads, the PDF and
+// standard output, and examples, in lines that fit a terminal of 80 columns.
+TEST_F(CommandLine, HostHelpNamesTheEnvironmentOutputsAndExamples)
+{
+    showHostHelp(run);
+    streamFlush(run.console);
+    for (const char* named :
+         {"LPDEST", "PRINTER", "TARNEL_FORMAT", "TARNEL_CHARSET", "utf-8, latin1, cp1252",
+          "PAPERSIZE", "SOURCE_DATE_EPOCH", "DOS_DRIVE_X", "OUTPUT=name.pdf", "OUTPUT=-",
+          "tarnel -- -notes.txt", "Examples:", "| lp"})
+        EXPECT_NE(console.find(named), std::string::npos) << named;
+    EXPECT_EQ(console.back(), '\n');
+    size_t start = 0;
+    for (size_t end = console.find('\n'); end != std::string::npos;
+         start = end + 1, end = console.find('\n', start))
+        EXPECT_LT(end - start, 80u) << console.substr(start, end - start);
+    EXPECT_EQ(console.find('\t'), std::string::npos);
 }
 
 }  // namespace

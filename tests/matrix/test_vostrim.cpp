@@ -1,17 +1,23 @@
-// vostrim: the usage text, exact matrices for known seeds, argument reading, the
-// reduction by the bound, write failures, and the program run as a process.
+// vostrim: the usage text, exact matrices for known seeds, whole matrices and sampled rows
+// against a one-draw-at-a-time writer, argument reading, the reduction by the bound,
+// write failures, and the program run as a process.
 #include "matrix/vostrim.h"
 
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-int64_t fixedClock() { return 70000; }  // low 16 bits: 4464
+int64_t fixedMoment(void*) { return 70000; }  // low 16 bits: 4464
+constexpr MatrixClock fixedClock{fixedMoment, nullptr};
 
 struct Result {
     int status = 0;
@@ -19,7 +25,7 @@ struct Result {
     std::string errors;
 };
 
-Result runWith(std::vector<std::string> arguments, int64_t (*clock)() = fixedClock)
+Result runWith(std::vector<std::string> arguments, MatrixClock clock = fixedClock)
 {
     Result result;
     OutStream out, errors;
@@ -89,6 +95,110 @@ TEST(Vostrim, ExactRowsForSmallSizes)
         EXPECT_EQ(r.status, 0) << c.arguments[0];
         EXPECT_EQ(r.out, c.expected) << c.arguments[0];
         EXPECT_EQ(r.errors, "");
+    }
+}
+
+namespace {
+
+// Rows first to end - 1 of the matrix as the rule makes it, one draw at a time: the state
+// steps as state * 22695477 + 1 (mod 2^32), a draw is bits 16..30, a value is the draw
+// modulo 3n, written as "%-4d" and, last in the row, "%d\n".
+std::string referenceRows(int n, uint16_t seedValue, int first, int end)
+{
+    uint32_t state = seedValue;
+    auto next = [&state, n] {
+        state = state * 22695477u + 1u;
+        return static_cast<int>((state >> 16) & 0x7FFFu) % (3 * n);
+    };
+    for (long long skipped = 0; skipped < static_cast<long long>(first) * (n + 1); ++skipped)
+        next();
+    std::string text;
+    char field[16];
+    for (int row = first; row < end; ++row) {
+        for (int column = 0; column < n; ++column)
+            text.append(field,
+                        static_cast<size_t>(std::snprintf(field, sizeof field, "%-4d", next())));
+        text.append(field, static_cast<size_t>(std::snprintf(field, sizeof field, "%d\n", next())));
+    }
+    return text;
+}
+
+// A sink that keeps the wanted rows of what it is given and refuses more after the last
+// of them, so that the writer stops there.
+struct RowSampler {
+    std::vector<int> wanted;  // ascending
+    std::map<int, std::string> kept;
+    int row = 0;  // the row that the next byte belongs to
+};
+
+bool sampleRows(void* context, const char* bytes, size_t count)
+{
+    auto* sampler = static_cast<RowSampler*>(context);
+    const char* end = bytes + count;
+    while (bytes < end) {
+        const void* found = std::memchr(bytes, '\n', static_cast<size_t>(end - bytes));
+        const char* pieceEnd = found ? static_cast<const char*>(found) + 1 : end;
+        if (std::binary_search(sampler->wanted.begin(), sampler->wanted.end(), sampler->row))
+            sampler->kept[sampler->row].append(bytes, pieceEnd);
+        bytes = pieceEnd;
+        sampler->row += found != nullptr;
+    }
+    return sampler->row <= sampler->wanted.back();
+}
+
+}  // namespace
+
+TEST(Vostrim, WholeMatricesMatchTheOneDrawAtATimeWriter)
+{
+    // Every size up to 70 (rows shorter and longer than a few rounds of draws), with
+    // seeds spread over the 16 bits, and sizes where the values reach four digits.
+    for (const char* seedText : {"1", "2", "4464", "32768", "65535"}) {
+        uint16_t seedValue = static_cast<uint16_t>(std::stoi(seedText));
+        for (int n = 1; n <= 70; ++n) {
+            Result r = runWith({std::to_string(n), seedText});
+            ASSERT_EQ(r.out, referenceRows(n, seedValue, 0, n)) << n << " " << seedText;
+        }
+    }
+    for (int n : {333, 334, 500}) {
+        Result r = runWith({std::to_string(n), "777"});
+        ASSERT_EQ(r.out, referenceRows(n, 777, 0, n)) << n;
+    }
+}
+
+TEST(Vostrim, SampledRowsOfLargeMatricesMatchTheOneDrawAtATimeWriter)
+{
+    struct Case {
+        int n;
+        uint16_t seedValue;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {4000, 11, {0, 1, 2, 3}},  // bound 12000: four- and five-digit values
+        {4095, 7, {0, 1, 2}},      // long rows, around powers of two
+        {4096, 7, {0, 1, 4095}},   // to the last row
+        {4097, 65535, {0, 1, 2048, 4096}},
+        {8193, 1, {0, 1, 2}},
+        {10000, 1, {0, 1, 2, 700}},
+        {10923, 4464, {0, 1}},  // 3n above every draw: each value is its draw
+        {32767, 1, {0, 1, 2}},  // the largest size
+    };
+    for (const Case& c : cases) {
+        RowSampler sampler;
+        sampler.wanted = c.rows;
+        OutStream out;
+        attachSink(out, sampleRows, &sampler, false);
+        MatrixRun run;
+        run.out = &out;
+        run.seedValue = c.seedValue;
+        run.clock = fixedClock;
+        writeMatrix(run, static_cast<int16_t>(c.n));
+        streamFlush(out);
+        for (int row : c.rows)
+            EXPECT_EQ(sampler.kept[row], referenceRows(c.n, c.seedValue, row, row + 1))
+                << c.n << " row " << row;
+        if (c.rows.back() == c.n - 1) {
+            EXPECT_EQ(sampler.row, c.n) << c.n;  // nothing after the last row
+        }
     }
 }
 

@@ -208,7 +208,7 @@ TEST_F(HeadlessTest, ScreenshotEqualsTheInProcessFrame)
     MenuDemo demo;
     demo.screen = screen.get();
     demo.keys = &script;
-    demo.clock = epochClock;
+    demo.services.clock = epochClock;
     ASSERT_EQ(runMenuDemo(demo), kStatusKeysEnded);
     for (int y = 0; y < kFrameHeight; ++y)
         for (int x = 0; x < kFrameWidth; ++x)

@@ -49,7 +49,7 @@ protected:
         screen->errors = &errors;
         demo.screen = screen.get();
         demo.keys = &keys;
-        demo.clock = clockAt4660;
+        demo.services.clock = clockAt4660;
     }
 
     // Starts graphics and the first demonstration, as the program entry does.
@@ -134,8 +134,8 @@ TEST_F(DemoTest, InitializingTextAtColumnOneRowTwentyTwo)
     }
     // The first pull-down is rendered on a cleared screen: the text is gone.
     int allocationsLeft = 0;
-    demo.allocate = failingAllocator;
-    demo.allocateContext = &allocationsLeft;
+    demo.services.allocate = failingAllocator;
+    demo.services.context = &allocationsLeft;
     EXPECT_EQ(prepareImages(demo), kStatusNoMemory);
     for (int x = 0; x < 120; ++x)
         EXPECT_EQ(pixelAt(frame(), x, 170), 0);
@@ -450,8 +450,8 @@ TEST_F(DemoTest, EnterOnExitEndsWithoutFarewell)
 TEST_F(DemoTest, RedoStartsAFreshDemonstration)
 {
     int64_t nextSecond = 1000;
-    demo.clock = tickingClock;
-    demo.clockContext = &nextSecond;
+    demo.services.clock = tickingClock;
+    demo.services.context = &nextSecond;
     start();  // seed 1000
     GraphicsFrame first = frame();
     EXPECT_EQ(runKeys(kRight + kRight + kRight + kDown + kDown + "\r"), kStatusKeysEnded);
@@ -492,8 +492,8 @@ TEST_F(DemoTest, FailedAllocationEndsTheProgramWithAMessage)
         SCOPED_TRACE(allowed);
         freshRun();
         int allocationsLeft = allowed;
-        demo.allocate = failingAllocator;
-        demo.allocateContext = &allocationsLeft;
+        demo.services.allocate = failingAllocator;
+        demo.services.context = &allocationsLeft;
         keys.script = kRight + kRight + "n";
         EXPECT_EQ(runMenuDemo(demo), kStatusNoMemory);
         streamFlush(errors);

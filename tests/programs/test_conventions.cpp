@@ -77,30 +77,96 @@ TEST_F(Conventions, HelpIsTheUsageTextOnStandardOutput)
 
 TEST_F(Conventions, TarnelAndVostrimHelpIsTheirOwnUsageText)
 {
-    // Without arguments both write their usage text to standard error.
+    // Without arguments both write their usage text to standard error; tarnel's --help
+    // follows it with a part of its own on the host.
     for (const char* binary : {TARNEL_BINARY, VOSTRIM_BINARY}) {
         SCOPED_TRACE(binary);
         ProgramResult usage = runProgram({binary});
         ProgramResult help = runProgram({binary, "--help"});
         EXPECT_NE(usage.status, 0);
         EXPECT_FALSE(usage.errors.empty());
-        EXPECT_EQ(help.out, usage.errors);
+        EXPECT_EQ(help.out.rfind(usage.errors, 0), 0u);
     }
+    EXPECT_EQ(runProgram({VOSTRIM_BINARY, "--help"}).out, runProgram({VOSTRIM_BINARY}).errors);
     ProgramResult help = runProgram({TARNEL_BINARY, "--help"});
     EXPECT_EQ(help.out.rfind("\nusage: " TARNEL_BINARY " options filemask\nvalid options are:", 0),
               0u);
-    const std::string banner = "\n\ntarnel version C\n\n";
-    EXPECT_EQ(help.out.substr(help.out.size() - banner.size()), banner);
+    const std::string banner = "\n\ntarnel version C\n\nOn Linux:\n";
+    EXPECT_NE(help.out.find(banner), std::string::npos);
+    EXPECT_NE(help.out.find("\nEnvironment:\n"), std::string::npos);
+    EXPECT_NE(help.out.find("\nExamples:\n"), std::string::npos);
 }
 
-TEST_F(Conventions, AnythingBesideTheSwitchKeepsItsMeaning)
+// tarnel: --help or --version anywhere before a "--" answers alone, --help first, and
+// nothing is made or printed; after "--" it is a mask like any other.
+TEST_F(Conventions, TarnelAnswersHelpOrVersionAmongOtherArguments)
 {
-    // "--help" with a mask is a mask: a listing into OUTPUT= that finds no file.
-    ProgramResult r = runProgram({TARNEL_BINARY, "OUTPUT=job.pcl", "--help"});
+    const ProgramResult help = runProgram({TARNEL_BINARY, "--help"});
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"OUTPUT=job.pcl", "--help"}, help.out},
+        {{"main.c", "--version", "-2", "--help", "INDEX=i.idx"}, help.out},
+        {{"-o", "x.ps", "--version", "--", "--help"}, "tarnel " PROJECT_VERSION_TEXT "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), TARNEL_BINARY);
+        ProgramResult r = runProgram(arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.errors, "");
+        EXPECT_TRUE(folderIsEmpty(work.path()));
+    }
+    // After "--", "--help" is a mask: a listing into OUTPUT= that finds no file.
+    ProgramResult r = runProgram({TARNEL_BINARY, "OUTPUT=job.pcl", "--", "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.errors.find("\nno files matching --help"), std::string::npos) << r.errors;
     EXPECT_TRUE(fs::exists(work.path() / "job.pcl"));
+}
+
+// A habit from other tools never prints: the first argument that begins with '-' ends
+// the run before anything is opened, with its message and 255 (no print server is
+// reached, so a job would have been seen as an error). After "--" such names are files.
+TEST_F(Conventions, TarnelRefusesDashOptionsAndListsDashFilesAfterTheDoubleDash)
+{
+    const std::string tail = ": tarnel takes NAME=value options (see tarnel --help)\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"-o", "x.ps", "main.c"}, {"OUTPUT=w.pcl", "-2", "--line-numbers"}, {"-h"}};
+    for (const std::vector<std::string>& run : runs) {
+        std::vector<std::string> arguments = run;
+        arguments.insert(arguments.begin(), TARNEL_BINARY);
+        const std::string named = run[0].front() == '-' ? run[0] : run[1];
+        SCOPED_TRACE(named);
+        ProgramResult r = runProgram(arguments);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.errors, "\nunknown option " + named + tail);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(folderIsEmpty(work.path()));
+    }
+
+    std::ofstream(work.path() / "-notes.txt") << "a note\n";
+    ProgramResult r = runProgram({TARNEL_BINARY, "OUTPUT=w.pcl", "--", "-notes.txt", "--"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.errors.find("\n  -NOTES.TXT p    1;     2 lines (1 page halves) \n"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("\nno files matching --\n1 files occupying 7 bytes\n"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(testsupport::readBytes(work.path() / "w.pcl").find("a note"), std::string::npos);
+}
+
+TEST_F(Conventions, AnythingBesideTheSwitchKeepsItsMeaningForTheOtherPrograms)
+{
     EXPECT_EQ(runProgram({VOSTRIM_BINARY, "--version", "1"}).out, "");  // n = 0
+    ProgramResult negative = runProgram({VOSTRIM_BINARY, "-1"});        // a number, n = -1
+    EXPECT_EQ(negative.status, 0);
+    EXPECT_EQ(negative.errors, "");
+    EXPECT_EQ(negative.out, runProgram({VOSTRIM_BINARY, "0"}).out);
 }
 
 TEST_F(Conventions, ClosedStandardDescriptorsKeepTheConsoleOutOfTheJob)

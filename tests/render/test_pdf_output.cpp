@@ -130,7 +130,7 @@ TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
     }
     job({"A.TXT"}, "LIST.PDF");
     const std::string text = tool({"pdftotext", "-layout", path("LIST.PDF"), "-"});
-    for (const char* expected : {"A.TXT", "last modified 22:13 11/14/123", "file page 1", "1 abc",
+    for (const char* expected : {"A.TXT", "last modified 22:13 11/14/23", "file page 1", "1 abc",
                                  "2 second line", "tarnel version C"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }

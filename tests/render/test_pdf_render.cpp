@@ -149,7 +149,7 @@ TEST_F(PdfJob, TheTextOfAPageHoldsTheHeaderAndTheNumberedLines)
     const std::string text =
         tool({"pdftotext", "-layout", "-f", "1", "-l", "1", savePdf(out.bytes), "-"});
     for (const char* expected :
-         {"A.TXT", "last modified 22:13 11/14/123", "16 bytes", "file page 1", "1 abc",
+         {"A.TXT", "last modified 22:13 11/14/23", "16 bytes", "file page 1", "1 abc",
           "2 second line", "3\n", "EOF:", "3 lines, 16 characters", "page 1", "tarnel version C"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // The header comes before the lines, the footer after them.

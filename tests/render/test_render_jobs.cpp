@@ -13,6 +13,15 @@
 
 namespace {
 
+// tag followed by number in decimal ("r12"). Appending, rather than a literal plus a
+// temporary string, keeps g++ 12's optimiser from a false -Wrestrict alarm.
+std::string tagged(const char* tag, int number)
+{
+    std::string text(tag);
+    text.append(std::to_string(number));
+    return text;
+}
+
 using namespace render_test;
 
 constexpr double kLeft = 60;
@@ -23,7 +32,7 @@ constexpr double kRow = 32.125;
 double columnX(int column) { return kLeft + column * kColumn; }
 double baseline(int row) { return kTop + (row + 0.75) * kRow; }
 
-const std::string kTime = " last modified 22:13 11/14/123 ";
+const std::string kTime = " last modified 22:13 11/14/23 ";
 
 std::string header(const std::string& name, const std::string& extension, long long size, int half)
 {
@@ -149,7 +158,7 @@ TEST_F(RenderJob, TheTwoHalvesOfASheetSitSideBySide)
 {
     std::string text;
     for (int line = 1; line <= 70; ++line)
-        text += "line " + std::to_string(line) + "\n";
+        text += tagged("line ", line) + "\n";
     write("B.TXT", text);
     const Recording r = interpret(job({"B.TXT"}));
     ASSERT_EQ(r.pagesPrinted, 1);
@@ -197,7 +206,7 @@ TEST_F(RenderJob, PagesStartStopAndCopiesGiveTheirSheets)
 {
     std::string text;
     for (int line = 1; line <= 500; ++line)  // eight page halves: four sheets
-        text += "l" + std::to_string(line) + "\n";
+        text += tagged("l", line) + "\n";
     write("D.TXT", text);
     const struct {
         std::vector<std::string> options;
@@ -227,7 +236,7 @@ TEST_F(RenderJob, RawPrinterModeGivesPortraitTextPages)
 {
     std::string text;
     for (int line = 1; line <= 70; ++line)
-        text += "r" + std::to_string(line) + "\n";
+        text += tagged("r", line) + "\n";
     write("E.TXT", text);
     // The form feed that opens the job prints an empty sheet; the default 62 lines of a
     // raw page half do not fit the printer's 60, so lines 61 and 62 take a sheet of their
@@ -252,7 +261,7 @@ TEST_F(RenderJob, RawPrinterModeGivesPortraitTextPages)
             ASSERT_EQ(ops.size(), static_cast<size_t>(last - first + 1)) << page;
             for (int line = first; line <= last; ++line)
                 expectTextAt(ops, line == first ? firstX : 75, 187.5 + (line - first) * 50,
-                             "r" + std::to_string(line));
+                             tagged("r", line));
             EXPECT_EQ(r.of(PclOpKind::PageBegin)[page].page.orientation, 0);
             EXPECT_EQ(r.of(PclOpKind::PageBegin)[page].page.width, 2550);
         }
@@ -294,7 +303,7 @@ TEST_F(RenderJob, AJobCutShortEndsCleanly)
 {
     std::string text;
     for (int line = 1; line <= 150; ++line)
-        text += "t" + std::to_string(line) + "\x01\n";
+        text += tagged("t", line) + "\x01\n";
     write("H.TXT", text);
     const std::string bytes = job({"H.TXT"});
     const int64_t full = interpret(bytes).pagesPrinted;

@@ -1,3 +1,5 @@
+// The tests' helpers: scoped environment variables, working folders, files read whole
+// and programs run as children with their streams captured.
 #include "tests/support/test_support.h"
 
 #include <cstdlib>

@@ -1,0 +1,46 @@
+// listFile with the fast path on and with it off, on any file bytes under any settings the
+// option reader can give: both give the same bytes on the printed and on the suppressed
+// sheets, the same console line and the same page state. The input's setting bytes also
+// choose whether the suppressed sheets are seen and, seldom (one input in 2048, as a long
+// file costs the plain path much under the sanitizers), whether the file is the rest of
+// the input repeated past the 64 KiB read buffer.
+#include "fuzz/common/listing_input.h"
+#include "fuzz/common/scratch.h"
+#include "tests/support/listing_capture.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr size_t kRepeatedSize = 70000;
+
+std::string gFilePath;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    gFilePath = (makeScratchFolder("fast_path") / "FUZZ.TXT").string();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const ListingInput input = readListingInput(data, size);
+    const bool seeSuppressed = (input.spareBits & 1) != 0;
+    const bool repeated = (input.spareBits >> 1) == 7 && input.startByte == 255;
+    std::string file(input.file);
+    while (repeated && !input.file.empty() && file.size() < kRepeatedSize)
+        file += input.file;
+    writeWholeFile(gFilePath, file);
+
+    using testsupport::captureListing;
+    const auto fast = captureListing(input.settings, {gFilePath}, true, seeSuppressed);
+    const auto plain = captureListing(input.settings, {gFilePath}, false, seeSuppressed);
+    requireThat(fast.result == 0 && plain.result == 0, "the file is listed to its end");
+    requireThat(fast.printed == plain.printed, "the printed sheets are the same");
+    requireThat(fast.suppressed == plain.suppressed, "the suppressed sheets are the same");
+    requireThat(fast == plain, "the console lines, the counts and the page's place are the same");
+    return 0;
+}

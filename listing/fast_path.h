@@ -1,0 +1,15 @@
+// The listing's fast path: listFast lists the bytes that wait in the read buffer straight
+// into the output buffer, as far as the plain path would list them the same way without
+// the page layout, and hands the rest back.
+#pragma once
+
+#include <cstdint>
+
+struct InStream;
+struct ListingStyle;
+struct PageState;
+
+// Lists from the read position of in onto page's current stream, moving the page's
+// column, row and line number on; returns the characters it took (none when the style
+// or the page's column rules the fast path out).
+int64_t listFast(PageState& page, const ListingStyle& style, InStream& in);

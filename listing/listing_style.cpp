@@ -1,0 +1,149 @@
+// The listing style of one file: the character classes, the code values of the three
+// bases, the tab stops and the fast path's byte steps, from the settings.
+#include "listing/listing_style.h"
+
+#include "listing/settings.h"
+
+namespace {
+
+constexpr std::string_view kUnderlineOn = "\033&dD";
+constexpr std::string_view kUnderlineOff = "\033&d@";
+
+// "\e&dD%*X\e&d@ " (and %*u, %*o) of every byte, right-aligned in width positions.
+constexpr CodeTexts makeCodeTexts(unsigned base, size_t width)
+{
+    CodeTexts texts;
+    texts.length = kUnderlineOn.size() + width + kUnderlineOff.size() + 1;
+    // The value and its blank are printed; the column moves on one further.
+    texts.advance = static_cast<int>(width + 1) + 1;
+    for (unsigned value = 0; value < 256; ++value) {
+        char* text = texts.text[value];
+        size_t at = 0;
+        for (char c : kUnderlineOn)
+            text[at++] = c;
+        for (size_t digit = 0; digit < width; ++digit)
+            text[at + digit] = ' ';
+        unsigned rest = value;
+        size_t place = at + width;
+        do {
+            text[--place] = "0123456789ABCDEF"[rest % base];
+            rest /= base;
+        } while (rest != 0);
+        at += width;
+        for (char c : kUnderlineOff)
+            text[at++] = c;
+        text[at] = ' ';
+    }
+    return texts;
+}
+
+constexpr CodeTexts kHexCodes = makeCodeTexts(16, 2);
+constexpr CodeTexts kDecimalCodes = makeCodeTexts(10, 3);
+constexpr CodeTexts kOctalCodes = makeCodeTexts(8, 3);
+
+constexpr CodesMode kCodesModes[] = {
+    {'d', &kDecimalCodes, ""},
+    {'h', &kHexCodes, " (codes values hexadecimal)"},
+    {'o', &kOctalCodes, " (codes values octal)"},
+    {'n', nullptr, " (codes ignored)"},
+};
+constexpr CodesMode kNoCodes = {};
+
+// The classes in the order the listing tests them: 8, 9, 10, 12, 13, the extra line
+// end, printable, non-printing.
+CharClass classOfCharacter(const ListingSettings& settings, int c)
+{
+    switch (c) {
+    case 8: return CharClass::Backspace;
+    case 9: return CharClass::Tab;
+    case 10: return CharClass::LineEnd;
+    case 12: return CharClass::FormFeed;
+    case 13: return CharClass::LineEnd;
+    default: break;
+    }
+    if (c == settings.extraNewline)
+        return CharClass::LineEnd;
+    if (c >= 32 && c <= 126)
+        return CharClass::Printable;
+    return CharClass::NonPrinting;
+}
+
+FastStep fastStepOfByte(const ListingStyle& style, int b)
+{
+    if (b == '\r' || b == 26)
+        return FastStep::HandBack;  // the text reading's own bytes
+    if (style.plain.plain[b])
+        return FastStep::Plain;
+    const int c = b & style.charMask;
+    switch (style.classOf[c]) {
+    case CharClass::Tab: return FastStep::Tab;
+    case CharClass::LineEnd:
+        // An extra line end outside the exemption set wraps a full line first.
+        return wrapExempt(c) ? FastStep::LineEnd : FastStep::HandBack;
+    case CharClass::NonPrinting: return FastStep::CodeValue;
+    default: return FastStep::HandBack;  // backspaces, form feeds, bytes the mask makes printable
+    }
+}
+
+TabStops buildTabStops(const ListingSettings& settings)
+{
+    TabStops stops;
+    stops.tabWidth = settings.tabWidth > 0 ? settings.tabWidth : 1;
+    const int lineWidth = settings.lineWidth;
+    if (lineWidth < 1 || lineWidth > TabStops::kMostWidth)
+        return stops;
+    stops.tabled = true;
+    for (int column = 1; column <= lineWidth; ++column)
+        stops.after[column] =
+            static_cast<int16_t>(columnAfterTabWorkedOut(column, stops.tabWidth, lineWidth));
+    // Under a mask that makes byte 9 something else (a backspace under 0xFE) a line
+    // begins with no tabs: none are counted at its start.
+    int column = 1;
+    stops.afterLeading[0] = 1;
+    const bool tabKept = (settings.charMask & '\t') == '\t';
+    while (tabKept && stops.leadingFit < TabStops::kMostLeading && column <= lineWidth) {
+        column = stops.after[column];
+        stops.afterLeading[++stops.leadingFit] = static_cast<int16_t>(column);
+    }
+    return stops;
+}
+
+}  // namespace
+
+const CodesMode& codesModeOf(char codesMode)
+{
+    for (const CodesMode& mode : kCodesModes)
+        if (mode.mode == codesMode)
+            return mode;
+    return kNoCodes;
+}
+
+int columnAfterTabWorkedOut(int column, int tabWidth, int lineWidth)
+{
+    const int atLeast = column + 1 > lineWidth ? column + 1 : lineWidth;
+    if (tabWidth <= 1)
+        return atLeast;
+    const int stop = column < 1 ? 1 : column + tabWidth - (column - 1) % tabWidth;
+    return stop < atLeast ? stop : atLeast;
+}
+
+ListingStyle buildListingStyle(const ListingSettings& settings)
+{
+    ListingStyle style;
+    const bool raw = settings.rawPrinter != 0;
+    style.charMask = settings.charMask;
+    style.lineWidth = settings.lineWidth;
+    style.pageHeight = settings.pageHeight;
+    style.numbered = !raw;
+    // A raw printer marks no continuation row: the marker is the continuation's first 0 bytes.
+    style.marker = kContinuation.substr(0, raw ? 0 : kContinuation.size());
+    // A raw printer gets nothing of a non-printing character.
+    style.codes = raw ? nullptr : codesModeOf(settings.codesMode).texts;
+    style.tabs = buildTabStops(settings);
+    for (int c = 0; c < 256; ++c)
+        style.classOf[c] = classOfCharacter(settings, c);
+    style.plain = buildPlainBytes(settings.charMask, settings.extraNewline);
+    for (int b = 0; b < 256; ++b)
+        style.fastStepOf[b] = fastStepOfByte(style, b);
+    return style;
+}

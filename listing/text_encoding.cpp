@@ -1,0 +1,341 @@
+// Text encodings: the setting, the decoding of characters, the printer's symbol sets for
+// them and the UTF-8 check.
+#include "listing/text_encoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct CharsetName {
+    std::string_view name;
+    TextEncoding encoding;
+};
+
+constexpr CharsetName kCharsetNames[] = {
+    {"utf-8", TextEncoding::Utf8},    {"utf8", TextEncoding::Utf8},
+    {"latin1", TextEncoding::Latin1}, {"iso-8859-1", TextEncoding::Latin1},
+    {"cp1252", TextEncoding::Cp1252}, {"windows-1252", TextEncoding::Cp1252},
+    {"cp437", TextEncoding::Cp437},   {"ibm437", TextEncoding::Cp437},
+};
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(std::string_view value, std::string_view name)
+{
+    if (value.size() != name.size())
+        return false;
+    for (size_t i = 0; i < value.size(); ++i)
+        if (lowerAscii(value[i]) != name[i])
+            return false;
+    return true;
+}
+
+// What a byte begins in UTF-8: the length of its sequence (0: it begins none, a continuation
+// byte or one that no shortest form uses) and the range of the second byte, which keeps out
+// overlong forms, surrogates and code points past U+10FFFF.
+struct Utf8Lead {
+    uint8_t length = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+};
+
+constexpr Utf8Lead leadOf(unsigned byte)
+{
+    if (byte < 0x80)
+        return {1, 0, 0};
+    if (byte < 0xC2 || byte > 0xF4)
+        return {0, 0, 0};
+    if (byte < 0xE0)
+        return {2, 0x80, 0xBF};
+    if (byte < 0xF0)
+        return {3, static_cast<uint8_t>(byte == 0xE0 ? 0xA0 : 0x80),
+                static_cast<uint8_t>(byte == 0xED ? 0x9F : 0xBF)};
+    return {4, static_cast<uint8_t>(byte == 0xF0 ? 0x90 : 0x80),
+            static_cast<uint8_t>(byte == 0xF4 ? 0x8F : 0xBF)};
+}
+
+constexpr std::array<Utf8Lead, 256> makeLeads()
+{
+    std::array<Utf8Lead, 256> leads{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        leads[byte] = leadOf(byte);
+    return leads;
+}
+
+constexpr std::array<Utf8Lead, 256> kLeads = makeLeads();
+
+enum class Utf8Status : uint8_t { Complete, Malformed, Truncated };
+
+struct Utf8Read {
+    Utf8Status status = Utf8Status::Malformed;
+    char32_t codePoint = 0;
+    uint8_t length = 1;
+};
+
+// The UTF-8 sequence at bytes[0..available): complete, malformed (its first byte stands
+// alone), or a well-formed start that the bytes end inside.
+Utf8Read readUtf8(const uint8_t* bytes, size_t available)
+{
+    const Utf8Lead lead = kLeads[bytes[0]];
+    if (lead.length == 0)
+        return {};
+    if (lead.length == 1)
+        return {Utf8Status::Complete, bytes[0], 1};
+    char32_t codePoint = bytes[0] & (0x7Fu >> lead.length);
+    for (size_t i = 1; i < lead.length; ++i) {
+        if (i >= available)
+            return {Utf8Status::Truncated, 0, 1};
+        const uint8_t low = i == 1 ? lead.low : 0x80;
+        const uint8_t high = i == 1 ? lead.high : 0xBF;
+        if (bytes[i] < low || bytes[i] > high)
+            return {};
+        codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
+    }
+    return {Utf8Status::Complete, codePoint, lead.length};
+}
+
+// The character of one byte in a code page.
+char32_t codePageCharacter(TextEncoding encoding, uint8_t byte)
+{
+    if (byte < 128 || encoding == TextEncoding::None || encoding == TextEncoding::Latin1)
+        return byte;
+    if (encoding == TextEncoding::Cp437)
+        return symbolSetCharacter(SymbolSet::Pc8, byte);
+    const char32_t assigned = symbolSetCharacter(SymbolSet::WindowsLatin1, byte);
+    return assigned != 0 ? assigned : byte;
+}
+
+DecodedCharacter characterOf(const uint8_t* bytes, uint8_t length, char32_t codePoint, bool raw)
+{
+    DecodedCharacter character;
+    character.codePoint = codePoint;
+    character.raw = raw;
+    character.length = length;
+    std::memcpy(character.bytes, bytes, length);
+    return character;
+}
+
+DecodedCharacter rawByte(uint8_t byte) { return characterOf(&byte, 1, byte, true); }
+
+// The character that a read of a UTF-8 sequence at bytes found: a sequence not complete is
+// its first byte alone.
+DecodedCharacter utf8CharacterOf(const uint8_t* bytes, const Utf8Read& read)
+{
+    if (read.status != Utf8Status::Complete)
+        return rawByte(bytes[0]);
+    return characterOf(bytes, read.length, read.codePoint, false);
+}
+
+// The first held byte as a raw character of its own; the others move up.
+DecodedCharacter dropHeldByte(TextDecoder& decoder)
+{
+    const DecodedCharacter character = rawByte(decoder.held[0]);
+    decoder.heldCount = static_cast<uint8_t>(decoder.heldCount - 1);
+    std::memmove(decoder.held, decoder.held + 1, decoder.heldCount);
+    return character;
+}
+
+// Holds the bytes at the end of a buffer that the buffer ends a sequence inside.
+void holdRest(TextDecoder& decoder, const uint8_t* rest, size_t count)
+{
+    std::memcpy(decoder.held + decoder.heldCount, rest, count);
+    decoder.heldCount = static_cast<uint8_t>(decoder.heldCount + count);
+}
+
+// The next character of the held bytes followed by bytes[at..count), as one text, at moved
+// past the bytes of the buffer it used. False when the buffer ends inside a sequence: its
+// bytes join the held ones.
+bool characterBehindHeld(TextDecoder& decoder, const uint8_t* bytes, size_t count, size_t& at,
+                         DecodedCharacter& character)
+{
+    uint8_t window[4];
+    const size_t held = decoder.heldCount;
+    const size_t added = std::min(count - at, sizeof window - held);
+    std::memcpy(window, decoder.held, held);
+    std::memcpy(window + held, bytes + at, added);
+    const Utf8Read read = readUtf8(window, held + added);
+    if (read.status == Utf8Status::Truncated) {
+        holdRest(decoder, bytes + at, added);
+        at = count;
+        return false;
+    }
+    if (read.status == Utf8Status::Malformed) {
+        character = dropHeldByte(decoder);
+        return true;
+    }
+    character = utf8CharacterOf(window, read);
+    at += character.length - held;
+    decoder.heldCount = 0;
+    return true;
+}
+
+// The set and byte of each character that Windows Latin 1 or PC-8's upper half holds, in
+// the order of the code points, Windows Latin 1 first where both hold one.
+struct PrinterEntry {
+    char32_t codePoint;
+    PrinterCharacter printed;
+};
+
+struct PrinterIndex {
+    PrinterEntry entries[256];
+    size_t count = 0;
+};
+
+void addPrinted(PrinterIndex& index, SymbolSet set, uint8_t byte)
+{
+    const char32_t codePoint = symbolSetCharacter(set, byte);
+    if (codePoint == 0)
+        return;
+    for (size_t i = 0; i < index.count; ++i)
+        if (index.entries[i].codePoint == codePoint)
+            return;
+    index.entries[index.count++] = {codePoint, {true, set, byte}};
+}
+
+PrinterIndex buildPrinterIndex()
+{
+    PrinterIndex index;
+    for (SymbolSet set : {SymbolSet::WindowsLatin1, SymbolSet::Pc8})
+        for (unsigned byte = 128; byte < 256; ++byte)
+            addPrinted(index, set, static_cast<uint8_t>(byte));
+    std::sort(
+        index.entries, index.entries + index.count,
+        [](const PrinterEntry& a, const PrinterEntry& b) { return a.codePoint < b.codePoint; });
+    return index;
+}
+
+// Takes the bytes of a UTF-8 text from the first one that is ASCII with nothing open.
+void takeUtf8Byte(Utf8Check& check, uint8_t byte)
+{
+    if (check.needed > 0) {
+        if (byte < check.low || byte > check.high) {
+            check.wellFormed = false;
+            return;
+        }
+        check.low = 0x80;
+        check.high = 0xBF;
+        if (--check.needed == 0)
+            check.highSeen = true;
+        return;
+    }
+    const Utf8Lead lead = kLeads[byte];
+    if (lead.length == 0) {
+        check.wellFormed = false;
+        return;
+    }
+    check.needed = static_cast<uint8_t>(lead.length - 1);
+    check.low = lead.low;
+    check.high = lead.high;
+}
+
+// Bytes at bytes[0..count) below 128 from the start, 16 at a time while 16 are there.
+size_t asciiRun(const uint8_t* bytes, size_t count)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    size_t at = 0;
+    while (count - at >= 16) {
+        uint64_t first;
+        uint64_t second;
+        std::memcpy(&first, bytes + at, 8);
+        std::memcpy(&second, bytes + at + 8, 8);
+        if (((first | second) & kHighBits) != 0)
+            break;
+        at += 16;
+    }
+    while (at < count && bytes[at] < 0x80)
+        ++at;
+    return at;
+}
+
+}  // namespace
+
+bool parseCharset(std::string_view value, TextEncoding& encoding)
+{
+    if (value.empty()) {
+        encoding = TextEncoding::None;
+        return true;
+    }
+    for (const CharsetName& known : kCharsetNames) {
+        if (sameIgnoringCase(value, known.name)) {
+            encoding = known.encoding;
+            return true;
+        }
+    }
+    return false;
+}
+
+DecodedCharacter decodeCharacter(TextEncoding encoding, const uint8_t* bytes, size_t available)
+{
+    if (encoding != TextEncoding::Utf8 || bytes[0] < 0x80)
+        return characterOf(bytes, 1, codePageCharacter(encoding, bytes[0]), false);
+    return utf8CharacterOf(bytes, readUtf8(bytes, available));
+}
+
+bool nextCharacter(TextDecoder& decoder, const uint8_t* bytes, size_t count, size_t& at,
+                   DecodedCharacter& character)
+{
+    if (decoder.heldCount > 0)
+        return characterBehindHeld(decoder, bytes, count, at, character);
+    if (at >= count)
+        return false;
+    if (decoder.encoding != TextEncoding::Utf8 || bytes[at] < 0x80) {
+        character = decodeCharacter(decoder.encoding, bytes + at, count - at);
+    } else {
+        const Utf8Read read = readUtf8(bytes + at, count - at);
+        if (read.status == Utf8Status::Truncated) {
+            holdRest(decoder, bytes + at, count - at);
+            at = count;
+            return false;
+        }
+        character = utf8CharacterOf(bytes + at, read);
+    }
+    at += character.length;
+    return true;
+}
+
+bool finishCharacters(TextDecoder& decoder, DecodedCharacter& character)
+{
+    if (decoder.heldCount == 0)
+        return false;
+    character = dropHeldByte(decoder);
+    return true;
+}
+
+PrinterCharacter printerCharacter(char32_t codePoint)
+{
+    static const PrinterIndex index = buildPrinterIndex();
+    if (codePoint < 128)
+        return {};
+    const PrinterEntry* end = index.entries + index.count;
+    const PrinterEntry* found = std::lower_bound(
+        index.entries, end, codePoint,
+        [](const PrinterEntry& entry, char32_t wanted) { return entry.codePoint < wanted; });
+    if (found == end || found->codePoint != codePoint)
+        return {};
+    return found->printed;
+}
+
+void checkUtf8(Utf8Check& check, const uint8_t* bytes, size_t count)
+{
+    size_t at = 0;
+    while (at < count && check.wellFormed) {
+        if (check.needed == 0)
+            at += asciiRun(bytes + at, count - at);
+        if (at < count)
+            at += checkUtf8Stretch(check, bytes + at, count - at);
+    }
+}
+
+size_t checkUtf8Stretch(Utf8Check& check, const uint8_t* bytes, size_t count)
+{
+    for (size_t at = 0; at < count; ++at) {
+        if (!check.wellFormed)
+            return count;
+        if (check.needed == 0 && bytes[at] < 0x80)
+            return at;
+        takeUtf8Byte(check, bytes[at]);
+    }
+    return count;
+}

@@ -1,0 +1,109 @@
+// Text encodings of the listed files (TARNEL_CHARSET): parseCharset reads the setting;
+// decodeCharacter reads one character from bytes, nextCharacter and finishCharacters read
+// them from a text that arrives in buffers; printerCharacter tells how the printer shows a
+// character from 128 up; checkUtf8 (or checkUtf8Stretch, riding on a scan for bytes from
+// 128 up) tells whether a text is well-formed UTF-8 holding a character from U+0080 up.
+#pragma once
+
+#include "render/symbol_sets.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+enum class TextEncoding : uint8_t {
+    None,  // every byte a character of its own, as read
+    Utf8,
+    Latin1,
+    Cp1252,
+    Cp437,
+};
+
+// The refusal of any other value: kCharsetRefused, the value as given, kCharsetRefusedEnd;
+// then the run ends with status 255.
+constexpr std::string_view kCharsetRefused =
+    "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, not ";
+constexpr std::string_view kCharsetRefusedEnd = "\n";
+
+// The encoding that TARNEL_CHARSET's value names, in any case: utf-8 (utf8), latin1
+// (iso-8859-1), cp1252 (windows-1252), cp437 (ibm437); unset or empty, None. False for any
+// other value.
+bool parseCharset(std::string_view value, TextEncoding& encoding);
+
+// One character as read: a code point, or a byte of malformed UTF-8 (a character of its own,
+// shown as the byte's value), with the bytes it was read as.
+struct DecodedCharacter {
+    char32_t codePoint = 0;  // for a raw byte, the byte's value
+    bool raw = false;        // a byte of a malformed UTF-8 sequence
+    uint8_t length = 0;      // 1 to 4
+    uint8_t bytes[4] = {};
+};
+
+// The character at the start of bytes[0..available) (available at least 1), where the text
+// ends at available. None: the byte itself; Latin1: its code point; Cp1252 and Cp437: the
+// code page's character (a byte that code page 1252 leaves unassigned as the C1 control of
+// its value); Utf8: a well-formed sequence of the shortest form, no surrogate, up to
+// U+10FFFF, else the first byte alone, raw.
+DecodedCharacter decodeCharacter(TextEncoding encoding, const uint8_t* bytes, size_t available);
+
+// A text read in buffers: the start of a UTF-8 sequence that a buffer ended inside is held
+// until the next buffer completes it (or shows it malformed).
+struct TextDecoder {
+    TextEncoding encoding = TextEncoding::None;
+    uint8_t held[3] = {};
+    uint8_t heldCount = 0;
+};
+
+// The next character of the text that goes on with bytes[at..count): true with character,
+// at moved past the bytes it took from this buffer (none when it came from held bytes
+// alone); false when the buffer is used up, its last bytes held if they begin a sequence.
+bool nextCharacter(TextDecoder& decoder, const uint8_t* bytes, size_t count, size_t& at,
+                   DecodedCharacter& character);
+
+// At the end of the text: the next held byte as a raw character (a sequence cut short);
+// false when none is held.
+bool finishCharacters(TextDecoder& decoder, DecodedCharacter& character);
+
+// How the printer shows a character from 128 up: as byte in set, a set that holds it
+// (Windows Latin 1 where it holds it, else PC-8's upper half); or not at all (U+0080 to
+// U+009F, the codes that code page 1252 leaves unassigned, and what neither set holds).
+// Characters below 128 are the listing's byte classes' business: not printable here.
+struct PrinterCharacter {
+    bool printable = false;
+    SymbolSet set = SymbolSet::WindowsLatin1;
+    uint8_t byte = 0;
+};
+
+PrinterCharacter printerCharacter(char32_t codePoint);
+
+// The same for a character as read: a raw byte is never printable.
+inline PrinterCharacter printerCharacter(const DecodedCharacter& character)
+{
+    return character.raw ? PrinterCharacter{} : printerCharacter(character.codePoint);
+}
+
+// Whether a text, given in stretches, is well-formed UTF-8 and holds a character from U+0080
+// up. The bytes are the file's as read, before the mask, up to a byte 26.
+struct Utf8Check {
+    bool wellFormed = true;
+    bool highSeen = false;  // a character from U+0080 up was completed
+    uint8_t needed = 0;     // continuation bytes still due
+    uint8_t low = 0x80;     // the range of the next continuation byte
+    uint8_t high = 0xBF;
+};
+
+// Checks the stretch bytes[0..count) that follows what check has seen.
+void checkUtf8(Utf8Check& check, const uint8_t* bytes, size_t count);
+
+// Checks from bytes[0] up to the first byte below 128 that comes with no sequence open (or
+// to count) and returns the bytes it checked. The bytes behind them up to the next byte
+// from 128 up change nothing, so a scan for such bytes calls it at each one past the last
+// stretch checked, and at a buffer's start while a sequence is open (check.needed > 0).
+size_t checkUtf8Stretch(Utf8Check& check, const uint8_t* bytes, size_t count);
+
+// At the end of the text: well-formed UTF-8, nothing left open, with a character from
+// U+0080 up.
+inline bool utf8WithHighCharacters(const Utf8Check& check)
+{
+    return check.wellFormed && check.needed == 0 && check.highSeen;
+}

@@ -1,0 +1,53 @@
+// The PDF module's file: found along the program's library search, and refused when it
+// is cut short anywhere in what loading would map.
+#include "host/printer/module_file.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ModuleFile, TheProgramsRunPathFindsTheModule)
+{
+    EXPECT_EQ(fs::canonical(findModuleFile("tarnel_pdf.so")), fs::canonical(PDF_MODULE));
+    EXPECT_EQ(findModuleFile("no_such_module_here.so"), "");
+}
+
+TEST(ModuleFile, AWholeModulePassesAndACutOneAtAnyPlaceDoesNot)
+{
+    const std::string whole = testsupport::readBytes(PDF_MODULE);
+    ASSERT_GT(whole.size(), 4096u);
+    std::string problem;
+    EXPECT_TRUE(moduleFileIsWhole(PDF_MODULE, problem)) << problem;
+
+    const fs::path cut = fs::path(testing::TempDir()) / "cut_module.so";
+    const struct {
+        size_t keep;
+        const char* says;
+    } cases[] = {
+        {whole.size() - 1, "the file is cut short"},  // the section headers end the file
+        {whole.size() / 2, "the file is cut short"},  // inside the loaded part
+        {100, "the file is cut short"},               // inside the program headers
+        {10, "not a shared library"},                 // not even a whole ELF header
+        {0, "not a shared library"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, c.keep);
+        problem.clear();
+        EXPECT_FALSE(moduleFileIsWhole(cut.string(), problem)) << c.keep;
+        EXPECT_EQ(problem, cut.string() + ": " + c.says) << c.keep;
+    }
+    std::ofstream(cut, std::ios::binary | std::ios::trunc) << "#!/bin/sh\necho not a library\n";
+    EXPECT_FALSE(moduleFileIsWhole(cut.string(), problem));
+    EXPECT_FALSE(moduleFileIsWhole((fs::path(testing::TempDir()) / "absent.so").string(), problem));
+    EXPECT_NE(problem.find("No such file"), std::string::npos) << problem;
+    fs::remove(cut);
+}
+
+}  // namespace
