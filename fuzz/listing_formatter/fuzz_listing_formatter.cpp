@@ -7,8 +7,8 @@
 #include "fuzz/common/listing_input.h"
 #include "fuzz/common/scratch.h"
 #include "listing/formatter.h"
-#include "listing/page_layout.h"
 #include "listing/listing_run.h"
+#include "listing/page_layout.h"
 
 #include <algorithm>
 #include <cstdint>
