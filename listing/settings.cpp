@@ -157,12 +157,11 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
 
-void takeMask(ListingRun& run, std::string_view mask)
+void takeMask(ListingSettings& settings, std::string_view mask)
 {
-    ListingSettings& settings = run.settings;
     std::string& added = settings.fileMasks.emplace_back(mask);
     settings.maskGiven = true;
-    splitMask(run, added);
+    splitMask(added);  // its backslashes become slashes at once; the texts come later
     if (settings.fileMasks.size() > 1)
         settings.fileMask += ' ';
     settings.fileMask += added;
@@ -174,7 +173,7 @@ bool indexIsOutput(const ListingRun& run)
 {
     FileIdentity index, output;
     return run.settings.indexOpen && streamFileIdentity(run.index, index) &&
-           streamFileIdentity(run.printer, output) && index == output;
+           printerFileIdentity(run.printer, output) && index == output;
 }
 
 // False when the index is the output file: the run must end.
@@ -203,27 +202,12 @@ bool openIndex(ListingRun& run, const std::string& value)
     return true;
 }
 
-// True for a name ending in ".pdf" in any case: that file receives the PDF rendering.
-bool namesPdf(std::string_view name)
-{
-    constexpr std::string_view kSuffix = ".pdf";
-    return name.size() >= kSuffix.size() &&
-           equalsIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
-}
-
-// OUTPUT=- names standard output.
+// OUTPUT=- names standard output. The printer device is re-targeted at once, so that
+// the file exists (and a failure ends the run) when the option is read.
 bool openOutput(ListingRun& run, const std::string& value)
 {
-    streamClose(run.printer);
-    run.printerIsDevice = false;
-    run.printerIsStandardOutput = value == "-";
-    run.outputIsPdf = namesPdf(value);
-    run.outputName = value;
-    std::string hostPath;
-    if (run.printerIsStandardOutput) {
-        attachAlongside(run.printer, run.standardOutput, true);
-    } else if (!resolveForCreate(value, hostPath) ||
-               !createFileStream(run.printer, hostPath, true)) {
+    run.settings.outputName = value;
+    if (!openPrinterOutput(run.printer, value, run.standardOutput)) {
         sayText(run, "\ncannot open output file ", value);
         return false;
     }
@@ -384,7 +368,7 @@ bool applyOption(ListingRun& run, char code, const std::string& name, const std:
             run.settings.query = 1;
         break;
     case 'd': setPrinter(run, value); break;
-    case 's': takeMask(run, value); break;
+    case 's': takeMask(run.settings, value); break;
     case 'm': setCharMask(run, value); break;
     default:
         run.settings.query = 1;
@@ -447,7 +431,7 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments)
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');
         if (equals == std::string::npos) {
-            takeMask(run, argument);
+            takeMask(run.settings, argument);
             continue;
         }
         std::string value = argument.substr(equals + 1);
@@ -457,7 +441,7 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments)
         const std::string& name = argument;
         size_t found = name.empty() ? std::string_view::npos : kOptionTable.find(name);
         if (found == std::string_view::npos) {
-            takeMask(run, name);
+            takeMask(run.settings, name);
             continue;
         }
         char code = found == 0 ? ' ' : kOptionTable[found - 1];

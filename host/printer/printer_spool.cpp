@@ -177,6 +177,11 @@ bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format, double e
 bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted,
                   const char* title, SpoolFormat format)
 {
+    return prepareSpoolJob(spooler, job, wanted) && startSpoolJob(job, title, format);
+}
+
+bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted)
+{
     job = SpoolJob{};
     job.queue = !wanted.empty() ? shownQueueName(wanted) : "(default)";
     if (spooler.link == nullptr) {
@@ -188,6 +193,16 @@ bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& 
     if (wanted.empty())
         job.queue = shownQueueName(job.target);
     job.link = spooler.link;
+    return true;
+}
+
+bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
+{
+    if (job.link == nullptr) {
+        if (job.error.empty())
+            job.error = "not connected to the print spooler";
+        return false;
+    }
     const char* jobTitle = title && *title ? title : "listing";
     if (!createJob(job, jobTitle)) {
         job.link.reset();

@@ -109,10 +109,10 @@ class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        attachMemory(run.printer, printed, true);
+        attachMemory(run.printer.stream, printed, true);
         attachMemory(run.console, console, false);
         attachMemory(run.index, indexed, true);
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         run.settings.label = "*.TXT";
         run.settings.labelSet = true;
         stampEntry(stamp);
@@ -132,7 +132,7 @@ protected:
     // Everything written so far, as the printer got it.
     const std::string& output()
     {
-        streamFlush(run.printer);
+        streamFlush(run.printer.stream);
         return printed;
     }
     const std::string& consoleText()

@@ -2,6 +2,7 @@
 // the index file, the printer bytes), the confirmation, the no-files run, failures,
 // splitMask, bitField and listIndex.
 #include "listing/driver.h"
+#include "listing/page_layout.h"
 
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
@@ -51,10 +52,9 @@ class Driver : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        attachMemory(run.printer, printed, true);
+        attachPrinterMemory(run.printer, printed);
         attachMemory(run.console, console, false);
         attachMemory(run.standardOutput, standardOutput, false);
-        run.printerIsDevice = false;
         run.answerFd = noAnswer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
     void TearDown() override { ::close(noAnswer); }
@@ -73,7 +73,7 @@ protected:
         int status = runListing(run, arguments);
         streamFlush(run.console);
         streamFlush(run.standardOutput);
-        streamFlush(run.printer);
+        streamFlush(run.printer.stream);
         return status;
     }
     // Runs the program itself; its standard error and output land in strings. Standard
@@ -252,10 +252,9 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
         SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
         ListingRun fresh;
         std::string out, errors, standard;
-        attachMemory(fresh.printer, out, true);
+        attachPrinterMemory(fresh.printer, out);
         attachMemory(fresh.console, errors, false);
         attachMemory(fresh.standardOutput, standard, false);
-        fresh.printerIsDevice = false;
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
         ASSERT_EQ(::write(pipeEnds[1], c.answer, std::strlen(c.answer)),
@@ -266,7 +265,7 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
         EXPECT_EQ(runListing(fresh, arguments), 0);
         ::close(pipeEnds[0]);
         streamFlush(fresh.console);
-        streamFlush(fresh.printer);
+        streamFlush(fresh.printer.stream);
         const std::string asked =
             "\nindex file Q.LST ready\n unknown option: S = 2\nlist *.C\nOK to continue (Y or N)?";
         EXPECT_EQ(errors.substr(0, asked.size()), asked);
@@ -322,9 +321,8 @@ TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
 
     ListingRun second;
     std::string out, errors;
-    attachMemory(second.printer, out, true);
+    attachPrinterMemory(second.printer, out);
     attachMemory(second.console, errors, false);
-    second.printerIsDevice = false;
     std::vector<std::string> arguments = {"tarnel", "*.C", "INDEX=/dev/full"};
     EXPECT_EQ(runListing(second, arguments), 255);
     streamFlush(second.console);
@@ -382,7 +380,7 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
         std::string errors, standard;
         attachMemory(fresh.console, errors, false);
         attachMemory(fresh.standardOutput, standard, false);
-        fresh.printerIsDevice = false;
+        fresh.printer.destination = PrinterDestination::Attached;
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
         EXPECT_EQ(runListing(fresh, arguments), 255);
@@ -405,7 +403,7 @@ TEST_F(Driver, ASpoolerThatCannotBeReachedEndsTheRunBeforeAnyListing)
     file("a.c", "x\n");
     ScopedVariable server("CUPS_SERVER", (folder / "no-server.sock").string());
     ScopedVariable queue("LPDEST", "nosuchq");
-    run.printerIsDevice = true;
+    run.printer.destination = PrinterDestination::Queue;
     EXPECT_EQ(runWith({"*.C"}), 255);
     EXPECT_EQ(console.rfind("\ncannot print: queue nosuchq cannot be reached (", 0), 0u);
     EXPECT_EQ(console.substr(console.size() - 2), ")\n");  // the prompt comes on a line of its own
@@ -465,8 +463,7 @@ TEST_F(Driver, AFileReachedThroughLinksByLaterMasksIsListedOnce)
     ListingRun single;
     std::string errors, out;
     attachMemory(single.console, errors, false);
-    attachMemory(single.printer, out, true);
-    single.printerIsDevice = false;
+    attachPrinterMemory(single.printer, out);
     std::vector<std::string> arguments = {"tarnel", "*.C"};
     EXPECT_EQ(runListing(single, arguments), 0);
     streamFlush(single.console);
@@ -481,8 +478,7 @@ TEST_F(Driver, TextsThatNameTheMaskOnceJoinTheMasks)
     console.clear();
     ListingRun fresh;
     attachMemory(fresh.console, console, false);
-    attachMemory(fresh.printer, printed, true);
-    fresh.printerIsDevice = false;
+    attachPrinterMemory(fresh.printer, printed);
     std::vector<std::string> arguments = {"tarnel", "X*.Q", "SUB\\Y*.Q"};
     EXPECT_EQ(runListing(fresh, arguments), 0);
     streamFlush(fresh.console);
@@ -654,13 +650,11 @@ TEST_F(Driver, SplitMaskGivesDriveAndDirectoryTexts)
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.mask);
-        run.maskDrive = "old:";
-        run.maskDirectory = "/a/much/longer/directory/";
         std::string mask = c.mask;
-        splitMask(run, mask);
+        const MaskParts parts = splitMask(mask);
         EXPECT_EQ(mask, c.slashed);
-        EXPECT_EQ(run.maskDrive, c.drive);
-        EXPECT_EQ(run.maskDirectory, c.directory);
+        EXPECT_EQ(parts.drive, c.drive);
+        EXPECT_EQ(parts.directory, c.directory);
     }
 }
 
@@ -709,7 +703,7 @@ TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
         run.settings.label = "*.C";
         run.entry = FileEntry{};
         run.entry.year = 11;
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 7;
         run.page.sheetNumber = 4;
@@ -743,7 +737,7 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
         SCOPED_TRACE(c.labelLength);
         const std::string label(c.labelLength, 'L');
         run.settings.label = label;
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         startJob(run.page, run.settings, run.nullSink);
         std::string indexName = "IDX.LST";
         listIndex(run, indexName, kIndexNameCapacity, run.entry);
@@ -754,11 +748,11 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
 
 TEST_F(Driver, ListIndexBeginsWithAFormFeedEvenWhenTheFileIsMissing)
 {
-    run.page.currentStream = &run.printer;
+    run.page.currentStream = &run.printer.stream;
     run.page.sheetNumber = 3;
     std::string indexName = "GONE.IDX";
     EXPECT_EQ(listIndex(run, indexName, kIndexNameCapacity, run.entry), -1);
-    streamFlush(run.printer);
+    streamFlush(run.printer.stream);
     streamFlush(run.console);
     EXPECT_EQ(printed, "\f");
     EXPECT_EQ(console, "\ncannot open file GONE.IDX");
@@ -779,10 +773,9 @@ TEST_F(Driver, LongArgumentsAndOddMasksDoNotUpsetTheRun)
                                                {"*.*\\"}}) {
         ListingRun fresh;
         std::string out, errors, standard;
-        attachMemory(fresh.printer, out, true);
+        attachPrinterMemory(fresh.printer, out);
         attachMemory(fresh.console, errors, false);
         attachMemory(fresh.standardOutput, standard, false);
-        fresh.printerIsDevice = false;
         std::vector<std::string> all = arguments;
         all.insert(all.begin(), "tarnel");
         EXPECT_EQ(runListing(fresh, all), 0);

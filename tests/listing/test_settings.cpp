@@ -1,6 +1,6 @@
 // Command line of tarnel: option matching, acceptance tests, echoes, INDEX= and OUTPUT=,
 // PRINTER= with its escapes, the usage text.
-#include "listing/listing_run.h"
+#include "listing/settings.h"
 
 #include "tests/support/test_support.h"
 
@@ -25,14 +25,13 @@ protected:
     void SetUp() override
     {
         attachMemory(run.console, console, false);
-        attachMemory(run.printer, printed, true);
-        run.printerIsDevice = false;
-        run.page.currentStream = &run.printer;
+        attachPrinterMemory(run.printer, printed);
+        run.page.currentStream = &run.printer.stream;
     }
     void TearDown() override
     {
         streamClose(run.index);
-        streamClose(run.printer);
+        streamClose(run.printer.stream);
     }
     int parse(std::vector<std::string> arguments)
     {
@@ -265,9 +264,9 @@ TEST_F(CommandLine, OutputRetargetsThePrinterStream)
 {
     EXPECT_EQ(parse({"OUTPUT=out.pcl"}), 0);
     EXPECT_EQ(console, "\noutput file out.pcl");
-    EXPECT_FALSE(run.printerIsDevice);
-    streamWrite(run.printer, "a\nb");
-    streamClose(run.printer);
+    EXPECT_EQ(run.printer.destination, PrinterDestination::File);
+    streamWrite(run.printer.stream, "a\nb");
+    streamClose(run.printer.stream);
     EXPECT_EQ(testsupport::readBytes("out.pcl"), "a\r\nb");  // a DOS text stream
 }
 

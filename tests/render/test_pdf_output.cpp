@@ -1,5 +1,6 @@
 // tarnel's own PDF output: an OUTPUT= name ending in .pdf (any case) receives the PDF
-// rendering, read back with poppler's tools, every other name the PCL bytes; the
+// rendering, read back with poppler's tools, every other name the PCL bytes, unless
+// TARNEL_FORMAT says which for every file and standard output; the
 // rendering's failures (a file that cannot be written, no font, no back-end module) end
 // with status 255 and a console line, and skipped printer sequences are reported.
 #include "render_fixture.h"
@@ -45,6 +46,63 @@ TEST_F(PdfOutputJob, OnlyANameEndingInPdfReceivesTheRendering)
         EXPECT_EQ(startsWith(bytes, "%PDF-"), c.pdf) << c.name;
         EXPECT_EQ(startsWith(bytes, "\033E\033&l1O"), !c.pdf) << c.name;
         EXPECT_EQ(console.find("PDF rendering"), std::string::npos) << console;
+    }
+}
+
+// TARNEL_FORMAT=pcl or pdf (any case) decides the form for files whatever their name and
+// for standard output; empty, it decides nothing.
+TEST_F(PdfOutputJob, TarnelFormatDecidesForEveryFileAndStandardOutput)
+{
+    write("A.TXT", "abc\nsecond line\n");
+    const struct {
+        const char* format;
+        const char* name;  // "-": standard output
+        bool pdf;
+    } cases[] = {
+        {"pdf", "x.pcl", true},  {"PDF", "list.txt", true}, {"pcl", "x.pdf", false},
+        {"Pcl", "X.PDF", false}, {"", "x.pdf", true},       {"", "x.pcl", false},
+        {"pdf", "-", true},      {"pcl", "-", false},       {"", "-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.name);
+        const testsupport::ScopedVariable format{"TARNEL_FORMAT", c.format};
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({TARNEL_BINARY, "A.TXT", std::string("OUTPUT=") + c.name});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const bool toStandardOutput = std::string_view(c.name) == "-";
+        const std::string bytes =
+            toStandardOutput ? result.out : testsupport::readBytes(folder / c.name);
+        EXPECT_EQ(startsWith(bytes, "%PDF-"), c.pdf);
+        EXPECT_EQ(startsWith(bytes, "\033E\033&l1O"), !c.pdf);  // no LF of the run before it
+        if (c.pdf) {
+            std::ofstream(folder / "read.pdf", std::ios::binary) << bytes;
+            EXPECT_NE(tool({"pdfinfo", path("read.pdf")}).find("Pages:           1\n"),
+                      std::string::npos);
+        }
+        if (!toStandardOutput) {
+            EXPECT_EQ(result.out, "\n");
+        }
+    }
+}
+
+// Another TARNEL_FORMAT ends the run before anything is listed, whatever the destination;
+// the output file stays empty.
+TEST_F(PdfOutputJob, AnotherTarnelFormatEndsTheRunWith255)
+{
+    write("A.TXT", "abc\n");
+    const testsupport::ScopedVariable format{"TARNEL_FORMAT", "postscript"};
+    for (const char* name : {"x.pcl", "x.pdf", "-"}) {
+        SCOPED_TRACE(name);
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({TARNEL_BINARY, "A.TXT", std::string("OUTPUT=") + name});
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.errors, std::string("\noutput file ") + name +
+                                     "\ncannot print: TARNEL_FORMAT must be pcl or pdf, not "
+                                     "postscript\n");
+        EXPECT_EQ(result.out, "");
+        if (std::string_view(name) != "-") {
+            EXPECT_EQ(testsupport::readBytes(folder / name), "");
+        }
     }
 }
 
