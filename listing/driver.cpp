@@ -46,17 +46,24 @@ void splitFoundName(std::string_view found, FileEntry& entry)
         entry.extension.assign(found.substr(dot + 1));
 }
 
-// Closes the index file; false after reporting an index that was not written whole.
-bool closeIndex(ListingSettings& settings, OutStream& index, OutStream& console)
+// Closes the index file and puts it in place; false after reporting an index that was
+// not written whole (the file of that name then stays as it was).
+bool closeIndex(ListingSettings& settings, OutStream& index, StagedFile& file, OutStream& console)
 {
     if (!settings.indexOpen)
         return true;
     settings.indexOpen = false;
-    if (streamClose(index))
+    int error = 0;
+    if (!streamClose(index)) {
+        error = streamErrorNumber(index);
+        discardStagedFile(file);
+    } else if (!commitStagedFile(file)) {
+        error = errno;
+    } else {
         return true;
+    }
     streamWrite(console, "\n");
-    streamWrite(console, writeFailureText("index file " + settings.indexName,
-                                          errorText(streamErrorNumber(index))));
+    streamWrite(console, writeFailureText("index file " + settings.indexName, errorText(error)));
     return false;
 }
 
@@ -66,21 +73,28 @@ bool isRegularFile(const std::string& hostPath)
     return regularFileIdentity(hostPath, identity);
 }
 
-// True when the file is the one that OUTPUT= writes the listing to: listing it would
-// feed the file it reads without end.
-bool isOutputFile(const PrinterDevice& printer, const FileIdentity& file)
+// True, after saying so, when the file found is the one that OUTPUT= or INDEX= writes
+// (as it was before the run): it is not listed.
+bool isJobOutput(ListingRun& run, const FileIdentity& file)
 {
-    FileIdentity output;
-    return printerFileIdentity(printer, output) && output == file;
+    const bool output = isPrinterOutputFile(run.printer, file);
+    if (!output && !(run.settings.indexOpen && stagedTargetIs(run.indexFile, file)))
+        return false;
+    say(run, output ? "\noutput file " : "\nindex file ");
+    say(run, output ? run.settings.outputName : run.settings.indexName);
+    say(run, " is not listed\n");
+    return true;
 }
 
-// Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
+// Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay as they
+// were.
 int endEarly(ListingRun& run, int status)
 {
     if (run.settings.indexOpen) {
         streamClose(run.index);
         run.settings.indexOpen = false;
     }
+    discardStagedFile(run.indexFile);
     abandonPrinter(run.printer);
     streamFlush(run.console);
     return status;
@@ -152,12 +166,6 @@ struct ListingTotals {
 // Lists one file found by the search, counting it.
 void listFound(ListingRun& run, const FoundFile& found, ListingTotals& totals)
 {
-    if (isOutputFile(run.printer, found.identity)) {
-        say(run, "\noutput file ");
-        say(run, run.settings.outputName);
-        say(run, " is not listed\n");
-        return;
-    }
     ++totals.fileCount;
     totals.byteTotal += found.size;
     fillEntry(run.entry, found);
@@ -193,6 +201,8 @@ bool listMask(ListingRun& run, size_t mask, FilesFound* files, ListingTotals& to
     for (bool more = findFirst(search, run.folders, text, run.settings.searchAttributes, found);
          more; more = findNext(search, found)) {
         foundAny = true;
+        if (isJobOutput(run, found.identity))
+            continue;
         if (files == nullptr || !foundByEarlierMask(*files, found.identity, mask))
             listFound(run, found, totals);
     }
@@ -222,7 +232,7 @@ bool listIndexLast(ListingRun& run)
 {
     if (!run.settings.indexOpen)
         return true;
-    if (!closeIndex(run.settings, run.index, run.console))
+    if (!closeIndex(run.settings, run.index, run.indexFile, run.console))
         return false;
     const std::string& indexName = run.settings.indexName;
     if (!isRegularFile(run.indexHostPath)) {
@@ -305,6 +315,13 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
         allWritten = false;
     streamClose(run.nullSink);
     reportTotals(run.console, totals, settings, programPath);
+    // The job's file takes its name only now, whole, after the run's last console line.
+    if (!commitPrinterOutput(run.printer, printed, error)) {
+        say(run, error);
+        say(run, "\n");
+        allWritten = false;
+    }
+    streamFlush(run.console);
     return allWritten ? 0 : 255;
 }
 

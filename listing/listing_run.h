@@ -21,7 +21,8 @@ struct ListingRun {
 
     PrinterDevice printer;      // the printer device: PRN (the spooler) or OUTPUT=
     OutStream index;            // the index file while settings.indexOpen
-    std::string indexHostPath;  // the host file INDEX= created, listed at the end
+    std::string indexHostPath;  // the host file INDEX= names, listed at the end
+    StagedFile indexFile;       // the index, put in place when the driver closes it
     OutStream nullSink;         // the null device, opened by startJob
     InStream input;             // the file being listed; its buffer serves every file
     OutStream console;          // standard error, LF line ends

@@ -171,9 +171,15 @@ void takeMask(ListingSettings& settings, std::string_view mask)
 // overwrite the other.
 bool indexIsOutput(const ListingRun& run)
 {
-    FileIdentity index, output;
-    return run.settings.indexOpen && streamFileIdentity(run.index, index) &&
-           printerFileIdentity(run.printer, output) && index == output;
+    if (!run.settings.indexOpen)
+        return false;
+    if (stagedSameTarget(run.indexFile, run.printer.outputFile))
+        return true;
+    // Standard output on a regular file, or either file written in place.
+    FileIdentity output, index;
+    return printerFileIdentity(run.printer, output) &&
+           (stagedTargetIs(run.indexFile, output) ||
+            (streamFileIdentity(run.index, index) && index == output));
 }
 
 // False when the index is the output file: the run must end.
@@ -181,13 +187,15 @@ bool openIndex(ListingRun& run, const std::string& value)
 {
     ListingSettings& settings = run.settings;
     if (settings.indexOpen) {
-        // An earlier index is no longer used; its file stays empty.
+        // An earlier index is no longer used; its file stays as it was.
         streamClose(run.index);
+        discardStagedFile(run.indexFile);
         settings.indexOpen = false;
         run.indexHostPath.clear();
     }
     std::string hostPath;
-    if (!resolveForCreate(value, hostPath) || !createFileStream(run.index, hostPath, true)) {
+    if (!resolveForCreate(value, hostPath) ||
+        !createStagedStream(run.index, run.indexFile, hostPath, true)) {
         sayText(run, "\ncannot open index file ", value);
         return true;
     }

@@ -346,6 +346,7 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
                        const OutStream& standardOutput)
 {
     streamClose(device.stream);
+    discardStagedFile(device.outputFile);  // an earlier OUTPUT= file stays as it was
     device.outputName = name;
     if (name == "-") {
         device.destination = PrinterDestination::StandardOutput;
@@ -354,7 +355,8 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
     }
     device.destination = PrinterDestination::File;
     std::string hostPath;
-    return resolveForCreate(name, hostPath) && createFileStream(device.stream, hostPath, true);
+    return resolveForCreate(name, hostPath) &&
+           createStagedStream(device.stream, device.outputFile, hostPath, true);
 }
 
 bool openPrinter(PrinterDevice& device, const std::string& title, std::string& error)
@@ -392,9 +394,22 @@ PrinterOutcome closePrinter(PrinterDevice& device)
     return outcome;
 }
 
+bool commitPrinterOutput(PrinterDevice& device, const PrinterOutcome& outcome, std::string& error)
+{
+    if (!outcome.written) {
+        discardStagedFile(device.outputFile);
+        return true;
+    }
+    if (commitStagedFile(device.outputFile))
+        return true;
+    error = outputFailureText(device, errorText(errno));
+    return false;
+}
+
 void abandonPrinter(PrinterDevice& device)
 {
     streamClose(device.stream);
+    discardStagedFile(device.outputFile);
     if (!device.job)
         return;
     streamClose(device.job->file);
@@ -402,6 +417,14 @@ void abandonPrinter(PrinterDevice& device)
         cancelSpoolJob(device.job->spool);
     unwatchStopSignals();
     device.job.reset();
+}
+
+bool isPrinterOutputFile(const PrinterDevice& device, const FileIdentity& identity)
+{
+    FileIdentity written;
+    // A staged file's own identity is that of a file no search finds.
+    return stagedTargetIs(device.outputFile, identity) ||
+           (printerFileIdentity(device, written) && written == identity);
 }
 
 bool printerFileIdentity(const PrinterDevice& device, FileIdentity& identity)

@@ -6,6 +6,7 @@
 // job), printerFileIdentity, attachPrinterMemory (in-process runs).
 #pragma once
 
+#include "host/dos/staged_file.h"
 #include "host/dos/streams.h"
 
 #include <cstdint>
@@ -28,6 +29,7 @@ struct PrinterDevice {
     OutStream stream;  // the printer stream: the job's PCL bytes, in text mode
     PrinterDestination destination = PrinterDestination::Queue;
     std::string outputName;  // the OUTPUT= name as typed, for messages
+    StagedFile outputFile;   // the OUTPUT= file, put in place by commitPrinterOutput
     std::unique_ptr<PrinterJob, PrinterJobDeleter> job;
 };
 
@@ -56,8 +58,17 @@ bool openPrinter(PrinterDevice& device, const std::string& title, std::string& e
 // (or withdrawn when it lost bytes or has no page), the file closed.
 PrinterOutcome closePrinter(PrinterDevice& device);
 
-// Ends the device of a run that stops before its job is complete: nothing is sent.
+// Puts the OUTPUT= file of a job that closePrinter found written in place of the file
+// of that name; any other outcome leaves that file as it was. False with error set to the
+// console's text when it cannot be put in place. True for every other destination.
+bool commitPrinterOutput(PrinterDevice& device, const PrinterOutcome& outcome, std::string& error);
+
+// Ends the device of a run that stops before its job is complete: nothing is sent, and
+// the file that OUTPUT= names stays as it was.
 void abandonPrinter(PrinterDevice& device);
+
+// True when the job's OUTPUT= file is the file identity (as it was before the run).
+bool isPrinterOutputFile(const PrinterDevice& device, const FileIdentity& identity);
 
 // True when the job goes to a regular file, whose identity is then set.
 bool printerFileIdentity(const PrinterDevice& device, FileIdentity& identity);

@@ -7,7 +7,10 @@
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +18,8 @@
 #include <fstream>
 #include <string>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -223,8 +228,7 @@ TEST_F(Driver, WithoutAMaskTheUsageTextEndsTheRunWith255)
     const std::string end = "\n\ntarnel version C\n\n";
     ASSERT_GE(console.size(), end.size());
     EXPECT_EQ(console.substr(console.size() - end.size()), end);
-    EXPECT_TRUE(fs::exists("I.LST"));
-    EXPECT_EQ(fs::file_size("I.LST"), 0u);
+    EXPECT_FALSE(fs::exists("I.LST"));  // the index of a run that printed nothing is not made
     EXPECT_EQ(printed, "");
     EXPECT_EQ(standardOutput, "");
 
@@ -245,6 +249,7 @@ struct AnswerCase {
 TEST_F(Driver, TheQueryGoesOnOnlyForY)
 {
     file("a.c", "x");
+    file("q.lst", "an index of an earlier run");
     const AnswerCase cases[] = {{"y\n", true},  {"Y\n", true}, {"yes please\n", true},
                                 {"N\n", false}, {"\n", false}, {"", false},
                                 {" y\n", false}};
@@ -261,13 +266,13 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
                   static_cast<ssize_t>(std::strlen(c.answer)));
         ::close(pipeEnds[1]);
         fresh.answerFd = pipeEnds[0];
-        std::vector<std::string> arguments = {"tarnel", "INDEX=Q.LST", "S=2", "*.C"};
+        std::vector<std::string> arguments = {"tarnel", "INDEX=q.lst", "S=2", "*.C"};
         EXPECT_EQ(runListing(fresh, arguments), 0);
         ::close(pipeEnds[0]);
         streamFlush(fresh.console);
         streamFlush(fresh.printer.stream);
         const std::string asked =
-            "\nindex file Q.LST ready\n unknown option: S = 2\nlist *.C\nOK to continue (Y or N)?";
+            "\nindex file q.lst ready\n unknown option: S = 2\nlist *.C\nOK to continue (Y or N)?";
         EXPECT_EQ(errors.substr(0, asked.size()), asked);
         if (c.goesOn) {
             EXPECT_EQ(errors.substr(asked.size(), 20), "\nprint 2 up listings");
@@ -276,8 +281,9 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
             EXPECT_EQ(errors, asked);
             EXPECT_EQ(out, "");
             EXPECT_EQ(standard, "");
-            EXPECT_EQ(fs::file_size("Q.LST"), 0u);
+            EXPECT_EQ(readBytes("q.lst"), "an index of an earlier run");  // as it was
         }
+        file("q.lst", "an index of an earlier run");
     }
 }
 
@@ -352,6 +358,93 @@ TEST_F(Driver, TheOutputFileIsNotListedAsASource)
     EXPECT_NE(console.find("\noutput file a.c is not listed\n" + consoleLine(b, 1, 2, 1) +
                            "\n1 files occupying 2 bytes\n"),
               std::string::npos);
+}
+
+// OUTPUT= and INDEX= files take their names only whole: until then, and for good when a
+// later option takes over or the run fails, the files of those names are as they were.
+TEST_F(Driver, OutputFilesAreAsTheyWereUntilTheRunHasEndedItsJob)
+{
+    file("a.c", "x\n");
+    file("first.pcl", "an earlier job");
+    file("first.idx", "an earlier index");
+    EXPECT_EQ(runWith({"OUTPUT=first.pcl", "INDEX=first.idx", "OUTPUT=second.pcl",
+                       "INDEX=second.idx", "*.C"}),
+              0);
+    EXPECT_EQ(readBytes("first.pcl"), "an earlier job");
+    EXPECT_EQ(readBytes("first.idx"), "an earlier index");
+    EXPECT_EQ(readBytes("second.pcl").substr(0, 2), "\033E");
+    EXPECT_EQ(readBytes("second.idx").substr(0, 19), "\r\nlisting printed: ");
+
+    // A run that ends on the usage text, or on an OUTPUT= that is the index, makes
+    // nothing: names that were new stay new, and the folder holds no other file.
+    for (const std::vector<std::string>& ended :
+         {std::vector<std::string>{"tarnel", "OUTPUT=new.pcl", "INDEX=new.idx"},
+          std::vector<std::string>{"tarnel", "INDEX=same.out", "OUTPUT=same.out", "*.C"}}) {
+        ListingRun fresh;
+        std::string errors;
+        attachMemory(fresh.console, errors, false);
+        std::vector<std::string> arguments = ended;
+        EXPECT_EQ(runListing(fresh, arguments), 255) << ended[1];
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.c", "first.idx", "first.pcl", "second.idx",
+                                               "second.pcl"}));
+}
+
+// The file INDEX= names, found by a mask, is not listed (the search sees it as it was);
+// the index of the run is still listed last.
+TEST_F(Driver, TheIndexFileIsNotListedAsASource)
+{
+    file("a.idx", "an earlier index\n");
+    file("b.idx", "y\n");
+    EXPECT_EQ(runWith({"INDEX=a.idx", "*.IDX", "A.IDX", "OUTPUT=out.pcl"}), 0);
+    Stamp b;
+    b.name = "B", b.extension = "IDX", b.size = 2;
+    EXPECT_NE(console.find("\nindex file a.idx is not listed\n" + consoleLine(b, 1, 2, 1) +
+                           "\nindex file a.idx is not listed\n"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("    a.idx p    1;"), std::string::npos) << console;
+    EXPECT_NE(console.find("\n1 files occupying 2 bytes\n"), std::string::npos) << console;
+    EXPECT_EQ(readBytes("a.idx").substr(0, 19), "\r\nlisting printed: ");
+}
+
+// A run stopped by a signal while it waits for its answer leaves the files as they were.
+TEST_F(Driver, AStoppedRunLeavesTheOutputFilesAsTheyWere)
+{
+    file("a.c", "x\n");
+    file("out.pcl", "an earlier job");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            ::_exit(3);
+        ListingRun stopped;
+        std::string errors;
+        attachMemory(stopped.console, errors, false);
+        stopped.answerFd = pipeEnds[0];  // nobody answers: the run waits
+        std::vector<std::string> arguments = {"tarnel", "OUTPUT=out.pcl", "INDEX=new.idx",
+                                              "QUERY=Y", "*.C"};
+        std::thread stop([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(::getpid(), SIGTERM);
+        });
+        runListing(stopped, arguments);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(readBytes("out.pcl"), "an earlier job");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.c", "out.pcl"}));
 }
 
 // The index would be written over the job (and listing it would feed the file it

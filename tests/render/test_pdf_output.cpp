@@ -215,4 +215,50 @@ TEST_F(PdfOutputJob, WithoutItsModuleOnlyThePdfFailsWithStatus255)
     EXPECT_TRUE(startsWith(testsupport::readBytes(folder / "x.pcl"), "\033E\033&l1O"));
 }
 
+// A failed PDF run leaves the user's earlier file as it was, and no other file beside it.
+TEST_F(PdfOutputJob, AFailedPdfRunLeavesTheEarlierFileAsItWas)
+{
+    write("A.TXT", "abc\n");
+    write("report.pdf", "the earlier report");
+    std::filesystem::create_directory(folder / "bin");
+    const std::filesystem::path moved = folder / "bin" / "tarnel";
+    std::filesystem::copy_file(TARNEL_BINARY, moved);
+    const testsupport::ProgramResult result =
+        testsupport::runProgram({moved.string(), "A.TXT", "OUTPUT=report.pdf"});
+    EXPECT_EQ(result.status, 255) << result.errors;
+    EXPECT_EQ(testsupport::readBytes(folder / "report.pdf"), "the earlier report");
+    size_t names = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++names;
+    EXPECT_EQ(names, 3u);  // A.TXT, report.pdf, bin
+}
+
+// A module cut short anywhere is refused with its reason before it is mapped: no fault.
+TEST_F(PdfOutputJob, AModuleCutShortIsRefusedWithItsReason)
+{
+    write("A.TXT", "abc\n");
+    std::filesystem::create_directories(folder / "bin");
+    const std::filesystem::path moved = folder / "bin" / "tarnel";
+    std::filesystem::copy_file(TARNEL_BINARY, moved);
+    // The copy's run path names ../<libdir>/tarnel beside bin/, as an installed one does.
+    const std::filesystem::path module = std::filesystem::path(PDF_MODULE);
+    const std::filesystem::path planted =
+        folder /
+        std::filesystem::relative(module, module.parent_path().parent_path().parent_path());
+    std::filesystem::create_directories(planted.parent_path());
+    const std::string whole = testsupport::readBytes(module);
+    for (size_t keep : {whole.size() / 2, whole.size() - 1}) {
+        std::ofstream(planted, std::ios::binary | std::ios::trunc) << whole.substr(0, keep);
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({moved.string(), "A.TXT", "OUTPUT=x.pdf"});
+        EXPECT_EQ(result.status, 255) << keep << ": " << result.errors;
+        const std::string says = "\ncannot draw the listing as PDF: the PDF rendering is not "
+                                 "available (" +
+                                 (folder / "bin" / "..").string();
+        EXPECT_EQ(result.errors.find(says), result.errors.find("\ncannot draw")) << result.errors;
+        EXPECT_NE(result.errors.find("/tarnel_pdf.so: the file is cut short)\n"), std::string::npos)
+            << result.errors;
+    }
+}
+
 }  // namespace
