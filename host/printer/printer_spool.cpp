@@ -5,6 +5,8 @@
 // spooler library is loaded by the first job.
 #include "host/printer/printer_spool.h"
 
+#include "common/ascii.h"
+
 #include "host/printer/cups_library.h"
 
 #include <strings.h>
@@ -123,14 +125,7 @@ std::string wantedSpoolQueue()
     return {};
 }
 
-std::string shownQueueName(const std::string& name)
-{
-    std::string shown = name;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            c = '?';
-    return shown;
-}
+std::string shownQueueName(const std::string& name) { return shownName(name); }
 
 bool connectSpooler(SpoolerConnection& spooler, std::string& error, double exchangeSeconds)
 {
