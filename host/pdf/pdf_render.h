@@ -1,5 +1,6 @@
-// The printer job drawn as a PCL printer would print it, through cairo: as a PDF for
-// print queues that do not take PCL and for a preview, and as page images for tests.
+// The printer job drawn as a PCL printer would print it: as a PDF for print queues that
+// do not take PCL and for a preview (written by the back end itself), and as page images
+// for tests (through cairo).
 // Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), finishPdfRender;
 // renderPclImages.
 //
@@ -14,7 +15,8 @@
 // printer stream, then finish the render; a write fault shows as a failed stream and as
 // kRenderWriteFailed. The PDF is delivered as its pages end, in pieces of 64 KiB; its font
 // (DejaVu Sans Mono, else Liberation Mono, found through fontconfig) is embedded as a
-// subset at the end. pagesWritten 0 after the finish means the job printed nothing (the
+// subset at the end, with the map from its codes to characters, so that the text can be
+// searched and copied. pagesWritten 0 after the finish means the job printed nothing (the
 // PDF then holds one blank page, as a PDF must hold one); skippedSequences counts the
 // escape sequences a LaserJet II would not know. Every code other than kRenderOk comes
 // with a text in error.
@@ -32,10 +34,10 @@
 constexpr int kRenderOk = 0;
 constexpr int kRenderNoFont = 1;       // neither monospace font is installed
 constexpr int kRenderWriteFailed = 2;  // the sink did not take the PDF
-constexpr int kRenderFailed = 3;       // cairo could not draw (error says why)
+constexpr int kRenderFailed = 3;       // the page could not be drawn (error says why)
 constexpr int kRenderUnavailable = 4;  // the back end's module cannot be loaded
 
-struct RenderCanvas;  // the cairo surface and fonts
+struct RenderCanvas;  // the fonts and the drawing surface
 // Releases a canvas through the back end that made it (which may be a loaded module).
 struct RenderCanvasDeleter {
     void (*destroy)(RenderCanvas* canvas) = nullptr;

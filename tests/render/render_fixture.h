@@ -144,6 +144,12 @@ protected:
         EXPECT_EQ(result.status, 0) << command[0] << ": " << result.errors;
         return result.out;
     }
+    // qpdf (Debian: qpdf) finds the structure and the streams of the PDF at path sound.
+    void expectValid(const std::string& path)
+    {
+        const std::string check = tool({"qpdf", "--check", path});
+        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    }
     void write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(folder / name, std::ios::binary) << bytes;

@@ -65,6 +65,7 @@ TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
     for (const auto& c : cases) {
         job(c.arguments, "LIST.PDF");
         ASSERT_EQ(status, 0) << console;
+        expectValid(path("LIST.PDF"));
         const std::string info = tool({"pdfinfo", path("LIST.PDF")});
         EXPECT_NE(info.find(std::string("Pages:           ") + c.pages + "\n"), std::string::npos)
             << info;

@@ -1,7 +1,8 @@
-// The cairo back end: PDFs of tarnel jobs read back with poppler's tools (page count and
-// size, the text of a page, a low-resolution rendering whose shaded pixels lie where the
-// interpreter put the bars), the same bars on the image surface, and the failures: a
-// sink that refuses the PDF, a missing font, bad input.
+// The back end: PDFs of tarnel jobs and of hand-made jobs read back with poppler's tools
+// (page count and size, the text of a page and where its words lie, the fonts, a
+// low-resolution rendering whose shaded pixels lie where the interpreter put the bars)
+// and checked by qpdf, the same bars on the image surface, and the failures: a sink that
+// refuses the PDF, a missing font, bad input.
 #include "host/pdf/pdf_render.h"
 #include "render_fixture.h"
 
@@ -106,7 +107,40 @@ protected:
         std::ofstream(folder / name, std::ios::binary) << bytes;
         return (folder / name).string();
     }
+    // The PDF of a hand-made job, saved, after qpdf found its structure and streams sound.
+    std::string checkedPdf(std::string_view pcl)
+    {
+        PdfOutput out;
+        PdfRender render;
+        EXPECT_EQ(renderPdf(pcl, out, render), kRenderOk) << render.error;
+        const std::string path = savePdf(out.bytes);
+        expectValid(path);
+        return path;
+    }
 };
+
+// A word of pdftotext -bbox: its text and its box in points.
+struct Word {
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+std::vector<Word> wordsOf(const std::string& html)
+{
+    std::vector<Word> words;
+    for (size_t at = html.find("<word "); at != std::string::npos;
+         at = html.find("<word ", at + 1)) {
+        Word word;
+        char text[256] = "";
+        if (std::sscanf(html.c_str() + at,
+                        "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]",
+                        &word.xMin, &word.yMin, &word.xMax, &word.yMax, text) == 5) {
+            word.text = text;
+            words.push_back(word);
+        }
+    }
+    return words;
+}
 
 TEST_F(PdfJob, PageCountSizeAndOrientationFollowTheJob)
 {
@@ -127,6 +161,7 @@ TEST_F(PdfJob, PageCountSizeAndOrientationFollowTheJob)
         ASSERT_EQ(renderPdf(job(c.arguments), out, render), kRenderOk) << render.error;
         EXPECT_EQ(render.pagesWritten, c.pages);
         EXPECT_EQ(render.skippedSequences, 0);
+        expectValid(savePdf(out.bytes));
         const std::string info = tool({"pdfinfo", savePdf(out.bytes)});
         EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages) + "\n"),
                   std::string::npos)
@@ -166,6 +201,70 @@ TEST_F(PdfJob, RomanEightBytesAreDrawnAsTheirCharacters)
     ASSERT_EQ(renderPdf("caf\xc5 \2735 \xcf\x62\x65r\f", out, render), kRenderOk);
     const std::string text = tool({"pdftotext", savePdf(out.bytes), "-"});
     EXPECT_NE(text.find("caf\u00e9 \u00a35 \u00fcber"), std::string::npos) << text;
+}
+
+// Where the words of hand-made jobs lie, in points (a dot is 0.24 point): a letter-size
+// portrait page's logical page begins 75 dots from the sheet's left edge, the first
+// baseline lies 187.5 dots down (top margin 150, three quarters of a 50-dot row), 10
+// pitch is 30 dots a character and 12 pitch 25.
+TEST_F(PdfJob, WordsLieInTheCellsOfTheirCharacters)
+{
+    const struct {
+        const char* job;
+        const char* word;
+        double left, right, baseline;
+    } cases[] = {
+        {"\033Eabc\f", "abc", 18, 39.6, 45},
+        {"\033E\033&a20Cdef\f", "def", 162, 183.6, 45},
+        {"\033E\r\n\r\nthird\f", "third", 18, 54, 69},
+        {"\033E\033(s12Htwelve\f", "twelve", 18, 54, 45},
+        {"\033E\033(s3Bbold\033(s0B plain\f", "plain", 54, 90, 45},
+        {"\033E\033&l1Olandscape\f", "landscape", 14.4, 79.2, 45},
+        // Backspaces: the second word is drawn over the first one's last letters.
+        {"\033Eover\b\b\b\bstrike\f", "strike", 18, 61.2, 45},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Word> words =
+            wordsOf(tool({"pdftotext", "-bbox", checkedPdf(c.job), "-"}));
+        const auto found = std::find_if(words.begin(), words.end(),
+                                        [&c](const Word& word) { return word.text == c.word; });
+        ASSERT_NE(found, words.end()) << c.job;
+        EXPECT_NEAR(found->xMin, c.left, 0.05) << c.job;
+        EXPECT_NEAR(found->xMax, c.right, 0.05) << c.job;
+        EXPECT_LT(found->yMin, c.baseline) << c.job;
+        EXPECT_GT(found->yMax, c.baseline) << c.job;
+    }
+}
+
+// With no column width (HMI 0) every character lands on the same cell.
+TEST_F(PdfJob, CharactersWithoutAnAdvanceShareOneCell)
+{
+    const std::vector<Word> words =
+        wordsOf(tool({"pdftotext", "-bbox", checkedPdf("\033E\033&k0Hxyz\f"), "-"}));
+    ASSERT_EQ(words.size(), 3u);
+    for (const Word& word : words)
+        EXPECT_NEAR(word.xMin, 18, 0.05) << word.text;
+}
+
+// Characters that PDF strings must escape, and one-byte codes beyond ASCII, come back as
+// the text of the page; the regular and the bold face are embedded, each as a subset.
+TEST_F(PdfJob, TheTextComesBackFromItsCodesAndItsFonts)
+{
+    const std::string path = checkedPdf("\033E(a) \\b\\ \xc5t\xc5\r\n\033(0N\xe9t\xe9 \xa9\r\n"
+                                        "\033(8U\033(s3Bbold (\xb8)\f");
+    const std::string text = tool({"pdftotext", path, "-"});
+    for (const char* expected :
+         {"(a) \\b\\ \u00e9t\u00e9", "\u00e9t\u00e9 \u00a9", "bold (\u00a1)"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const std::string fonts = tool({"pdffonts", path});
+    EXPECT_NE(fonts.find("DejaVuSansMono-Bold"), std::string::npos) << fonts;
+    size_t subsets = 0;
+    for (size_t at = fonts.find("yes yes yes"); at != std::string::npos;
+         at = fonts.find("yes yes yes", at + 1))
+        ++subsets;
+    EXPECT_EQ(subsets, 2u) << fonts;
+    // A subset: the whole regular face alone is over 300 KB.
+    EXPECT_LT(std::filesystem::file_size(path), 40000u);
 }
 
 TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
@@ -223,7 +322,7 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
     const struct {
         size_t refuseAfter;
         std::string job;
-    } cases[] = {{0, "short\f"}, {100000, many}};
+    } cases[] = {{0, "short\f"}, {30000, many}};
     for (const auto& c : cases) {
         PdfOutput out;
         out.refuseAfter = c.refuseAfter;
@@ -261,7 +360,8 @@ TEST(PdfRenderResult, AMissingFontIsReported)
     EXPECT_TRUE(pages.empty());
 }
 
-TEST(PdfRenderResult, RandomAndExtremeInputIsDrawnAndEndsCleanly)
+// Every job gives a PDF that qpdf finds sound, and as many page images as PDF pages.
+TEST_F(PdfJob, RandomAndExtremeInputIsDrawnAndEndsCleanly)
 {
     std::vector<std::string> jobs = {
         "\033&k0Hno advance\f",
@@ -285,6 +385,7 @@ TEST(PdfRenderResult, RandomAndExtremeInputIsDrawnAndEndsCleanly)
         PdfRender render;
         EXPECT_EQ(renderPdf(job, out, render), kRenderOk) << render.error;
         EXPECT_EQ(out.bytes.rfind("%PDF", 0), 0u);
+        expectValid(savePdf(out.bytes));
         std::vector<PageImage> pages;
         std::string error;
         EXPECT_EQ(renderPclImages(job, 10, pages, error), kRenderOk) << error;
