@@ -1,6 +1,8 @@
-// What a drawing surface puts on a page, in printer dots on the sheet as oriented (x
-// from its left edge, y down from its top edge): runs of glyphs of one face placed cell
-// by cell, and filled boxes.
+// The page-drawing interface of the rendering: what a drawing surface puts on a page, in
+// printer dots on the sheet as oriented (x from its left edge, y down from its top edge):
+// runs of glyphs of one face placed cell by cell, and filled boxes; and the surface itself,
+// a table of its operations and its state. The PDF (pdf_surface.h) and the page images of
+// the tests (image_surface.h) are the two surfaces.
 #pragma once
 
 #include <cstddef>
@@ -29,4 +31,18 @@ struct FilledBox {
     double height = 0;
     double gray = 0;      // 0 black to 1 white
     bool darken = false;  // the darker of the box and what lies below shows
+};
+
+struct PageSurfaceOperations {
+    void (*beginPage)(void* state, double width, double height);  // the sheet's size
+    void (*drawGlyphs)(void* state, const GlyphRun& run);
+    void (*fillBox)(void* state, const FilledBox& box);
+    void (*endPage)(void* state, int copies);  // the page is printed copies times
+    bool (*failed)(const void* state);         // nothing more can be drawn (its owner
+                                               // knows why)
+};
+
+struct PageSurface {
+    const PageSurfaceOperations* operations = nullptr;
+    void* state = nullptr;
 };

@@ -1,14 +1,12 @@
 // The back end of the PCL interpreter: turns its page operations into glyph runs and
 // filled boxes, with a monospace font scaled so that every character takes the job's
-// column width, and draws them on a PDF surface of its own that streams to a sink, or on
-// cairo image surfaces for tests.
+// column width, and draws them through the page-drawing interface on the PDF surface,
+// which streams to a sink, or on the image surface of the tests.
 #include "host/pdf/pdf_render.h"
 
 #include "host/pdf/font_faces.h"
+#include "host/pdf/image_surface.h"
 #include "host/pdf/pdf_surface.h"
-
-#include <cairo-ft.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,29 +41,11 @@ struct RenderCanvas {
     double scaleWidth = 0;
     double scaleHeight = 0;
 
-    // PDF.
-    std::unique_ptr<PdfSurface> pdf;
-
-    // Images: where finished pages go, the resolution, and cairo's faces of the fonts.
-    std::vector<PageImage>* images = nullptr;
-    double dotsPerInch = 0;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    std::vector<cairo_font_face_t*> cairoFaces;
-    cairo_glyph_t cairoGlyphs[kPclMaxRun] = {};
+    PageSurface drawing;              // where the pages go
+    std::unique_ptr<PdfSurface> pdf;  // the PDF surface, when the pages make a PDF
 };
 
 namespace {
-
-void destroyDrawing(RenderCanvas& canvas)
-{
-    if (canvas.cr != nullptr)
-        cairo_destroy(canvas.cr);
-    if (canvas.surface != nullptr)
-        cairo_surface_destroy(canvas.surface);
-    canvas.cr = nullptr;
-    canvas.surface = nullptr;
-}
 
 void fail(RenderCanvas& canvas, int code, const std::string& text)
 {
@@ -118,31 +98,6 @@ const CachedGlyph& glyphFor(RenderCanvas& canvas, PclSymbolSet set, bool bold, u
     return cached;
 }
 
-cairo_font_face_t* cairoFace(RenderCanvas& canvas, size_t face)
-{
-    if (canvas.cairoFaces.size() <= face)
-        canvas.cairoFaces.resize(face + 1, nullptr);
-    if (canvas.cairoFaces[face] == nullptr)
-        canvas.cairoFaces[face] =
-            cairo_ft_font_face_create_for_pattern(canvas.fonts.faces[face]->pattern);
-    return canvas.cairoFaces[face];
-}
-
-void drawImageGlyphs(RenderCanvas& canvas, const GlyphRun& run)
-{
-    cairo_set_font_face(canvas.cr, cairoFace(canvas, run.face));
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, run.width, run.height);
-    cairo_set_font_matrix(canvas.cr, &matrix);
-    for (size_t i = 0; i < run.count; ++i) {
-        canvas.cairoGlyphs[i].index = run.glyphs[i].glyph;
-        canvas.cairoGlyphs[i].x = run.x + static_cast<double>(i) * run.advance;
-        canvas.cairoGlyphs[i].y = run.y;
-    }
-    cairo_set_source_rgb(canvas.cr, 0, 0, 0);
-    cairo_show_glyphs(canvas.cr, canvas.cairoGlyphs, static_cast<int>(run.count));
-}
-
 // One glyph per character, each at its own column.
 void drawText(RenderCanvas& canvas, const PclOp& op)
 {
@@ -162,23 +117,7 @@ void drawText(RenderCanvas& canvas, const PclOp& op)
         canvas.glyphs[i] = cached.glyph;
         run.face = cached.face;
     }
-    if (canvas.pdf != nullptr)
-        drawPdfGlyphs(*canvas.pdf, run);
-    else
-        drawImageGlyphs(canvas, run);
-}
-
-void fillBox(RenderCanvas& canvas, const FilledBox& box)
-{
-    if (canvas.pdf != nullptr) {
-        fillPdfBox(*canvas.pdf, box);
-        return;
-    }
-    cairo_set_operator(canvas.cr, box.darken ? CAIRO_OPERATOR_DARKEN : CAIRO_OPERATOR_OVER);
-    cairo_set_source_rgb(canvas.cr, box.gray, box.gray, box.gray);
-    cairo_rectangle(canvas.cr, box.x, box.y, box.width, box.height);
-    cairo_fill(canvas.cr);
-    cairo_set_operator(canvas.cr, CAIRO_OPERATOR_OVER);
+    canvas.drawing.operations->drawGlyphs(canvas.drawing.state, run);
 }
 
 // Rules add their dots to what lies below: the darker of the two shows (two bars of one
@@ -198,66 +137,12 @@ void drawRectangle(RenderCanvas& canvas, const PclOp& op)
     }
     if (op.kind == PclOpKind::Underline)
         box.darken = false;
-    fillBox(canvas, box);
-}
-
-void beginImagePage(RenderCanvas& canvas, const PclPageFormat& page)
-{
-    destroyDrawing(canvas);
-    const double scale = canvas.dotsPerInch / 300;
-    const int width = static_cast<int>(std::ceil(page.width * scale));
-    const int height = static_cast<int>(std::ceil(page.height * scale));
-    canvas.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    canvas.cr = cairo_create(canvas.surface);
-    cairo_set_source_rgb(canvas.cr, 1, 1, 1);
-    cairo_paint(canvas.cr);
-    cairo_scale(canvas.cr, scale, scale);
-}
-
-void endImagePage(RenderCanvas& canvas, int copies)
-{
-    cairo_surface_flush(canvas.surface);
-    PageImage image;
-    image.width = cairo_image_surface_get_width(canvas.surface);
-    image.height = cairo_image_surface_get_height(canvas.surface);
-    const int stride = cairo_image_surface_get_stride(canvas.surface);
-    const unsigned char* data = cairo_image_surface_get_data(canvas.surface);
-    image.gray.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-    for (int row = 0; row < image.height; ++row) {
-        const auto* pixel = reinterpret_cast<const uint32_t*>(data + row * stride);
-        for (int column = 0; column < image.width; ++column) {
-            const uint32_t rgb = pixel[column];
-            const uint32_t sum = ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
-            image.gray[static_cast<size_t>(row) * static_cast<size_t>(image.width) +
-                       static_cast<size_t>(column)] = static_cast<uint8_t>(sum / 3);
-        }
-    }
-    for (int i = 1; i < copies; ++i)
-        canvas.images->push_back(image);
-    canvas.images->push_back(std::move(image));
-    destroyDrawing(canvas);
-}
-
-void beginPage(RenderCanvas& canvas, const PclPageFormat& page)
-{
-    if (canvas.pdf != nullptr)
-        beginPdfPage(*canvas.pdf, page.width, page.height);
-    else
-        beginImagePage(canvas, page);
-}
-
-void endPage(RenderCanvas& canvas, int copies)
-{
-    canvas.pages += copies;
-    if (canvas.pdf != nullptr)
-        endPdfPage(*canvas.pdf, copies);
-    else
-        endImagePage(canvas, copies);
+    canvas.drawing.operations->fillBox(canvas.drawing.state, box);
 }
 
 bool drawingFailed(const RenderCanvas& canvas)
 {
-    return canvas.status != kRenderOk || (canvas.pdf != nullptr && pdfSurfaceFailed(*canvas.pdf));
+    return canvas.status != kRenderOk || canvas.drawing.operations->failed(canvas.drawing.state);
 }
 
 void drawOp(void* context, const PclOp& op)
@@ -265,24 +150,25 @@ void drawOp(void* context, const PclOp& op)
     RenderCanvas& canvas = *static_cast<RenderCanvas*>(context);
     if (drawingFailed(canvas))
         return;
+    const PageSurface& drawing = canvas.drawing;
     switch (op.kind) {
-    case PclOpKind::PageBegin: beginPage(canvas, op.page); break;
-    case PclOpKind::Text: drawText(canvas, op); break;
+    case PclOpKind::PageBegin:
+        drawing.operations->beginPage(drawing.state, op.page.width, op.page.height);
+        return;
+    case PclOpKind::Text: drawText(canvas, op); return;
     case PclOpKind::Rectangle:
-    case PclOpKind::Underline: drawRectangle(canvas, op); break;
-    case PclOpKind::PageEnd: endPage(canvas, op.copies); return;
+    case PclOpKind::Underline: drawRectangle(canvas, op); return;
+    case PclOpKind::PageEnd:
+        canvas.pages += op.copies;
+        drawing.operations->endPage(drawing.state, op.copies);
+        return;
     }
-    if (canvas.cr != nullptr && cairo_status(canvas.cr) != CAIRO_STATUS_SUCCESS)
-        fail(canvas, kRenderFailed, cairo_status_to_string(cairo_status(canvas.cr)));
 }
 
 // Releases a canvas, abandoning a PDF that was not finished.
 void destroyCanvas(RenderCanvas* canvas)
 {
-    destroyDrawing(*canvas);
-    for (cairo_font_face_t* face : canvas->cairoFaces)
-        if (face != nullptr)
-            cairo_font_face_destroy(face);
+    canvas->pdf.reset();
     destroyFontFaces(canvas->fonts);
     delete canvas;
 }
@@ -306,7 +192,7 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
     RenderCanvas& canvas = *render.canvas;
     if (loadFonts(canvas) == kRenderOk) {
         canvas.pdf = std::make_unique<PdfSurface>();
-        if (!openPdfSurface(*canvas.pdf, sink, sinkContext, canvas.fonts))
+        if (!openPdfSurface(*canvas.pdf, sink, sinkContext, canvas.fonts, canvas.drawing))
             fail(canvas, kRenderFailed, "the PDF cannot be started (compression)");
     }
     render.status = canvas.status;
@@ -352,13 +238,16 @@ int renderPclImages(std::string_view job, double dotsPerInch, std::vector<PageIm
                     std::string& error)
 {
     CanvasHandle canvas = newCanvas();
-    canvas->images = &pages;
-    canvas->dotsPerInch = dotsPerInch;
+    ImageSurface images;
     if (loadFonts(*canvas) == kRenderOk) {
+        canvas->drawing = imagePageSurface(images, canvas->fonts, pages, dotsPerInch);
         PclInterpreter pcl;
         startPcl(pcl, drawOp, canvas.get());
         feedPcl(pcl, job.data(), job.size());
         finishPcl(pcl);
+        if (!images.error.empty())
+            fail(*canvas, kRenderFailed, images.error);
+        destroyImageSurface(images);
     }
     error = canvas->error;
     return canvas->status;

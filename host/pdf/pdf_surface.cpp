@@ -205,28 +205,14 @@ void writeInfo(PdfSurface& surface)
     endPdfObject(surface.file);
 }
 
-}  // namespace
-
-bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
-                    const FontFaces& faces)
+void beginPdfPage(void* state, double width, double height)
 {
-    if (!startPdfFile(surface.file, sink, sinkContext))
-        return false;
-    surface.fonts.faces = &faces;
-    surface.catalog = newPdfObject(surface.file);
-    surface.info = newPdfObject(surface.file);
-    surface.pageTree = newPdfObject(surface.file);
-    surface.resources = newPdfObject(surface.file);
-    return true;
+    startPage(*static_cast<PdfSurface*>(state), width, height);
 }
 
-void beginPdfPage(PdfSurface& surface, double width, double height)
+void drawPdfGlyphs(void* state, const GlyphRun& run)
 {
-    startPage(surface, width, height);
-}
-
-void drawPdfGlyphs(PdfSurface& surface, const GlyphRun& run)
-{
+    PdfSurface& surface = *static_cast<PdfSurface*>(state);
     if (run.count == 0 || !(run.width > 0) || !(run.height > 0))
         return;
     if (!surface.inText) {
@@ -271,8 +257,9 @@ void drawPdfGlyphs(PdfSurface& surface, const GlyphRun& run)
     surface.penY = y;
 }
 
-void fillPdfBox(PdfSurface& surface, const FilledBox& box)
+void fillPdfBox(void* state, const FilledBox& box)
 {
+    PdfSurface& surface = *static_cast<PdfSurface*>(state);
     endText(surface);
     setBlend(surface, box.darken);
     setGray(surface, box.gray);
@@ -282,7 +269,8 @@ void fillPdfBox(PdfSurface& surface, const FilledBox& box)
     surface.content += "re f\n";
 }
 
-void endPdfPage(PdfSurface& surface, int copies)
+// Writes the page copies times.
+void writePage(PdfSurface& surface, int copies)
 {
     endText(surface);
     PdfFile& file = surface.file;
@@ -308,11 +296,34 @@ void endPdfPage(PdfSurface& surface, int copies)
     surface.pages += copies;
 }
 
+void endPdfPage(void* state, int copies) { writePage(*static_cast<PdfSurface*>(state), copies); }
+
+bool pdfFailed(const void* state) { return static_cast<const PdfSurface*>(state)->file.failed; }
+
+constexpr PageSurfaceOperations kPdfOperations = {beginPdfPage, drawPdfGlyphs, fillPdfBox,
+                                                  endPdfPage, pdfFailed};
+
+}  // namespace
+
+bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
+                    const FontFaces& faces, PageSurface& drawing)
+{
+    drawing = {&kPdfOperations, &surface};
+    if (!startPdfFile(surface.file, sink, sinkContext))
+        return false;
+    surface.fonts.faces = &faces;
+    surface.catalog = newPdfObject(surface.file);
+    surface.info = newPdfObject(surface.file);
+    surface.pageTree = newPdfObject(surface.file);
+    surface.resources = newPdfObject(surface.file);
+    return true;
+}
+
 bool finishPdfSurface(PdfSurface& surface)
 {
     if (surface.pageObjects.empty()) {
         startPage(surface, kLetterWidth / kPointsPerDot, kLetterHeight / kPointsPerDot);
-        endPdfPage(surface, 1);
+        writePage(surface, 1);
         surface.pages = 0;
     }
     const bool fonts = writePdfFonts(surface.file, surface.fonts);

@@ -2,8 +2,7 @@
 // operators (one string of one-byte codes a run, the next row reached by a relative
 // move), deflated and written when the page ends; copies of a sheet share its content.
 // The fonts, the page tree and the document's catalog follow the last page.
-// Operations: openPdfSurface, beginPdfPage, drawPdfGlyphs, fillPdfBox, endPdfPage,
-// finishPdfSurface.
+// Operations: openPdfSurface (giving its PageSurface), finishPdfSurface.
 #pragma once
 
 #include "host/pdf/page_drawing.h"
@@ -44,14 +43,11 @@ struct PdfSurface {
     double penY = 0;
 };
 
-// Starts the PDF on sink, drawing with faces' glyphs. False when it cannot start.
+// Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's
+// page operations. False when it cannot start. It fails (drawing's failed) once the sink
+// refuses bytes.
 bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
-                    const FontFaces& faces);
-void beginPdfPage(PdfSurface& surface, double width, double height);
-void drawPdfGlyphs(PdfSurface& surface, const GlyphRun& run);
-void fillPdfBox(PdfSurface& surface, const FilledBox& box);
-// Writes the page copies times.
-void endPdfPage(PdfSurface& surface, int copies);
+                    const FontFaces& faces, PageSurface& drawing);
 // Completes the PDF (a blank page when it has none: a PDF holds at least one). False
 // when the sink did not take all of it or a font could not be embedded.
 bool finishPdfSurface(PdfSurface& surface);
