@@ -68,7 +68,8 @@ void sayWriteFailure(ListingRun& run, std::string_view what, std::string_view na
 }
 
 // Ends the PDF rendering, if there is one: its last bytes reach its file or job. Says how
-// many sequences it skipped as unknown. Returns the rendering's status (kRenderOk without).
+// many sequences it skipped as unknown, and how many marks its pages could not hold.
+// Returns the rendering's status (kRenderOk without).
 int finishRendering(ListingRun& run)
 {
     if (run.pdf == nullptr)
@@ -79,6 +80,13 @@ int finishRendering(ListingRun& run)
         say(run, "\nPDF rendering: ");
         putSigned(run.console, skipped);
         say(run, skipped == 1 ? " unknown PCL sequence skipped" : " unknown PCL sequences skipped");
+    }
+    const int64_t dropped = run.pdf->droppedMarks;
+    if (dropped > 0) {
+        say(run, "\nPDF rendering: ");
+        putSigned(run.console, dropped);
+        say(run, dropped == 1 ? " mark not drawn, past what a page holds"
+                              : " marks not drawn, past what a page holds");
     }
     return status;
 }

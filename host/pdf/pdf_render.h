@@ -18,8 +18,10 @@
 // subset at the end, with the map from its codes to characters, so that the text can be
 // searched and copied. pagesWritten 0 after the finish means the job printed nothing (the
 // PDF then holds one blank page, as a PDF must hold one); skippedSequences counts the
-// escape sequences a LaserJet II would not know. Every code other than kRenderOk comes
-// with a text in error.
+// escape sequences a LaserJet II would not know, droppedMarks the marks that a page could
+// not hold (a page draws at most kPageMarkLimit marks; a glyph struck again on its cell,
+// or a rule filled again alike, is drawn once and not counted). Every code other than kRenderOk
+// comes with a text in error.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -57,6 +59,7 @@ struct PdfRender {
     int64_t pagesWritten = 0;      // pages of the PDF, copies included (0: the job
                                    // printed nothing, and the PDF holds one blank page)
     int64_t skippedSequences = 0;  // escape sequences the printer would not know
+    int64_t droppedMarks = 0;      // marks not drawn: past the limit of a page's marks
     const PdfRenderOperations* operations = nullptr;  // set by the loader's open
 };
 
@@ -69,8 +72,8 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext);
 bool pdfRenderWrite(void* render, const char* bytes, size_t count);
 
 // Ends the job (a last sheet with marks is printed), completes the PDF and delivers the
-// last of it to the sink. Returns the render's status; pagesWritten and skippedSequences
-// are final. The render can be opened again afterwards.
+// last of it to the sink. Returns the render's status; pagesWritten, skippedSequences
+// and droppedMarks are final. The render can be opened again afterwards.
 int finishPdfRender(PdfRender& render);
 
 // A page drawn into memory: gray levels, 0 black to 255 white, row after row.

@@ -108,6 +108,30 @@ TEST_F(PdfOutputJob, SkippedSequencesAreSaidInOneLine)
         << console;
 }
 
+// Marks that a page cannot hold are said in one line. In raw printer mode the lines of a
+// file are the lines of a page: each of these 14 lines strikes the 94 printable
+// characters on each of its 78 cells, with a space from one cell to the next (a glyph
+// too): 14 * (78 * 94 + 77) = 103726 distinct marks on one page, 3726 more than a page
+// holds.
+TEST_F(PdfOutputJob, MarksPastAPagesLimitAreSaidInOneLine)
+{
+    std::string cell;
+    for (char c = 33; c <= 126; ++c)
+        cell += std::string(1, c) + "\b";
+    std::string line;
+    for (int i = 0; i < 78; ++i)
+        line += (i > 0 ? " " : "") + cell;
+    std::string text;
+    for (int i = 0; i < 14; ++i)
+        text += line + "\n";
+    write("M.TXT", text);
+    job({"PRINTER=", "M.TXT"}, "m.pdf");
+    EXPECT_EQ(status, 0) << console;
+    EXPECT_NE(console.find("\nPDF rendering: 3726 marks not drawn, past what a page holds\n"),
+              std::string::npos)
+        << console;
+}
+
 TEST_F(PdfOutputJob, AFileThatCannotBeWrittenEndsWithStatus255)
 {
     write("A.TXT", "abc\n");

@@ -295,6 +295,57 @@ TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
     expectBars(fromImage, bars);
 }
 
+// A character struck again and again on its cell is drawn once: the page shows what one
+// stroke shows, on the PDF and on the images, and nothing is dropped for the limit.
+TEST_F(PdfJob, ACharacterStruckAgainOnItsCellIsDrawnOnce)
+{
+    std::string struck = "\033E";
+    for (int i = 0; i < 300000; ++i)
+        struck += "A\b";
+    struck += "A\f";
+    std::string pages[2];
+    for (int i = 0; i < 2; ++i) {
+        PdfOutput out;
+        PdfRender render;
+        ASSERT_EQ(renderPdf(i == 0 ? std::string_view("\033EA\f") : std::string_view(struck), out,
+                            render),
+                  kRenderOk);
+        EXPECT_EQ(render.droppedMarks, 0);
+        EXPECT_LT(out.bytes.size(), 20000u);
+        const std::string path = savePdf(out.bytes, "struck" + std::to_string(i) + ".pdf");
+        expectValid(path);
+        tool({"pdftoppm", "-r", "100", "-gray", "-singlefile", path,
+              (folder / ("struck" + std::to_string(i))).string()});
+        pages[i] = testsupport::readBytes(folder / ("struck" + std::to_string(i) + ".pgm"));
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+    std::vector<PageImage> once, again;
+    std::string error;
+    ASSERT_EQ(renderPclImages("\033EA\f", 100, once, error), kRenderOk);
+    ASSERT_EQ(renderPclImages(struck, 100, again, error), kRenderOk);
+    ASSERT_EQ(once.size(), 1u);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(once[0].gray, again[0].gray);
+}
+
+// A page draws at most 100000 marks; the rest are counted. Rows of 960 characters at 2.5
+// dots each (HMI 1/120 inch) fill the 2400-dot logical page; 105 of them, 6.25 dots apart
+// (VMI 1/48 inch, no perforation skip), put 100800 distinct marks on one page. The next
+// page starts afresh.
+TEST(PdfRenderResult, MarksPastAPagesLimitAreDroppedAndCounted)
+{
+    const std::string row = std::string(960, 'x') + "\r\n";
+    std::string job = "\033E\033&k1H\033&l1C\033&l0L";
+    for (int i = 0; i < 105; ++i)
+        job += row;
+    job += "\f" + row + "\f";
+    PdfOutput out;
+    PdfRender render;
+    ASSERT_EQ(renderPdf(job, out, render), kRenderOk);
+    EXPECT_EQ(render.pagesWritten, 2);
+    EXPECT_EQ(render.droppedMarks, 800);
+}
+
 TEST(PdfRenderResult, AJobThatPrintsNothingHasNoPages)
 {
     PdfOutput out;
