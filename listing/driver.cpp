@@ -6,6 +6,7 @@
 #include "host/dos/clock.h"
 #include "host/dos/dir_search.h"
 #include "host/pdf/pdf_render.h"
+#include "host/pdf/system_paper.h"
 #include "host/printer/printer_formats.h"
 #include "host/printer/printer_spool.h"
 #include "listing/formatter.h"
@@ -274,6 +275,7 @@ bool openPdfOutput(ListingRun& run, PdfRender& render)
 {
     run.pdfFile = std::move(run.printer);
     streamSetTextMode(run.pdfFile, false);
+    render.paper = systemPaper();
     openNullStream(run.printer);
     return startRendering(run, render, writeToFile, &run.pdfFile);
 }

@@ -44,7 +44,7 @@ bool collect(void* context, const char* bytes, size_t count)
 // leak checker cannot follow while they are held).
 FontFaces* loadedFonts = nullptr;
 
-const FontFaces& fonts() { return *loadedFonts; }
+FontFaces& fonts() { return *loadedFonts; }
 
 void releaseFonts()
 {

@@ -6,6 +6,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -100,6 +101,64 @@ bool measureFace(FontFaces& fonts)
     return true;
 }
 
+// The first font that has character among those fontconfig ranks for a monospace font
+// with it. Null when none has it.
+FcPattern* findFallback(FcConfig* config, char32_t character)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, character);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcPattern* found = nullptr;
+    for (int i = 0; sorted != nullptr && i < sorted->nfont && found == nullptr; ++i) {
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
+            FcCharSetHasChar(has, character))
+            found = FcFontRenderPrepare(config, pattern, sorted->fonts[i]);
+    }
+    if (sorted != nullptr)
+        FcFontSetDestroy(sorted);
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+bool sameFile(const FcPattern* a, const FcPattern* b)
+{
+    FcChar8* fileA = nullptr;
+    FcChar8* fileB = nullptr;
+    int indexA = 0, indexB = 0;
+    FcPatternGetInteger(a, FC_INDEX, 0, &indexA);
+    FcPatternGetInteger(b, FC_INDEX, 0, &indexB);
+    return FcPatternGetString(a, FC_FILE, 0, &fileA) == FcResultMatch &&
+           FcPatternGetString(b, FC_FILE, 0, &fileB) == FcResultMatch && indexA == indexB &&
+           strcmp(reinterpret_cast<const char*>(fileA), reinterpret_cast<const char*>(fileB)) == 0;
+}
+
+// The face of a font found for a character: one already read, or read now (taking found
+// over). kNoFace when it cannot be read or lacks the character after all.
+size_t addFace(FontFaces& fonts, FcPattern* found, char32_t character)
+{
+    for (size_t face = 0; face < fonts.faces.size(); ++face)
+        if (fonts.faces[face] != nullptr && sameFile(fonts.faces[face]->pattern, found)) {
+            FcPatternDestroy(found);
+            return glyphOf(*fonts.faces[face], character) != 0 ? face : kNoFace;
+        }
+    std::unique_ptr<FontFace> face = openFace(found);
+    if (face == nullptr || glyphOf(*face, character) == 0) {
+        if (face != nullptr)
+            destroyFace(*face);
+        return kNoFace;
+    }
+    fonts.faces.push_back(std::move(face));
+    return fonts.faces.size() - 1;
+}
+
 }  // namespace
 
 int loadFontFaces(FontFaces& fonts, std::string& error)
@@ -154,4 +213,38 @@ uint32_t glyphOf(const FontFace& face, char32_t character)
 int glyphAdvance(const FontFace& face, uint32_t glyph)
 {
     return hb_font_get_glyph_h_advance(face.font, glyph);
+}
+
+size_t faceFor(FontFaces& fonts, char32_t character, bool bold)
+{
+    if (bold && glyphOf(*fonts.faces[fonts.boldFace], character) != 0)
+        return fonts.boldFace;
+    if (glyphOf(*fonts.faces[kRegularFace], character) != 0)
+        return kRegularFace;
+    const auto known = fonts.fallbacks.find(character);
+    size_t face = kNoFace;
+    if (known != fonts.fallbacks.end()) {
+        face = known->second;
+    } else {
+        FcPattern* found = findFallback(fonts.config, character);
+        face = found != nullptr ? addFace(fonts, found, character) : kNoFace;
+        fonts.fallbacks[character] = face;
+    }
+    if (face != kNoFace)
+        return face;
+    return bold ? fonts.boldFace : kRegularFace;
+}
+
+bool glyphBox(const FontFace& face, uint32_t glyph, double& left, double& bottom, double& right,
+              double& top)
+{
+    hb_glyph_extents_t extents{};
+    if (!hb_font_get_glyph_extents(face.font, glyph, &extents) || extents.width == 0)
+        return false;
+    const double unit = face.unitsPerEm;
+    left = extents.x_bearing / unit;
+    right = (extents.x_bearing + extents.width) / unit;
+    top = extents.y_bearing / unit;
+    bottom = (extents.y_bearing + extents.height) / unit;
+    return true;
 }

@@ -60,6 +60,8 @@ void beginImagePage(void* state, double width, double height)
 void drawImageGlyphs(void* state, const GlyphRun& run)
 {
     ImageSurface& surface = *static_cast<ImageSurface*>(state);
+    if (run.invisible)
+        return;
     cairo_set_font_face(surface.cr, cairoFace(surface, run.face));
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(&matrix, run.width, run.height);

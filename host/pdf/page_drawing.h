@@ -22,6 +22,7 @@ struct GlyphRun {
     double height = 0;   // and up (lower than width where rows are tight)
     const PageGlyph* glyphs = nullptr;
     size_t count = 0;
+    bool invisible = false;  // text for searching only: its cells are drawn otherwise
 };
 
 struct FilledBox {

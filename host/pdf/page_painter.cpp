@@ -2,6 +2,8 @@
 // symbol set and weight, runs cut where the page's marks leave glyphs out.
 #include "host/pdf/page_painter.h"
 
+#include "host/pdf/box_drawing.h"
+
 #include <algorithm>
 
 namespace {
@@ -31,18 +33,43 @@ void chooseScale(PagePainter& painter, const PclOp& op)
     painter.scaleHeight = height;
 }
 
-const CachedGlyph& glyphFor(PagePainter& painter, PclSymbolSet set, bool bold, unsigned char byte)
+const CachedGlyph& glyphFor(PagePainter& painter, PclSymbolSet set, bool bold, unsigned char byte,
+                            char32_t character)
 {
     CachedGlyph& cached = painter.cache[static_cast<size_t>(set)][bold ? 1 : 0][byte];
     if (cached.known)
         return cached;
-    const FontFaces& fonts = *painter.fonts;
-    const char32_t c = pclCharacter(set, byte);
-    cached.face = bold ? fonts.boldFace : kRegularFace;
-    cached.glyph.character = c == 0 ? U' ' : c;
+    FontFaces& fonts = *painter.fonts;
+    cached.glyph.character = character == 0 ? U' ' : character;
+    cached.face = faceFor(fonts, cached.glyph.character, bold);
     cached.glyph.glyph = glyphOf(*fonts.faces[cached.face], cached.glyph.character);
+    cached.boxes = drawnAsBoxes(cached.glyph.character);
     cached.known = true;
     return cached;
+}
+
+// Whether face's full block reaches every edge of a cell of op's size (within half a dot),
+// so that its box drawing glyphs join from cell to cell.
+bool fillsCells(PagePainter& painter, size_t face, const PclOp& op)
+{
+    if (painter.fillKnown && painter.fillFace == face && painter.fillAdvance == op.advance &&
+        painter.fillSpacing == op.lineSpacing)
+        return painter.fills;
+    const FontFace& font = *painter.fonts->faces[face];
+    double left = 0, bottom = 0, right = 0, top = 0;
+    const bool inked = glyphBox(font, glyphOf(font, U'\u2588'), left, bottom, right, top);
+    const double above = kPclBaselineShare * op.lineSpacing;
+    const double below = op.lineSpacing - above;
+    constexpr double kSlack = 0.5;
+    painter.fills = inked && left * painter.scaleWidth <= kSlack &&
+                    right * painter.scaleWidth >= op.advance - kSlack &&
+                    top * painter.scaleHeight >= above - kSlack &&
+                    -bottom * painter.scaleHeight >= below - kSlack;
+    painter.fillKnown = true;
+    painter.fillFace = face;
+    painter.fillAdvance = op.advance;
+    painter.fillSpacing = op.lineSpacing;
+    return painter.fills;
 }
 
 // Draws the glyphs of run that the page's marks keep, in runs of neighbouring cells.
@@ -67,26 +94,68 @@ void drawKept(PagePainter& painter, const GlyphRun& run)
     }
 }
 
-// One glyph per character, each at its own column.
+// The glyphs of run from first on that share its face and visibility.
+size_t partEnd(const PagePainter& painter, size_t first, size_t count)
+{
+    size_t end = first + 1;
+    while (end < count && painter.faces[end] == painter.faces[first] &&
+           painter.invisible[end] == painter.invisible[first])
+        ++end;
+    return end;
+}
+
+// The boxes of the cells whose characters are drawn as boxes; those characters become
+// invisible text.
+void drawCellBoxes(PagePainter& painter, const PclOp& op)
+{
+    painter.boxes.clear();
+    for (size_t i = 0; i < op.text.size(); ++i) {
+        if (!painter.invisible[i])
+            continue;
+        const CharacterCell cell{op.x + static_cast<double>(i) * op.advance,
+                                 op.y - kPclBaselineShare * op.lineSpacing, op.advance,
+                                 op.lineSpacing};
+        appendCellBoxes(painter.glyphs[i].character, cell, painter.boxes);
+    }
+    for (const FilledBox& box : painter.boxes)
+        if (admitBox(painter.marks, box))
+            painter.drawing.operations->fillBox(painter.drawing.state, box);
+}
+
+// One glyph per character, each at its own column, in runs of one face.
 void drawText(PagePainter& painter, const PclOp& op)
 {
     chooseScale(painter, op);
     const bool bold = op.strokeWeight > 0;
+    const size_t count = op.text.size();
+    bool anyBoxes = false;
+    for (size_t i = 0; i < count; ++i) {
+        const CachedGlyph& cached =
+            glyphFor(painter, op.symbolSet, bold, static_cast<unsigned char>(op.text[i]),
+                     i < op.characters.size() ? op.characters[i] : 0);
+        painter.glyphs[i] = cached.glyph;
+        painter.faces[i] = cached.face;
+        painter.invisible[i] = cached.boxes && op.advance > 0 && op.lineSpacing > 0 &&
+                               !fillsCells(painter, cached.face, op);
+        anyBoxes = anyBoxes || painter.invisible[i];
+    }
+    if (anyBoxes)
+        drawCellBoxes(painter, op);
     GlyphRun run;
-    run.x = op.x;
     run.y = op.y;
     run.advance = op.advance;
     run.width = painter.scaleWidth;
     run.height = painter.scaleHeight;
-    run.glyphs = painter.glyphs;
-    run.count = op.text.size();
-    for (size_t i = 0; i < op.text.size(); ++i) {
-        const CachedGlyph& cached =
-            glyphFor(painter, op.symbolSet, bold, static_cast<unsigned char>(op.text[i]));
-        painter.glyphs[i] = cached.glyph;
-        run.face = cached.face;
+    for (size_t first = 0; first < count;) {
+        const size_t end = partEnd(painter, first, count);
+        run.face = painter.faces[first];
+        run.invisible = painter.invisible[first];
+        run.x = op.x + static_cast<double>(first) * op.advance;
+        run.glyphs = painter.glyphs + first;
+        run.count = end - first;
+        drawKept(painter, run);
+        first = end;
     }
-    drawKept(painter, run);
 }
 
 // Rules add their dots to what lies below: the darker of the two shows (two bars of one
@@ -112,8 +181,7 @@ void drawRectangle(PagePainter& painter, const PclOp& op)
 
 }  // namespace
 
-void startPainter(PagePainter& painter, const FontFaces& fonts, PageSurface drawing,
-                  size_t markLimit)
+void startPainter(PagePainter& painter, FontFaces& fonts, PageSurface drawing, size_t markLimit)
 {
     painter.fonts = &fonts;
     painter.drawing = drawing;
@@ -125,6 +193,7 @@ void startPainter(PagePainter& painter, const FontFaces& fonts, PageSurface draw
             for (CachedGlyph& cached : weights)
                 cached.known = false;
     painter.scaleChosen = false;
+    painter.fillKnown = false;
 }
 
 void paintPclOp(void* context, const PclOp& op)

@@ -79,7 +79,9 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
         render.canvas.reset();
         return render.status;
     }
-    startPcl(render.pcl, paintPclOp, &canvas.painter);
+    startPcl(render.pcl, paintPclOp, &canvas.painter, pclPageSize(render.paper));
+    canvas.pdf->blankWidth = render.pcl.env.format.width;
+    canvas.pdf->blankHeight = render.pcl.env.format.height;
     return kRenderOk;
 }
 

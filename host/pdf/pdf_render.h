@@ -25,6 +25,7 @@
 #pragma once
 
 #include "host/dos/streams.h"
+#include "host/pdf/paper.h"
 #include "render/pcl_interpreter.h"
 
 #include <cstdint>
@@ -52,6 +53,9 @@ struct RenderCanvasDeleter {
 struct PdfRenderOperations;  // the loaded back end's operations
 
 struct PdfRender {
+    PdfPaper paper = PdfPaper::Letter;  // the paper in the printer, set before the open: a
+                                        // job's sheets are its size, their content where a
+                                        // PCL printer puts it on that paper
     PclInterpreter pcl;
     std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas;
     int status = kRenderOk;

@@ -12,10 +12,8 @@
 namespace {
 
 constexpr double kPointsPerDot = 72.0 / 300.0;
-constexpr int kPlaces = 3;            // decimals of boxes' corners and colours, in points
-constexpr int kScalePlaces = 6;       // decimals of text positions and scales
-constexpr double kLetterWidth = 612;  // points: the blank page of a PDF without pages
-constexpr double kLetterHeight = 792;
+constexpr int kPlaces = 3;       // decimals of boxes' corners and colours, in points
+constexpr int kScalePlaces = 6;  // decimals of text positions and scales
 
 void appendNumbers(std::string& out, std::initializer_list<double> values, int places)
 {
@@ -155,6 +153,7 @@ void startPage(PdfSurface& surface, double width, double height)
     surface.darken = false;
     surface.gray = 0;
     surface.fontPage = -1;
+    surface.invisibleText = false;
     surface.lineSet = false;
     surface.penSet = false;
 }
@@ -223,6 +222,10 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
     }
     setGray(surface, 0);
     setBlend(surface, false);
+    if (surface.invisibleText != run.invisible) {
+        surface.content += run.invisible ? "3 Tr\n" : "0 Tr\n";
+        surface.invisibleText = run.invisible;
+    }
     const double across = run.width * kPointsPerDot;
     const double up = run.height * kPointsPerDot;
     const double advance = run.advance * kPointsPerDot;
@@ -322,7 +325,7 @@ bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
 bool finishPdfSurface(PdfSurface& surface)
 {
     if (surface.pageObjects.empty()) {
-        startPage(surface, kLetterWidth / kPointsPerDot, kLetterHeight / kPointsPerDot);
+        startPage(surface, surface.blankWidth, surface.blankHeight);
         writePage(surface, 1);
         surface.pages = 0;
     }

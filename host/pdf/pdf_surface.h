@@ -21,6 +21,8 @@ struct PdfSurface {
     int resources = 0;
     std::vector<int> pageObjects;
     int64_t pages = 0;
+    double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
+    double blankHeight = 3300;
 
     // The page being drawn, and the state its content has set so far.
     std::string content;
@@ -32,8 +34,9 @@ struct PdfSurface {
     bool inText = false;
     bool darken = false;
     double gray = 0;
-    int64_t fontPage = -1;  // the code page Tf set
-    bool lineSet = false;   // the text line matrix: its scale and origin, in points
+    int64_t fontPage = -1;       // the code page Tf set
+    bool invisibleText = false;  // the text rendering mode is 3 (invisible)
+    bool lineSet = false;        // the text line matrix: its scale and origin, in points
     double lineAcross = 0;
     double lineUp = 0;
     double lineX = 0;

@@ -4,7 +4,9 @@
 // with status 255 and a console line, and skipped printer sequences are reported.
 #include "render_fixture.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -130,6 +132,54 @@ TEST_F(PdfOutputJob, MarksPastAPagesLimitAreSaidInOneLine)
     EXPECT_NE(console.find("\nPDF rendering: 3726 marks not drawn, past what a page holds\n"),
               std::string::npos)
         << console;
+}
+
+// The sheets are the system's paper as libpaper names it (PAPERSIZE, then the file that
+// PAPERCONF names), in landscape: Letter is 792 by 612 points, Legal 1008 by 612, A4
+// 841.68 by 595.2 (3507 by 2480 dots); Letter when none is set or for another paper.
+// The content keeps its distance from the top left corner as a PCL printer places it:
+// the logical page begins 60 dots from the left edge on letter, 59 on A4.
+TEST_F(PdfOutputJob, TheSheetsAreTheSystemsPaper)
+{
+    write("A.TXT", "abc\n");
+    std::ofstream(folder / "papersize") << "a4\n";
+    const std::string own = path("papersize"), missing = path("no-papersize");
+    const struct {
+        std::optional<std::string> size;
+        std::string conf;
+        const char* sheet;
+        double shift;  // points from the letter sheet's header
+    } cases[] = {
+        {"letter", own, "Page size:       792 x 612 pts (letter)", 0},
+        {"a4", missing, "Page size:       841.68 x 595.2 pts (A4)", -0.24},
+        {"A4", missing, "Page size:       841.68 x 595.2 pts (A4)", -0.24},
+        {std::nullopt, own, "Page size:       841.68 x 595.2 pts (A4)", -0.24},
+        {"legal", own, "Page size:       1008 x 612 pts", 0},
+        {"a5", missing, "Page size:       792 x 612 pts (letter)", 0},
+        {std::nullopt, missing, "Page size:       792 x 612 pts (letter)", 0},
+    };
+    double letterLeft = 0, letterTop = 0;
+    for (const auto& c : cases) {
+        const testsupport::ScopedVariable size{"PAPERSIZE", c.size};
+        const testsupport::ScopedVariable conf{"PAPERCONF", c.conf};
+        job({"A.TXT"}, "list.pdf");
+        ASSERT_EQ(status, 0) << console;
+        const std::string info = tool({"pdfinfo", path("list.pdf")});
+        EXPECT_NE(info.find(c.sheet), std::string::npos) << c.size.value_or("-") << "\n" << info;
+        double left = 0, top = 0;
+        const std::string box = tool({"pdftotext", "-bbox", path("list.pdf"), "-"});
+        const size_t word = box.find("<word ");
+        ASSERT_NE(word, std::string::npos) << box;
+        ASSERT_EQ(std::sscanf(box.c_str() + word, "<word xMin=\"%lf\" yMin=\"%lf\"", &left, &top),
+                  2);
+        if (c.size == std::optional<std::string>("letter")) {
+            letterLeft = left;
+            letterTop = top;
+        }
+        ASSERT_GT(letterLeft, 0);
+        EXPECT_NEAR(left, letterLeft + c.shift, 0.01) << c.size.value_or("-");
+        EXPECT_NEAR(top, letterTop, 0.01) << c.size.value_or("-");
+    }
 }
 
 TEST_F(PdfOutputJob, AFileThatCannotBeWrittenEndsWithStatus255)

@@ -267,6 +267,69 @@ TEST_F(PdfJob, TheTextComesBackFromItsCodesAndItsFonts)
     EXPECT_LT(std::filesystem::file_size(path), 40000u);
 }
 
+// Windows Latin 1 and PC-8 print their own characters, which come back as the text of the
+// page; a character that the monospace font lacks (Roman-8's modifier grave accent) is
+// drawn from a font that has it.
+TEST_F(PdfJob, TheSymbolSetsPrintTheirOwnCharacters)
+{
+    const std::string path =
+        checkedPdf("\033E\033(19Unaïve caf\xe9 \x80 \x93quoted\x94 \x85\r\n"
+                   "\033(10U\xe0\xe1\xe2\xe3\xe4 \xc9\xcd\xcd\xbb \xc0\xc4\xd9 "
+                   "\xb0\xdb\r\n"
+                   "\033(8U\xa9\f");
+    const std::string text = tool({"pdftotext", path, "-"});
+    for (const char* expected : {"café \u20ac \u201cquoted\u201d \u2026",
+                                 "\u03b1\u00df\u0393\u03c0\u03a3 \u2554\u2550\u2550\u2557 "
+                                 "\u2514\u2500\u2518 \u2591\u2588",
+                                 "\u02cb"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const std::string fonts = tool({"pdffonts", path});
+    EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("NotoSansMono"), std::string::npos) << fonts;
+}
+
+// Box drawing lines join from cell to cell, down the rows too, at a listing's spacing
+// (7/120 inch a column, 5.14/48 inch a row, in landscape): a box of PC-8's light lines
+// whose corners' centres lie at columns 0 and 11 and rows 0 and 4. A letter landscape
+// page's logical page begins 60 dots from the left edge; the first row's baseline lies
+// 187.5 dots down, its top 3/4 of the row above that.
+TEST_F(PdfJob, BoxDrawingLinesJoinFromCellToCell)
+{
+    std::string job = "\033E\033&l1O\033(s17H\033&l5.14C\033&k7H\033(10U\xda" +
+                      std::string(10, '\xc4') + "\xbf\r\n";
+    for (int i = 0; i < 3; ++i)
+        job += "\xb3" + std::string(10, ' ') + "\xb3\r\n";
+    job += "\xc0" + std::string(10, '\xc4') + "\xd9\f";
+    constexpr double kColumn = 17.5, kRow = 32.125;
+    const double top = 187.5 - 0.75 * kRow + kRow / 2;  // the centre of the first row
+    const double left = 60 + kColumn / 2;
+    const auto darkest = [](const Gray& image, int x0, int x1, int y0, int y1) {
+        int found = 255;
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y)
+                found = std::min(found, image.at(x, y));
+        return found;
+    };
+    const auto expectJoined = [&](const Gray& image, const char* surface) {
+        const int y = static_cast<int>(top), x = static_cast<int>(left);
+        for (int along = x; along <= static_cast<int>(left + 11 * kColumn); ++along)
+            ASSERT_LT(darkest(image, along, along, y - 1, y + 1), 100) << surface << " x " << along;
+        for (int down = y; down <= static_cast<int>(top + 4 * kRow); ++down)
+            ASSERT_LT(darkest(image, x - 1, x + 1, down, down), 100) << surface << " y " << down;
+    };
+    tool({"pdftoppm", "-r", "300", "-gray", "-singlefile", checkedPdf(job),
+          (folder / "box").string()});
+    const std::string pgm = testsupport::readBytes(folder / "box.pgm");
+    Gray fromPdf;
+    ASSERT_TRUE(parsePgm(pgm, fromPdf));
+    expectJoined(fromPdf, "PDF");
+    std::vector<PageImage> pages;
+    std::string error;
+    ASSERT_EQ(renderPclImages(job, 300, pages, error), kRenderOk) << error;
+    ASSERT_EQ(pages.size(), 1u);
+    expectJoined(Gray{pages[0].width, pages[0].height, pages[0].gray.data()}, "image");
+}
+
 TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
 {
     write("A.TXT", "abc\nsecond line\n");
