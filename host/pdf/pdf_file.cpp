@@ -101,6 +101,13 @@ void beginPdfObject(PdfFile& file, int number)
 
 void endPdfObject(PdfFile& file) { pdfPutText(file, "\nendobj\n"); }
 
+void putPdfObject(PdfFile& file, int number, std::string_view text)
+{
+    beginPdfObject(file, number);
+    pdfPutText(file, text);
+    endPdfObject(file);
+}
+
 void putPdfStream(PdfFile& file, int number, std::string_view dictionary, std::string_view data,
                   PdfPacking packing)
 {
@@ -169,6 +176,12 @@ void pdfAppendInteger(std::string& out, int64_t value)
     if (value < 0)
         digits[--at] = '-';
     out.append(digits + at, sizeof digits - static_cast<size_t>(at));
+}
+
+void pdfAppendReference(std::string& out, int number)
+{
+    pdfAppendInteger(out, number);
+    out += " 0 R";
 }
 
 void pdfAppendNumber(std::string& out, double value, int decimals)

@@ -2,8 +2,8 @@
 // with deflate, and the cross-reference table and trailer at the end. Objects may be
 // written in any order; a number can be taken before its object is written, so that
 // pages can name the page tree and the fonts that are completed at the end.
-// Operations: startPdfFile, newPdfObject, beginPdfObject, endPdfObject, putPdfStream,
-// finishPdfFile; the pdfPut* helpers append text and numbers.
+// Operations: startPdfFile, newPdfObject, beginPdfObject, endPdfObject, putPdfObject,
+// putPdfStream, finishPdfFile; pdfPutText, and the pdfAppend* helpers of numbers.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -38,6 +38,8 @@ int newPdfObject(PdfFile& file);
 // pdfPutText, then endPdfObject.
 void beginPdfObject(PdfFile& file, int number);
 void endPdfObject(PdfFile& file);
+// Writes object number whole: its text between "n 0 obj" and "endobj".
+void putPdfObject(PdfFile& file, int number, std::string_view text);
 enum class PdfPacking : uint8_t {
     Plain,  // as it is
     Fast,   // deflated quickly: the pages' content, most of the file
@@ -59,4 +61,6 @@ void pdfPutText(PdfFile& file, std::string_view text);
 // digits after the point (trailing zeros dropped), an integer, and a hexadecimal string.
 void pdfAppendNumber(std::string& out, double value, int decimals);
 void pdfAppendInteger(std::string& out, int64_t value);
+// Appends a reference to object number: "n 0 R".
+void pdfAppendReference(std::string& out, int number);
 void pdfAppendHex(std::string& out, uint32_t value, int digits);

@@ -175,8 +175,8 @@ void appendDescriptor(std::string& out, const FontFace& face, const std::string&
     out += " /CapHeight ";
     pdfAppendInteger(out, scaled(cap.y_bearing));
     out += " /StemV 80 /FontFile2 ";
-    pdfAppendInteger(out, fontFile);
-    out += " 0 R >>";
+    pdfAppendReference(out, fontFile);
+    out += " >>";
 }
 
 // The widths of the used codes that differ from the most common one, which is the default.
@@ -328,25 +328,20 @@ void writeCodePage(PdfFile& file, const PdfCodePage& page, const Subset& subset,
     const int cidFont = newPdfObject(file);
     std::string text = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " " +
                        kIdentitySystem + " /FontDescriptor ";
-    pdfAppendInteger(text, descriptor);
-    text += " 0 R";
+    pdfAppendReference(text, descriptor);
     appendWidths(text, page);
     text += " /CIDToGIDMap ";
-    pdfAppendInteger(text, map);
-    text += " 0 R >>";
-    beginPdfObject(file, cidFont);
-    pdfPutText(file, text);
-    endPdfObject(file);
+    pdfAppendReference(text, map);
+    text += " >>";
+    putPdfObject(file, cidFont, text);
     text = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding ";
-    pdfAppendInteger(text, encoding);
-    text += " 0 R /DescendantFonts [";
-    pdfAppendInteger(text, cidFont);
-    text += " 0 R] /ToUnicode ";
-    pdfAppendInteger(text, unicode);
-    text += " 0 R >>";
-    beginPdfObject(file, page.fontObject);
-    pdfPutText(file, text);
-    endPdfObject(file);
+    pdfAppendReference(text, encoding);
+    text += " /DescendantFonts [";
+    pdfAppendReference(text, cidFont);
+    text += "] /ToUnicode ";
+    pdfAppendReference(text, unicode);
+    text += " >>";
+    putPdfObject(file, page.fontObject, text);
 }
 
 bool writeFace(PdfFile& file, const PdfFonts& fonts, size_t face, int encoding)
@@ -373,9 +368,7 @@ bool writeFace(PdfFile& file, const PdfFonts& fonts, size_t face, int encoding)
     const int descriptor = newPdfObject(file);
     std::string text;
     appendDescriptor(text, fontFace, name, fontFile);
-    beginPdfObject(file, descriptor);
-    pdfPutText(file, text);
-    endPdfObject(file);
+    putPdfObject(file, descriptor, text);
     for (uint32_t number : codes.pages)
         writeCodePage(file, fonts.pages[number], subset, name, descriptor, encoding);
     return true;
@@ -418,7 +411,7 @@ void appendPdfFontResources(std::string& out, const PdfFonts& fonts)
         out += "/F";
         pdfAppendInteger(out, static_cast<int64_t>(number));
         out += ' ';
-        pdfAppendInteger(out, fonts.pages[number].fontObject);
-        out += " 0 R ";
+        pdfAppendReference(out, fonts.pages[number].fontObject);
+        out += ' ';
     }
 }

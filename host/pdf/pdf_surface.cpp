@@ -163,26 +163,20 @@ void writeTail(PdfSurface& surface)
     std::string text = "<< /Font << ";
     appendPdfFontResources(text, surface.fonts);
     text += ">> /ExtGState << /Gd << /BM /Darken >> /Gn << /BM /Normal >> >> >>";
-    beginPdfObject(surface.file, surface.resources);
-    pdfPutText(surface.file, text);
-    endPdfObject(surface.file);
+    putPdfObject(surface.file, surface.resources, text);
     text = "<< /Type /Pages /Count ";
     pdfAppendInteger(text, static_cast<int64_t>(surface.pageObjects.size()));
     text += " /Kids [";
     for (int page : surface.pageObjects) {
-        pdfAppendInteger(text, page);
-        text += " 0 R ";
+        pdfAppendReference(text, page);
+        text += " ";
     }
     text += "] >>";
-    beginPdfObject(surface.file, surface.pageTree);
-    pdfPutText(surface.file, text);
-    endPdfObject(surface.file);
+    putPdfObject(surface.file, surface.pageTree, text);
     text = "<< /Type /Catalog /Pages ";
-    pdfAppendInteger(text, surface.pageTree);
-    text += " 0 R >>";
-    beginPdfObject(surface.file, surface.catalog);
-    pdfPutText(surface.file, text);
-    endPdfObject(surface.file);
+    pdfAppendReference(text, surface.pageTree);
+    text += " >>";
+    putPdfObject(surface.file, surface.catalog, text);
 }
 
 // The document's information: its producer and creation date (the host clock's, so that
@@ -199,9 +193,7 @@ void writeInfo(PdfSurface& surface)
     if (date[0] != '\0')
         text = text + " /CreationDate (" + date + ")";
     text += " >>";
-    beginPdfObject(surface.file, surface.info);
-    pdfPutText(surface.file, text);
-    endPdfObject(surface.file);
+    putPdfObject(surface.file, surface.info, text);
 }
 
 void beginPdfPage(void* state, double width, double height)
@@ -280,20 +272,18 @@ void writePage(PdfSurface& surface, int copies)
     const int content = newPdfObject(file);
     putPdfStream(file, content, "", surface.content, PdfPacking::Fast);
     std::string page = "<< /Type /Page /Parent ";
-    pdfAppendInteger(page, surface.pageTree);
-    page += " 0 R /MediaBox [0 0 ";
+    pdfAppendReference(page, surface.pageTree);
+    page += " /MediaBox [0 0 ";
     appendNumbers(page, {surface.sheetWidth * kPointsPerDot, surface.sheetHeight * kPointsPerDot},
                   kPlaces);
     page += "] /Resources ";
-    pdfAppendInteger(page, surface.resources);
-    page += " 0 R /Contents ";
-    pdfAppendInteger(page, content);
-    page += " 0 R >>";
+    pdfAppendReference(page, surface.resources);
+    page += " /Contents ";
+    pdfAppendReference(page, content);
+    page += " >>";
     for (int i = 0; i < copies; ++i) {
         const int number = newPdfObject(file);
-        beginPdfObject(file, number);
-        pdfPutText(file, page);
-        endPdfObject(file);
+        putPdfObject(file, number, page);
         surface.pageObjects.push_back(number);
     }
     surface.pages += copies;
