@@ -13,8 +13,8 @@ constexpr double kHalfInch = 150;  // dots
 constexpr double kDotsPerDecipoint = 300.0 / 720.0;
 constexpr double kDotsPerHmiUnit = 2.5;   // HMI is counted in 1/120 inch
 constexpr double kDotsPerVmiUnit = 6.25;  // VMI is counted in 1/48 inch
-constexpr double kBaselineShare = 0.75;   // a row's baseline lies 3/4 of the VMI below its top
-constexpr double kUnderlineOffset = 5;    // dots from the baseline to the underline's top
+constexpr double kBaselineShare = kPclBaselineShare;
+constexpr double kUnderlineOffset = 5;  // dots from the baseline to the underline's top
 constexpr double kUnderlineThickness = 3;
 constexpr double kValueLimit = 32767;  // PCL clamps every value field to this
 constexpr int kMaxCopies = 99;
@@ -59,6 +59,35 @@ constexpr char16_t kRoman8High[96] = {
     0x00BD, 0x00AA, 0x00BA, 0x00AB, 0x25A0, 0x00BB, 0x00B1, 0x0000,  // 248
 };
 
+// Windows Latin 1, codes 128 to 159 (0: no character); from 160 up it is ISO 8859-1.
+constexpr char16_t kWindowsLatinLow[32] = {
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 128
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000,  // 136
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 144
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178,  // 152
+};
+
+// PC-8 (code page 437), codes 128 to 255.
+constexpr char16_t kPc8High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 128
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 136
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 144
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 152
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 160
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 168
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 176
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 184
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 192
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 200
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 208
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 216
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 224
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 232
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248
+};
+constexpr char32_t kPc8House = 0x2302;  // code 127 of PC-8
+
 double pageLength(const PclInterpreter& pcl) { return pcl.env.format.height; }
 double firstLine(const PclEnvironment& env) { return env.topMargin + kBaselineShare * env.vmi; }
 
@@ -79,11 +108,7 @@ void beginPage(PclInterpreter& pcl)
     pcl.pageBegun = true;
 }
 
-bool blankCharacter(PclSymbolSet set, unsigned char byte)
-{
-    const char32_t c = pclCharacter(set, byte);
-    return c == 0 || c == U' ' || c == 0xA0;
-}
+bool blank(char32_t c) { return c == 0 || c == U' ' || c == 0xA0; }
 
 // Hands on the collected characters; a run that shows nothing is dropped.
 void flushRun(PclInterpreter& pcl)
@@ -92,7 +117,7 @@ void flushRun(PclInterpreter& pcl)
         return;
     bool visible = false;
     for (size_t i = 0; i < pcl.runLength && !visible; ++i)
-        visible = !blankCharacter(pcl.runSymbolSet, static_cast<unsigned char>(pcl.run[i]));
+        visible = !blank(pcl.runCharacters[i]);
     if (visible) {
         beginPage(pcl);
         PclOp op;
@@ -104,6 +129,7 @@ void flushRun(PclInterpreter& pcl)
         op.strokeWeight = pcl.runWeight;
         op.symbolSet = pcl.runSymbolSet;
         op.text = std::string_view(pcl.run, pcl.runLength);
+        op.characters = std::u32string_view(pcl.runCharacters, pcl.runLength);
         emit(pcl, op);
     }
     pcl.runLength = 0;
@@ -215,12 +241,18 @@ void changeFormat(PclInterpreter& pcl, int orientation, const PaperSize& paper)
     setFormat(pcl, orientation, paper);
 }
 
+// The printer's defaults: the settings of power-on, on the paper it holds, in portrait.
+void setDefaults(PclInterpreter& pcl)
+{
+    pcl.env = PclEnvironment{};
+    pcl.stackDepth = 0;
+    setFormat(pcl, 0, *findPaper(pcl.loadedPaper));
+}
+
 void resetPrinter(PclInterpreter& pcl)
 {
     ejectPage(pcl, false);
-    pcl.env = PclEnvironment{};
-    pcl.stackDepth = 0;
-    homeCursor(pcl);
+    setDefaults(pcl);
 }
 
 void carriageReturn(PclInterpreter& pcl) { pcl.x = pcl.env.leftMargin; }
@@ -283,8 +315,10 @@ void appendToRun(PclInterpreter& pcl, unsigned char byte)
         pcl.runWeight = pcl.env.strokeWeight;
         pcl.runSymbolSet = pcl.env.symbolSet;
     }
+    const char32_t character = pclCharacter(pcl.env.symbolSet, byte);
+    pcl.runCharacters[pcl.runLength] = character;
     pcl.run[pcl.runLength++] = static_cast<char>(byte);
-    if (!blankCharacter(pcl.env.symbolSet, byte))
+    if (!blank(character))
         pcl.pageMarked = true;
 }
 
@@ -595,6 +629,10 @@ bool symbolSetControl(PclInterpreter& pcl, const Command& command)
     const int n = wholeValue(command);
     if (n == 8 && command.letter == 'U')
         pcl.env.symbolSet = PclSymbolSet::Roman8;
+    else if (n == 19 && command.letter == 'U')
+        pcl.env.symbolSet = PclSymbolSet::WindowsLatin;
+    else if (n == 10 && command.letter == 'U')
+        pcl.env.symbolSet = PclSymbolSet::Pc8;
     else if (n == 0 && command.letter == 'N')
         pcl.env.symbolSet = PclSymbolSet::Latin1;
     else if (n == 0 && command.letter == 'U')
@@ -828,12 +866,14 @@ void feedByte(PclInterpreter& pcl, unsigned char byte)
 
 }  // namespace
 
-void startPcl(PclInterpreter& pcl, PclOpFn consumer, void* context)
+void startPcl(PclInterpreter& pcl, PclOpFn consumer, void* context, int loadedPaper)
 {
     pcl = PclInterpreter{};
     pcl.consumer = consumer;
     pcl.context = context;
-    homeCursor(pcl);
+    if (loadedPaper == 3 || loadedPaper == 26)
+        pcl.loadedPaper = loadedPaper;
+    setDefaults(pcl);
 }
 
 void feedPcl(PclInterpreter& pcl, const char* bytes, size_t count)
@@ -873,12 +913,16 @@ char32_t pclCharacter(PclSymbolSet set, unsigned char byte)
 {
     if (byte >= 32 && byte <= 126)
         return byte;
-    if (byte < 160)
+    if (byte == 127)
+        return set == PclSymbolSet::Pc8 ? kPc8House : 0;
+    if (byte < 128)
         return 0;
     switch (set) {
-    case PclSymbolSet::Roman8: return kRoman8High[byte - 160];
-    case PclSymbolSet::Latin1: return byte;
+    case PclSymbolSet::Roman8: return byte >= 160 ? kRoman8High[byte - 160] : 0;
+    case PclSymbolSet::Latin1: return byte >= 160 ? byte : 0;
     case PclSymbolSet::Ascii: return 0;
+    case PclSymbolSet::WindowsLatin: return byte >= 160 ? byte : kWindowsLatinLow[byte - 128];
+    case PclSymbolSet::Pc8: return kPc8High[byte - 128];
     }
     return 0;
 }
@@ -887,5 +931,12 @@ bool pclPrintable(PclSymbolSet set, unsigned char byte)
 {
     if (byte >= 32 && byte <= 127)
         return true;
-    return byte >= 160 && set != PclSymbolSet::Ascii;
+    switch (set) {
+    case PclSymbolSet::Roman8:
+    case PclSymbolSet::Latin1: return byte >= 160;
+    case PclSymbolSet::Ascii: return false;
+    case PclSymbolSet::WindowsLatin:
+    case PclSymbolSet::Pc8: return byte >= 128;
+    }
+    return false;
 }

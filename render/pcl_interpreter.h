@@ -2,7 +2,8 @@
 // and hands the pages, as a printer would print them, to a consumer as page operations
 // (text runs, filled rectangles, underlines, page begin and end), drawn by a back end.
 // Operations: startPcl, feedPcl (or pclSink as a stream sink callback), finishPcl; and
-// pclCharacter, the symbol set's character for a byte.
+// pclCharacter, the symbol set's character for a byte. Text operations give each mark
+// both as its byte and as its Unicode character.
 //
 // Coordinates of the operations are in printer dots (300 per inch) on the sheet as it is
 // oriented: x from the sheet's left edge, y from its top edge, so a back end draws them as
@@ -15,9 +16,11 @@
 #include <string_view>
 
 enum class PclSymbolSet : uint8_t {
-    Roman8,  // the printer's default (8U)
-    Latin1,  // ISO 8859-1 (0N)
-    Ascii,   // 7-bit ASCII (0U)
+    Roman8,        // the printer's default (8U)
+    Latin1,        // ISO 8859-1 (0N)
+    Ascii,         // 7-bit ASCII (0U)
+    WindowsLatin,  // Windows Latin 1, code page 1252 (19U)
+    Pc8,           // PC-8, code page 437 (10U): box drawing, Greek, mathematics
 };
 
 enum class PclOpKind : uint8_t {
@@ -55,10 +58,12 @@ struct PclOp {
     double lineSpacing = 0;  // Text: distance between rows (VMI), for scaling the font
     int strokeWeight = 0;    // Text: -7 (thin) to 7 (black), 0 medium, 3 bold
     PclSymbolSet symbolSet = PclSymbolSet::Roman8;  // Text
-    std::string_view text;          // Text: the character bytes (valid during the call only)
-    PclFill fill = PclFill::Black;  // Rectangle
-    int level = 0;                  // Rectangle: shading percent, or the hatch pattern
-    int copies = 1;                 // PageEnd
+    std::string_view text;           // Text: the character bytes (valid during the call only)
+    std::u32string_view characters;  // Text: the same marks as characters (0 for a byte
+                                     // that prints nothing); valid during the call only
+    PclFill fill = PclFill::Black;   // Rectangle
+    int level = 0;                   // Rectangle: shading percent, or the hatch pattern
+    int copies = 1;                  // PageEnd
 };
 
 // Consumer of the operations, called in the order the printer would mark the sheet.
@@ -66,7 +71,7 @@ using PclOpFn = void (*)(void* context, const PclOp& op);
 
 // The printer's settings, as PCL commands and resets change them.
 struct PclEnvironment {
-    PclPageFormat format;
+    PclPageFormat format;       // letter portrait until the interpreter sets the loaded paper
     double hmi = 30;            // column width in dots (10 pitch)
     double fontHmi = 30;        // the column width of the font's pitch, which a new
                                 // orientation or page size restores
@@ -97,7 +102,8 @@ enum class PclParse : uint8_t {
     JobLanguage,  // after a universal exit: job language lines are skipped
 };
 
-constexpr size_t kPclMaxRun = 256;  // characters of one text operation at most
+constexpr size_t kPclMaxRun = 256;          // characters of one text operation at most
+constexpr double kPclBaselineShare = 0.75;  // a row's baseline lies 3/4 of the VMI below its top
 constexpr size_t kPclCursorStack = 20;
 
 struct PclInterpreter {
@@ -126,8 +132,11 @@ struct PclInterpreter {
     uint8_t jobLanguageMatched = 0;  // bytes of "@PJL" matched at the start of a line
     bool jobLanguageLine = false;    // inside a job language line (up to its LF)
 
+    int loadedPaper = 2;  // the PCL page size of the paper in the printer: a reset's own
+
     // The text run being collected, and the underline being drawn.
     char run[kPclMaxRun] = {};
+    char32_t runCharacters[kPclMaxRun] = {};
     size_t runLength = 0;
     double runX = 0;
     double runY = 0;
@@ -152,7 +161,9 @@ struct PclInterpreter {
 };
 
 // Starts a job at the printer's defaults (as after power-on), handing operations to consumer.
-void startPcl(PclInterpreter& pcl, PclOpFn consumer, void* context);
+// loadedPaper is the PCL page size of the paper the printer holds (2 letter, 3 legal, 26 A4;
+// another one is taken as letter): the page size of a job that names none.
+void startPcl(PclInterpreter& pcl, PclOpFn consumer, void* context, int loadedPaper = 2);
 // Takes the next bytes of the job.
 void feedPcl(PclInterpreter& pcl, const char* bytes, size_t count);
 // StreamSinkFn for a PclInterpreter: feedPcl, always delivered.

@@ -1,12 +1,15 @@
 # Debian packages the suite needs, and a function that installs the missing ones.
 # Sourced by the scripts in this folder.
 
-# libcairo2-dev and fonts-dejavu-core: the PDF rendering of listings (the font at run time).
-BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev fonts-dejavu-core"
+# The PDF rendering of listings: libharfbuzz-dev reads and subsets the font, zlib1g-dev
+# compresses the PDF's streams, libpaper-dev names the system's paper, libcairo2-dev draws
+# the test images; fonts-dejavu-core is the font at run time.
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev libharfbuzz-dev zlib1g-dev libpaper-dev fonts-dejavu-core"
 # The spooler test runs a private print server; the window test a virtual X server;
-# mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils;
-# clang-format checks the sources.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc poppler-utils clang-format"
+# mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils
+# and check it with qpdf, and draw a character that DejaVu Sans Mono lacks from
+# fonts-noto-mono; clang-format checks the sources.
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc poppler-utils qpdf fonts-noto-mono clang-format"
 # The benchmark times whole processes and runs the listers people use instead.
 BENCH_PACKAGES="hyperfine enscript a2ps ghostscript time gcc python3"
 # The fuzz build: clang and its libFuzzer and sanitizer runtimes.

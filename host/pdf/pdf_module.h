@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/dos/streams.h"
+#include "host/pdf/paper.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@
 constexpr int kRenderOk = 0;
 constexpr int kRenderNoFont = 1;       // neither monospace font is installed
 constexpr int kRenderWriteFailed = 2;  // the sink did not take the PDF
-constexpr int kRenderFailed = 3;       // cairo could not draw (error says why)
+constexpr int kRenderFailed = 3;       // the page could not be drawn (error says why)
 constexpr int kRenderUnavailable = 4;  // the back end's module cannot be loaded
 
 struct PdfRender;  // a rendering under way: the PCL interpreter and its canvas
@@ -26,15 +27,18 @@ struct PdfRenderOutcome {
     int64_t pagesWritten = 0;      // pages of the PDF, copies included (0: the job printed
                                    // nothing, and the PDF holds one blank page)
     int64_t skippedSequences = 0;  // escape sequences the printer would not know
+    int64_t droppedMarks = 0;      // marks not drawn: past what a page holds
 };
 
 // Use: open a rendering on the sink that receives the PDF, attach the printer stream to
 // write with the rendering as its context (in text mode, as ever), so that the PCL bytes
 // are interpreted as they are written; close the printer stream, then finish.
 struct PdfRenderOperations {
-    // Finds the font and starts the PDF on sink. Null, with outcome's status and error
-    // set, when it cannot start (nothing usable was written then).
-    PdfRender* (*open)(StreamSinkFn sink, void* sinkContext, PdfRenderOutcome& outcome);
+    // Finds the font and starts the PDF on sink, its sheets paper in landscape. Null,
+    // with outcome's status and error set, when it cannot start (nothing usable was
+    // written then).
+    PdfRender* (*open)(StreamSinkFn sink, void* sinkContext, PdfPaper paper,
+                       PdfRenderOutcome& outcome);
     // StreamSinkFn: takes the next PCL bytes (render is the PdfRender). False once the
     // PDF cannot be written any more; the bytes are then dropped.
     bool (*write)(void* render, const char* bytes, size_t count);

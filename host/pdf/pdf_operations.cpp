@@ -7,9 +7,11 @@
 
 namespace {
 
-PdfRender* openLinkedRender(StreamSinkFn sink, void* sinkContext, PdfRenderOutcome& outcome)
+PdfRender* openLinkedRender(StreamSinkFn sink, void* sinkContext, PdfPaper paper,
+                            PdfRenderOutcome& outcome)
 {
     auto render = std::make_unique<PdfRender>();
+    render->paper = paper;
     outcome = PdfRenderOutcome{};
     outcome.status = openPdfRender(*render, sink, sinkContext);
     if (outcome.status == kRenderOk)
@@ -28,6 +30,7 @@ PdfRenderOutcome finishLinkedRender(PdfRender* render)
     outcome.error = render->error;
     outcome.pagesWritten = render->pagesWritten;
     outcome.skippedSequences = render->skippedSequences;
+    outcome.droppedMarks = render->droppedMarks;
     return outcome;
 }
 

@@ -1,5 +1,6 @@
-// The printer job drawn as a PCL printer would print it, through cairo: as a PDF for
-// print queues that do not take PCL and for a preview, and as page images for tests.
+// The printer job drawn as a PCL printer would print it: as a PDF for print queues that
+// do not take PCL and for a preview (written by the back end itself), and as page images
+// for tests (through cairo).
 // Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), pdfRenderPages,
 // finishPdfRender; renderPclImages.
 //
@@ -8,13 +9,18 @@
 // that a run that makes no PDF never maps cairo), which holds the use and the codes.
 //
 // The PDF is delivered as its pages end, in pieces of 64 KiB; its font (DejaVu Sans Mono,
-// else Liberation Mono, found through fontconfig) is embedded as a subset at the end.
-// pagesWritten 0 after the finish means the job printed nothing (the PDF then holds one
-// blank page, as a PDF must hold one); skippedSequences counts the escape sequences a
-// LaserJet II would not know. Every code other than kRenderOk comes with a text in error.
+// else Liberation Mono, found through fontconfig) is embedded as a subset at the end,
+// with the map from its codes to characters, so that the text can be searched and
+// copied. pagesWritten 0 after the finish means the job printed nothing (the PDF then
+// holds one blank page, as a PDF must hold one); skippedSequences counts the escape
+// sequences a LaserJet II would not know, droppedMarks the marks that a page could not
+// hold (a page draws at most kPageMarkLimit marks; a glyph struck again on its cell, or a
+// rule filled again alike, is drawn once and not counted). Every code other than
+// kRenderOk comes with a text in error.
 #pragma once
 
 #include "host/dos/streams.h"
+#include "host/pdf/paper.h"
 #include "host/pdf/pdf_module.h"
 #include "render/pcl_interpreter.h"
 
@@ -24,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-struct RenderCanvas;  // the cairo surface and fonts
+struct RenderCanvas;  // the fonts and the drawing surface
 // Releases a canvas through the back end that made it (which may be a loaded module).
 struct RenderCanvasDeleter {
     void (*destroy)(RenderCanvas* canvas) = nullptr;
@@ -35,6 +41,9 @@ struct RenderCanvasDeleter {
     }
 };
 struct PdfRender {
+    PdfPaper paper = PdfPaper::Letter;  // the paper in the printer, set before the open: a
+                                        // job's sheets are its size, their content where a
+                                        // PCL printer puts it on that paper
     PclInterpreter pcl;
     std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas;
     int status = kRenderOk;
@@ -42,6 +51,7 @@ struct PdfRender {
     int64_t pagesWritten = 0;      // pages of the PDF, copies included (0: the job
                                    // printed nothing, and the PDF holds one blank page)
     int64_t skippedSequences = 0;  // escape sequences the printer would not know
+    int64_t droppedMarks = 0;      // marks not drawn: past the limit of a page's marks
 };
 
 // Finds the font and starts the PDF on sink. Returns kRenderOk, or kRenderNoFont or
@@ -56,8 +66,8 @@ bool pdfRenderWrite(void* render, const char* bytes, size_t count);
 int64_t pdfRenderPages(const PdfRender& render);
 
 // Ends the job (a last sheet with marks is printed), completes the PDF and delivers the
-// last of it to the sink. Returns the render's status; pagesWritten and skippedSequences
-// are final. The render can be opened again afterwards.
+// last of it to the sink. Returns the render's status; pagesWritten, skippedSequences
+// and droppedMarks are final. The render can be opened again afterwards.
 int finishPdfRender(PdfRender& render);
 
 // A page drawn into memory: gray levels, 0 black to 255 white, row after row.

@@ -3,6 +3,8 @@
 // spooler connection that then carries the job), and its close into one outcome.
 #include "host/printer/printer_device.h"
 
+#include "host/pdf/system_paper.h"
+
 #include "common/ascii.h"
 #include "host/dos/drives.h"
 #include "host/dos/process.h"
@@ -24,6 +26,7 @@ struct PrinterJob {
     const PdfRenderOperations* pdf = nullptr;  // the back end, once the job is drawn as PDF
     PdfRender* render = nullptr;               // the rendering, until it is finished
     PdfRenderOutcome rendered;                 // what the rendering came to
+    PdfPaper paper = PdfPaper::Letter;         // the sheets' paper: the queue's or the system's
 };
 
 void PrinterJobDeleter::operator()(PrinterJob* job) const
@@ -133,10 +136,10 @@ bool forcedFormat(bool& forced, SpoolFormat& format, std::string& error)
     return false;
 }
 
-// What the queue takes, asked on the connection that the job then takes. False with
-// error set.
-bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, SpoolFormat& format,
-                 std::string& error)
+// What the queue takes, and the paper it holds, asked on the connection that the job then
+// takes; a form that TARNEL_FORMAT forces stays. False with error set.
+bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, bool forced,
+                 SpoolFormat& format, PdfPaper& paper, std::string& error)
 {
     QueueFormats formats;
     std::string reason;
@@ -144,7 +147,9 @@ bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, SpoolFor
         error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
         return false;
     }
-    format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
+    if (!forced)
+        format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
+    paper = formats.paper;
     return true;
 }
 
@@ -164,7 +169,7 @@ bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std
     std::string reason;
     const PdfRenderOperations* pdf = loadedPdfRenderOperations(reason);
     if (pdf != nullptr) {
-        job.render = pdf->open(sink, context, job.rendered);
+        job.render = pdf->open(sink, context, job.paper, job.rendered);
         reason = job.rendered.error;
     }
     if (job.render == nullptr) {
@@ -226,7 +231,9 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
         error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
         return false;
     }
-    if (!forced && !askedFormat(spooler, wanted, format, error))
+    // A forced PCL job needs no answer; a PDF's sheets are the queue's paper.
+    const bool ask = !forced || format == SpoolFormat::Pdf;
+    if (ask && !askedFormat(spooler, wanted, forced, format, device.job->paper, error))
         return false;
     SpoolJob& spool = device.job->spool;
     const bool pcl = format == SpoolFormat::Raw;
@@ -263,6 +270,7 @@ bool namesPdf(std::string_view name)
 bool openFileRendering(PrinterDevice& device, std::string& error)
 {
     OutStream& file = device.job->file;
+    device.job->paper = systemPaper();
     file = std::move(device.stream);
     streamSetTextMode(file, false);
     openNullStream(device.stream);
@@ -284,6 +292,13 @@ int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
         appendSigned(outcome.message, outcome.skippedSequences);
         outcome.message += outcome.skippedSequences == 1 ? " unknown PCL sequence skipped"
                                                          : " unknown PCL sequences skipped";
+    }
+    const int64_t dropped = job.rendered.droppedMarks;
+    if (dropped > 0) {
+        outcome.message += "\nPDF rendering: ";
+        appendSigned(outcome.message, dropped);
+        outcome.message += dropped == 1 ? " mark not drawn, past what a page holds"
+                                        : " marks not drawn, past what a page holds";
     }
     return job.rendered.status;
 }

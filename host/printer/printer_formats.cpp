@@ -126,19 +126,3 @@ bool queueTakesPcl(const QueueFormats& formats)
     }
     return onlyRaw;
 }
-
-Paper paperNamed(std::string_view name)
-{
-    static const struct {
-        const char* name;
-        Paper paper;
-    } kNames[] = {
-        {"na_letter_8.5x11in", Paper::Letter}, {"letter", Paper::Letter},
-        {"na_legal_8.5x14in", Paper::Legal},   {"legal", Paper::Legal},
-        {"iso_a4_210x297mm", Paper::A4},       {"a4", Paper::A4},
-    };
-    for (const auto& known : kNames)
-        if (sameText(name, known.name))
-            return known.paper;
-    return Paper::Letter;
-}

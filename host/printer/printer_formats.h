@@ -2,17 +2,15 @@
 // takes PCL gets the job's own bytes and any other queue gets its PDF rendering; and the
 // paper it prints on, for that rendering's sheets.
 // Operations: askQueueFormats (the spooler's answer), queueTakesPcl (the decision),
-// paperNamed (a medium's name as one of the papers the rendering knows).
+// (the paper itself is paperNamed of host/pdf/paper.h).
 #pragma once
 
+#include "host/pdf/paper.h"
 #include "host/printer/printer_spool.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The papers a PDF sheet can have; any other is printed on Letter.
-enum class Paper { Letter, Legal, A4 };
 
 struct QueueFormats {
     std::string queue;                         // the queue asked (the default resolved)
@@ -21,7 +19,7 @@ struct QueueFormats {
     bool isClass = false;                      // a class of printers (lpadmin -c)
     std::vector<QueueFormats> members;         // a class's printers, each as asked
     std::string mediaDefault;                  // the queue's default medium, as named
-    Paper paper = Paper::Letter;               // that medium as a paper
+    PdfPaper paper = PdfPaper::Letter;         // that medium as a paper
 };
 
 // Asks the spooler about queue (a name, optionally "/instance"; empty: the default queue,
@@ -39,7 +37,3 @@ bool askQueueFormats(SpoolerConnection& spooler, const std::string& queue, Queue
 // data, a queue whose printer takes PCL itself, and a class whose members all take PCL;
 // such a queue gets the PCL job as it is.
 bool queueTakesPcl(const QueueFormats& formats);
-
-// The paper a medium's name denotes, in any case: its IPP name ("iso_a4_210x297mm") or
-// its common one ("A4"); Letter for any other name.
-Paper paperNamed(std::string_view name);

@@ -23,6 +23,7 @@ struct RecordedOp {
     PclPageFormat page;
     double x = 0, y = 0, width = 0, height = 0, advance = 0;
     std::string text;
+    std::u32string characters;
     PclFill fill = PclFill::Black;
     PclSymbolSet symbolSet = PclSymbolSet::Roman8;
     int level = 0;
@@ -73,6 +74,7 @@ inline void record(void* context, const PclOp& op)
     copy.height = op.height;
     copy.advance = op.advance;
     copy.text = std::string(op.text);
+    copy.characters = std::u32string(op.characters);
     copy.fill = op.fill;
     copy.symbolSet = op.symbolSet;
     copy.level = op.level;
@@ -80,12 +82,13 @@ inline void record(void* context, const PclOp& op)
     static_cast<Recording*>(context)->ops.push_back(copy);
 }
 
-// Runs a whole job through the interpreter, fed in pieces of chunk bytes.
-inline Recording interpret(std::string_view job, size_t chunk = 1 << 16)
+// Runs a whole job through the interpreter, fed in pieces of chunk bytes, with paper (a
+// PCL page size) in the printer.
+inline Recording interpret(std::string_view job, size_t chunk = 1 << 16, int paper = 2)
 {
     Recording recording;
     PclInterpreter pcl;
-    startPcl(pcl, record, &recording);
+    startPcl(pcl, record, &recording, paper);
     for (size_t at = 0; at < job.size(); at += chunk)
         feedPcl(pcl, job.data() + at, std::min(chunk, job.size() - at));
     finishPcl(pcl);
@@ -139,6 +142,12 @@ protected:
         EXPECT_EQ(result.status, 0) << command[0] << ": " << result.errors;
         return result.out;
     }
+    // qpdf (Debian: qpdf) finds the structure and the streams of the PDF at path sound.
+    void expectValid(const std::string& path)
+    {
+        const std::string check = tool({"qpdf", "--check", path});
+        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    }
     void write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(folder / name, std::ios::binary) << bytes;
@@ -162,6 +171,8 @@ protected:
     testsupport::WorkingFolder work{"render_job"};
     testsupport::ScopedVariable zone{"TZ", "UTC"};
     testsupport::ScopedVariable epoch{"SOURCE_DATE_EPOCH", std::to_string(kMoment)};
+    // The PDF's paper, whatever the machine's /etc/papersize says.
+    testsupport::ScopedVariable paper{"PAPERSIZE", "letter"};
     const std::filesystem::path folder = work.path();
     int status = -1;
     std::string console;

@@ -252,6 +252,72 @@ TEST(PclSymbols, RomanEightIsTheDefaultSymbolSet)
     EXPECT_EQ(pclCharacter(PclSymbolSet::Latin1, 0xE9), 0xE9u);
 }
 
+// Windows Latin 1 (19U) and PC-8 (10U) as code pages 1252 and 437 map them, and each
+// mark given as its character.
+TEST(PclSymbols, WindowsLatinAndPcEightGiveTheirCharacters)
+{
+    const struct {
+        const char* select;
+        PclSymbolSet set;
+        unsigned char byte;
+        char32_t character;
+    } cases[] = {
+        {"\033(19U", PclSymbolSet::WindowsLatin, 0x80, 0x20AC},  // euro sign
+        {"\033(19U", PclSymbolSet::WindowsLatin, 0x85, 0x2026},  // ellipsis
+        {"\033(19U", PclSymbolSet::WindowsLatin, 0x93, 0x201C},  // left double quotation mark
+        {"\033(19U", PclSymbolSet::WindowsLatin, 0x96, 0x2013},  // en dash
+        {"\033(19U", PclSymbolSet::WindowsLatin, 0xE9, 0xE9},    // e acute
+        {"\033(19U", PclSymbolSet::WindowsLatin, 0xFF, 0xFF},    // y diaeresis
+        {"\033(10U", PclSymbolSet::Pc8, 0x82, 0xE9},             // e acute
+        {"\033(10U", PclSymbolSet::Pc8, 0xB3, 0x2502},           // light vertical
+        {"\033(10U", PclSymbolSet::Pc8, 0xC9, 0x2554},           // double down and right
+        {"\033(10U", PclSymbolSet::Pc8, 0xDB, 0x2588},           // full block
+        {"\033(10U", PclSymbolSet::Pc8, 0xE0, 0x3B1},            // alpha
+        {"\033(10U", PclSymbolSet::Pc8, 0xEA, 0x3A9},            // omega
+        {"\033(10U", PclSymbolSet::Pc8, 0xFB, 0x221A},           // square root
+        {"\033(10U", PclSymbolSet::Pc8, 0x7F, 0x2302},           // house
+        {"\033(8U", PclSymbolSet::Roman8, 0xC5, 0xE9},           // back to Roman-8
+    };
+    for (const auto& c : cases) {
+        const Recording r = interpret(std::string(c.select) + "a" + std::string(1, char(c.byte)));
+        ASSERT_EQ(r.of(PclOpKind::Text).size(), 1u) << c.select << int(c.byte);
+        const RecordedOp text = r.of(PclOpKind::Text)[0];
+        EXPECT_EQ(text.symbolSet, c.set);
+        EXPECT_EQ(text.characters, std::u32string({U'a', c.character})) << int(c.byte);
+        EXPECT_EQ(pclCharacter(c.set, c.byte), c.character);
+    }
+    // Codes 128 to 159 print in Windows Latin 1 (five of them show nothing) and PC-8.
+    EXPECT_TRUE(pclPrintable(PclSymbolSet::WindowsLatin, 0x81));
+    EXPECT_EQ(pclCharacter(PclSymbolSet::WindowsLatin, 0x81), 0u);
+    EXPECT_TRUE(pclPrintable(PclSymbolSet::Pc8, 0x80));
+    const RecordedOp unassigned = interpret("\033(19U\x81\x80").of(PclOpKind::Text)[0];
+    EXPECT_EQ(unassigned.characters, std::u32string({0, 0x20AC}));
+}
+
+// A job that names no page size is on the paper the printer holds, as is every job after
+// a reset: A4 is 2480 by 3507 dots, its logical page 2338 dots wide from 71 dots in
+// portrait and 3389 dots wide from 59 dots in landscape.
+TEST(PclPage, TheJobIsOnThePaperThePrinterHolds)
+{
+    const Recording r = interpret("a\f\033&l1Ob\f\033Ec\f", 1 << 16, 26);
+    const std::vector<RecordedOp> begins = r.of(PclOpKind::PageBegin);
+    ASSERT_EQ(begins.size(), 3u);
+    const struct {
+        double width, height, left, logical;
+    } expected[] = {{2480, 3507, 71, 2338}, {3507, 2480, 59, 3389}, {2480, 3507, 71, 2338}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(begins[i].page.width, expected[i].width) << i;
+        EXPECT_EQ(begins[i].page.height, expected[i].height) << i;
+        EXPECT_EQ(begins[i].page.logicalLeft, expected[i].left) << i;
+        EXPECT_EQ(begins[i].page.logicalWidth, expected[i].logical) << i;
+        EXPECT_EQ(begins[i].page.paperSize, 26) << i;
+    }
+    EXPECT_EQ(r.of(PclOpKind::Text)[1].x, 59);
+    // Letter stays the default; a page size the printer cannot hold is taken as letter.
+    EXPECT_EQ(interpret("a\f").of(PclOpKind::PageBegin)[0].page.width, 2550);
+    EXPECT_EQ(interpret("a\f", 1 << 16, 99).of(PclOpKind::PageBegin)[0].page.width, 2550);
+}
+
 TEST(PclSyntax, UnknownSequencesAreSkippedAsTheSyntaxDelimitsThemAndCounted)
 {
     const struct {
@@ -265,7 +331,7 @@ TEST(PclSyntax, UnknownSequencesAreSkippedAsTheSyntaxDelimitsThemAndCounted)
         {"\033(s5W12345A", 1, "A"},                   // font data skipped
         {std::string("\033*b3W\033\033EA"), 1, "A"},  // raster data holding escapes
         {"\033)s10W0123456789A", 1, "A"},             // a font header
-        {"\033(10UA", 1, "A"},                        // a symbol set not built in
+        {"\033(12UA", 1, "A"},                        // a symbol set not built in
         {"\033&l\001A", 1, "A"},                      // a control code ends it
         {"\033\001A", 1, "A"},
         {"\033\033EA", 1, "A"},  // the second escape begins anew

@@ -5,7 +5,9 @@
 // with status 255 and a console line, and skipped printer sequences are reported.
 #include "render_fixture.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -123,6 +125,7 @@ TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
     for (const auto& c : cases) {
         job(c.arguments, "LIST.PDF");
         ASSERT_EQ(status, 0) << console;
+        expectValid(path("LIST.PDF"));
         const std::string info = tool({"pdfinfo", path("LIST.PDF")});
         EXPECT_NE(info.find(std::string("Pages:           ") + c.pages + "\n"), std::string::npos)
             << info;
@@ -163,6 +166,78 @@ TEST_F(PdfOutputJob, SkippedSequencesAreSaidInOneLine)
     EXPECT_EQ(status, 0) << console;
     EXPECT_NE(console.find("\nPDF rendering: 4 unknown PCL sequences skipped\n"), std::string::npos)
         << console;
+}
+
+// Marks that a page cannot hold are said in one line. In raw printer mode the lines of a
+// file are the lines of a page: each of these 14 lines strikes the 94 printable
+// characters on each of its 78 cells, with a space from one cell to the next (a glyph
+// too): 14 * (78 * 94 + 77) = 103726 distinct marks on one page, 3726 more than a page
+// holds.
+TEST_F(PdfOutputJob, MarksPastAPagesLimitAreSaidInOneLine)
+{
+    std::string cell;
+    for (char c = 33; c <= 126; ++c)
+        cell += std::string(1, c) + "\b";
+    std::string line;
+    for (int i = 0; i < 78; ++i)
+        line += (i > 0 ? " " : "") + cell;
+    std::string text;
+    for (int i = 0; i < 14; ++i)
+        text += line + "\n";
+    write("M.TXT", text);
+    job({"PRINTER=", "M.TXT"}, "m.pdf");
+    EXPECT_EQ(status, 0) << console;
+    EXPECT_NE(console.find("\nPDF rendering: 3726 marks not drawn, past what a page holds\n"),
+              std::string::npos)
+        << console;
+}
+
+// The sheets are the system's paper as libpaper names it (PAPERSIZE, then the file that
+// PAPERCONF names), in landscape: Letter is 792 by 612 points, Legal 1008 by 612, A4
+// 841.68 by 595.2 (3507 by 2480 dots); Letter when none is set or for another paper.
+// The content keeps its distance from the top left corner as a PCL printer places it:
+// the logical page begins 60 dots from the left edge on letter, 59 on A4.
+TEST_F(PdfOutputJob, TheSheetsAreTheSystemsPaper)
+{
+    write("A.TXT", "abc\n");
+    std::ofstream(folder / "papersize") << "a4\n";
+    const std::string own = path("papersize"), missing = path("no-papersize");
+    const struct {
+        std::optional<std::string> size;
+        std::string conf;
+        const char* sheet;
+        double shift;  // points from the letter sheet's header
+    } cases[] = {
+        {"letter", own, "Page size:       792 x 612 pts (letter)", 0},
+        {"a4", missing, "Page size:       841.68 x 595.2 pts (A4)", -0.24},
+        {"A4", missing, "Page size:       841.68 x 595.2 pts (A4)", -0.24},
+        {std::nullopt, own, "Page size:       841.68 x 595.2 pts (A4)", -0.24},
+        {"legal", own, "Page size:       1008 x 612 pts", 0},
+        {"a5", missing, "Page size:       792 x 612 pts (letter)", 0},
+        {std::nullopt, missing, "Page size:       792 x 612 pts (letter)", 0},
+    };
+    double letterLeft = 0, letterTop = 0;
+    for (const auto& c : cases) {
+        const testsupport::ScopedVariable size{"PAPERSIZE", c.size};
+        const testsupport::ScopedVariable conf{"PAPERCONF", c.conf};
+        job({"A.TXT"}, "list.pdf");
+        ASSERT_EQ(status, 0) << console;
+        const std::string info = tool({"pdfinfo", path("list.pdf")});
+        EXPECT_NE(info.find(c.sheet), std::string::npos) << c.size.value_or("-") << "\n" << info;
+        double left = 0, top = 0;
+        const std::string box = tool({"pdftotext", "-bbox", path("list.pdf"), "-"});
+        const size_t word = box.find("<word ");
+        ASSERT_NE(word, std::string::npos) << box;
+        ASSERT_EQ(std::sscanf(box.c_str() + word, "<word xMin=\"%lf\" yMin=\"%lf\"", &left, &top),
+                  2);
+        if (c.size == std::optional<std::string>("letter")) {
+            letterLeft = left;
+            letterTop = top;
+        }
+        ASSERT_GT(letterLeft, 0);
+        EXPECT_NEAR(left, letterLeft + c.shift, 0.01) << c.size.value_or("-");
+        EXPECT_NEAR(top, letterTop, 0.01) << c.size.value_or("-");
+    }
 }
 
 TEST_F(PdfOutputJob, AFileThatCannotBeWrittenEndsWithStatus255)

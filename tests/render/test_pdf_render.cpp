@@ -1,7 +1,8 @@
-// The cairo back end: PDFs of tarnel jobs read back with poppler's tools (page count and
-// size, the text of a page, a low-resolution rendering whose shaded pixels lie where the
-// interpreter put the bars), the same bars on the image surface, and the failures: a
-// sink that refuses the PDF, a missing font, bad input.
+// The back end: PDFs of tarnel jobs and of hand-made jobs read back with poppler's tools
+// (page count and size, the text of a page and where its words lie, the fonts, a
+// low-resolution rendering whose shaded pixels lie where the interpreter put the bars)
+// and checked by qpdf, the same bars on the image surface, and the failures: a sink that
+// refuses the PDF, a missing font, bad input.
 #include "host/pdf/pdf_module.h"
 #include "host/pdf/pdf_render.h"
 #include "render_fixture.h"
@@ -36,7 +37,7 @@ const PdfRenderOperations& kPdf = linkedPdfRenderOperations();
 PdfRenderOutcome renderPdf(std::string_view job, PdfOutput& out)
 {
     PdfRenderOutcome outcome;
-    PdfRender* render = kPdf.open(collect, &out, outcome);
+    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, outcome);
     if (render == nullptr)
         return outcome;
     for (size_t at = 0; at < job.size(); at += 4096)
@@ -110,7 +111,40 @@ protected:
         std::ofstream(folder / name, std::ios::binary) << bytes;
         return (folder / name).string();
     }
+    // The PDF of a hand-made job, saved, after qpdf found its structure and streams sound.
+    std::string checkedPdf(std::string_view pcl)
+    {
+        PdfOutput out;
+        const PdfRenderOutcome render = renderPdf(pcl, out);
+        EXPECT_EQ(render.status, kRenderOk) << render.error;
+        const std::string path = savePdf(out.bytes);
+        expectValid(path);
+        return path;
+    }
 };
+
+// A word of pdftotext -bbox: its text and its box in points.
+struct Word {
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+std::vector<Word> wordsOf(const std::string& html)
+{
+    std::vector<Word> words;
+    for (size_t at = html.find("<word "); at != std::string::npos;
+         at = html.find("<word ", at + 1)) {
+        Word word;
+        char text[256] = "";
+        if (std::sscanf(html.c_str() + at,
+                        "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]",
+                        &word.xMin, &word.yMin, &word.xMax, &word.yMax, text) == 5) {
+            word.text = text;
+            words.push_back(word);
+        }
+    }
+    return words;
+}
 
 TEST_F(PdfJob, PageCountSizeAndOrientationFollowTheJob)
 {
@@ -131,6 +165,7 @@ TEST_F(PdfJob, PageCountSizeAndOrientationFollowTheJob)
         ASSERT_EQ(render.status, kRenderOk) << render.error;
         EXPECT_EQ(render.pagesWritten, c.pages);
         EXPECT_EQ(render.skippedSequences, 0);
+        expectValid(savePdf(out.bytes));
         const std::string info = tool({"pdfinfo", savePdf(out.bytes)});
         EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages) + "\n"),
                   std::string::npos)
@@ -172,6 +207,133 @@ TEST_F(PdfJob, RomanEightBytesAreDrawnAsTheirCharacters)
     EXPECT_NE(text.find("caf\u00e9 \u00a35 \u00fcber"), std::string::npos) << text;
 }
 
+// Where the words of hand-made jobs lie, in points (a dot is 0.24 point): a letter-size
+// portrait page's logical page begins 75 dots from the sheet's left edge, the first
+// baseline lies 187.5 dots down (top margin 150, three quarters of a 50-dot row), 10
+// pitch is 30 dots a character and 12 pitch 25.
+TEST_F(PdfJob, WordsLieInTheCellsOfTheirCharacters)
+{
+    const struct {
+        const char* job;
+        const char* word;
+        double left, right, baseline;
+    } cases[] = {
+        {"\033Eabc\f", "abc", 18, 39.6, 45},
+        {"\033E\033&a20Cdef\f", "def", 162, 183.6, 45},
+        {"\033E\r\n\r\nthird\f", "third", 18, 54, 69},
+        {"\033E\033(s12Htwelve\f", "twelve", 18, 54, 45},
+        {"\033E\033(s3Bbold\033(s0B plain\f", "plain", 54, 90, 45},
+        {"\033E\033&l1Olandscape\f", "landscape", 14.4, 79.2, 45},
+        // Backspaces: the second word is drawn over the first one's last letters.
+        {"\033Eover\b\b\b\bstrike\f", "strike", 18, 61.2, 45},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Word> words =
+            wordsOf(tool({"pdftotext", "-bbox", checkedPdf(c.job), "-"}));
+        const auto found = std::find_if(words.begin(), words.end(),
+                                        [&c](const Word& word) { return word.text == c.word; });
+        ASSERT_NE(found, words.end()) << c.job;
+        EXPECT_NEAR(found->xMin, c.left, 0.05) << c.job;
+        EXPECT_NEAR(found->xMax, c.right, 0.05) << c.job;
+        EXPECT_LT(found->yMin, c.baseline) << c.job;
+        EXPECT_GT(found->yMax, c.baseline) << c.job;
+    }
+}
+
+// With no column width (HMI 0) every character lands on the same cell.
+TEST_F(PdfJob, CharactersWithoutAnAdvanceShareOneCell)
+{
+    const std::vector<Word> words =
+        wordsOf(tool({"pdftotext", "-bbox", checkedPdf("\033E\033&k0Hxyz\f"), "-"}));
+    ASSERT_EQ(words.size(), 3u);
+    for (const Word& word : words)
+        EXPECT_NEAR(word.xMin, 18, 0.05) << word.text;
+}
+
+// Characters that PDF strings must escape, and one-byte codes beyond ASCII, come back as
+// the text of the page; the regular and the bold face are embedded, each as a subset.
+TEST_F(PdfJob, TheTextComesBackFromItsCodesAndItsFonts)
+{
+    const std::string path = checkedPdf("\033E(a) \\b\\ \xc5t\xc5\r\n\033(0N\xe9t\xe9 \xa9\r\n"
+                                        "\033(8U\033(s3Bbold (\xb8)\f");
+    const std::string text = tool({"pdftotext", path, "-"});
+    for (const char* expected :
+         {"(a) \\b\\ \u00e9t\u00e9", "\u00e9t\u00e9 \u00a9", "bold (\u00a1)"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const std::string fonts = tool({"pdffonts", path});
+    EXPECT_NE(fonts.find("DejaVuSansMono-Bold"), std::string::npos) << fonts;
+    size_t subsets = 0;
+    for (size_t at = fonts.find("yes yes yes"); at != std::string::npos;
+         at = fonts.find("yes yes yes", at + 1))
+        ++subsets;
+    EXPECT_EQ(subsets, 2u) << fonts;
+    // A subset: the whole regular face alone is over 300 KB.
+    EXPECT_LT(std::filesystem::file_size(path), 40000u);
+}
+
+// Windows Latin 1 and PC-8 print their own characters, which come back as the text of the
+// page; a character that the monospace font lacks (Roman-8's modifier grave accent) is
+// drawn from a font that has it.
+TEST_F(PdfJob, TheSymbolSetsPrintTheirOwnCharacters)
+{
+    const std::string path =
+        checkedPdf("\033E\033(19Unaïve caf\xe9 \x80 \x93quoted\x94 \x85\r\n"
+                   "\033(10U\xe0\xe1\xe2\xe3\xe4 \xc9\xcd\xcd\xbb \xc0\xc4\xd9 "
+                   "\xb0\xdb\r\n"
+                   "\033(8U\xa9\f");
+    const std::string text = tool({"pdftotext", path, "-"});
+    for (const char* expected : {"café \u20ac \u201cquoted\u201d \u2026",
+                                 "\u03b1\u00df\u0393\u03c0\u03a3 \u2554\u2550\u2550\u2557 "
+                                 "\u2514\u2500\u2518 \u2591\u2588",
+                                 "\u02cb"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    const std::string fonts = tool({"pdffonts", path});
+    EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("NotoSansMono"), std::string::npos) << fonts;
+}
+
+// Box drawing lines join from cell to cell, down the rows too, at a listing's spacing
+// (7/120 inch a column, 5.14/48 inch a row, in landscape): a box of PC-8's light lines
+// whose corners' centres lie at columns 0 and 11 and rows 0 and 4. A letter landscape
+// page's logical page begins 60 dots from the left edge; the first row's baseline lies
+// 187.5 dots down, its top 3/4 of the row above that.
+TEST_F(PdfJob, BoxDrawingLinesJoinFromCellToCell)
+{
+    std::string job = "\033E\033&l1O\033(s17H\033&l5.14C\033&k7H\033(10U\xda" +
+                      std::string(10, '\xc4') + "\xbf\r\n";
+    for (int i = 0; i < 3; ++i)
+        job += "\xb3" + std::string(10, ' ') + "\xb3\r\n";
+    job += "\xc0" + std::string(10, '\xc4') + "\xd9\f";
+    constexpr double kColumn = 17.5, kRow = 32.125;
+    const double top = 187.5 - 0.75 * kRow + kRow / 2;  // the centre of the first row
+    const double left = 60 + kColumn / 2;
+    const auto darkest = [](const Gray& image, int x0, int x1, int y0, int y1) {
+        int found = 255;
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y)
+                found = std::min(found, image.at(x, y));
+        return found;
+    };
+    const auto expectJoined = [&](const Gray& image, const char* surface) {
+        const int y = static_cast<int>(top), x = static_cast<int>(left);
+        for (int along = x; along <= static_cast<int>(left + 11 * kColumn); ++along)
+            ASSERT_LT(darkest(image, along, along, y - 1, y + 1), 100) << surface << " x " << along;
+        for (int down = y; down <= static_cast<int>(top + 4 * kRow); ++down)
+            ASSERT_LT(darkest(image, x - 1, x + 1, down, down), 100) << surface << " y " << down;
+    };
+    tool({"pdftoppm", "-r", "300", "-gray", "-singlefile", checkedPdf(job),
+          (folder / "box").string()});
+    const std::string pgm = testsupport::readBytes(folder / "box.pgm");
+    Gray fromPdf;
+    ASSERT_TRUE(parsePgm(pgm, fromPdf));
+    expectJoined(fromPdf, "PDF");
+    std::vector<PageImage> pages;
+    std::string error;
+    ASSERT_EQ(renderPclImages(job, 300, pages, error), kRenderOk) << error;
+    ASSERT_EQ(pages.size(), 1u);
+    expectJoined(Gray{pages[0].width, pages[0].height, pages[0].gray.data()}, "image");
+}
+
 TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
 {
     write("A.TXT", "abc\nsecond line\n");
@@ -200,6 +362,56 @@ TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
     expectBars(fromImage, bars);
 }
 
+// A character struck again and again on its cell is drawn once: the page shows what one
+// stroke shows, on the PDF and on the images, and nothing is dropped for the limit.
+TEST_F(PdfJob, ACharacterStruckAgainOnItsCellIsDrawnOnce)
+{
+    std::string struck = "\033E";
+    for (int i = 0; i < 300000; ++i)
+        struck += "A\b";
+    struck += "A\f";
+    std::string pages[2];
+    for (int i = 0; i < 2; ++i) {
+        PdfOutput out;
+        const PdfRenderOutcome render =
+            renderPdf(i == 0 ? std::string_view("\033EA\f") : std::string_view(struck), out);
+        ASSERT_EQ(render.status, kRenderOk);
+        EXPECT_EQ(render.droppedMarks, 0);
+        EXPECT_LT(out.bytes.size(), 20000u);
+        const std::string path = savePdf(out.bytes, "struck" + std::to_string(i) + ".pdf");
+        expectValid(path);
+        tool({"pdftoppm", "-r", "100", "-gray", "-singlefile", path,
+              (folder / ("struck" + std::to_string(i))).string()});
+        pages[i] = testsupport::readBytes(folder / ("struck" + std::to_string(i) + ".pgm"));
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+    std::vector<PageImage> once, again;
+    std::string error;
+    ASSERT_EQ(renderPclImages("\033EA\f", 100, once, error), kRenderOk);
+    ASSERT_EQ(renderPclImages(struck, 100, again, error), kRenderOk);
+    ASSERT_EQ(once.size(), 1u);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(once[0].gray, again[0].gray);
+}
+
+// A page draws at most 100000 marks; the rest are counted. Rows of 960 characters at 2.5
+// dots each (HMI 1/120 inch) fill the 2400-dot logical page; 105 of them, 6.25 dots apart
+// (VMI 1/48 inch, no perforation skip), put 100800 distinct marks on one page. The next
+// page starts afresh.
+TEST(PdfRenderResult, MarksPastAPagesLimitAreDroppedAndCounted)
+{
+    const std::string row = std::string(960, 'x') + "\r\n";
+    std::string job = "\033E\033&k1H\033&l1C\033&l0L";
+    for (int i = 0; i < 105; ++i)
+        job += row;
+    job += "\f" + row + "\f";
+    PdfOutput out;
+    const PdfRenderOutcome render = renderPdf(job, out);
+    ASSERT_EQ(render.status, kRenderOk);
+    EXPECT_EQ(render.pagesWritten, 2);
+    EXPECT_EQ(render.droppedMarks, 800);
+}
+
 TEST(PdfRenderResult, AJobThatPrintsNothingHasNoPages)
 {
     PdfOutput out;
@@ -215,7 +427,7 @@ TEST(PdfRenderResult, PagesAreCountedAsTheyEnd)
 {
     PdfOutput out;
     PdfRenderOutcome opened;
-    PdfRender* render = kPdf.open(collect, &out, opened);
+    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, opened);
     ASSERT_NE(render, nullptr) << opened.error;
     EXPECT_EQ(kPdf.pagesDone(render), 0);
     const std::string firstSheet = "\033E\033&l2Xone";
@@ -246,12 +458,12 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
     const struct {
         size_t refuseAfter;
         std::string job;
-    } cases[] = {{0, "short\f"}, {100000, many}};
+    } cases[] = {{0, "short\f"}, {30000, many}};
     for (const auto& c : cases) {
         PdfOutput out;
         out.refuseAfter = c.refuseAfter;
         PdfRenderOutcome opened;
-        PdfRender* render = kPdf.open(collect, &out, opened);
+        PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, opened);
         ASSERT_NE(render, nullptr) << opened.error;
         bool taken = true;
         for (size_t at = 0; at < c.job.size(); at += 512)
@@ -275,7 +487,7 @@ TEST(PdfRenderResult, AMissingFontIsReported)
                                               (work.path() / "fonts.conf").string()};
     PdfOutput out;
     PdfRenderOutcome opened;
-    EXPECT_EQ(kPdf.open(collect, &out, opened), nullptr);
+    EXPECT_EQ(kPdf.open(collect, &out, PdfPaper::Letter, opened), nullptr);
     EXPECT_EQ(opened.status, kRenderNoFont);
     EXPECT_NE(opened.error.find("DejaVu Sans Mono"), std::string::npos) << opened.error;
     EXPECT_TRUE(out.bytes.empty());
@@ -285,7 +497,8 @@ TEST(PdfRenderResult, AMissingFontIsReported)
     EXPECT_TRUE(pages.empty());
 }
 
-TEST(PdfRenderResult, RandomAndExtremeInputIsDrawnAndEndsCleanly)
+// Every job gives a PDF that qpdf finds sound, and as many page images as PDF pages.
+TEST_F(PdfJob, RandomAndExtremeInputIsDrawnAndEndsCleanly)
 {
     std::vector<std::string> jobs = {
         "\033&k0Hno advance\f",
@@ -309,6 +522,7 @@ TEST(PdfRenderResult, RandomAndExtremeInputIsDrawnAndEndsCleanly)
         const PdfRenderOutcome render = renderPdf(job, out);
         EXPECT_EQ(render.status, kRenderOk) << render.error;
         EXPECT_EQ(out.bytes.rfind("%PDF", 0), 0u);
+        expectValid(savePdf(out.bytes));
         std::vector<PageImage> pages;
         std::string error;
         EXPECT_EQ(renderPclImages(job, 10, pages, error), kRenderOk) << error;

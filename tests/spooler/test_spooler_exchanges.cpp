@@ -241,12 +241,12 @@ TEST_F(FakeSpooler, TheDefaultQueueIsTheUsersThenTheServers)
     std::string error;
     ASSERT_TRUE(askQueueFormats("", formats, error, kDeadline)) << error;
     EXPECT_EQ(formats.queue, "a4q");
-    EXPECT_EQ(formats.paper, Paper::A4);
+    EXPECT_EQ(formats.paper, PdfPaper::A4);
 
     put("home/.cups/lpoptions", "Dest pclq/draft sides=two-sided\nDefault legalq/draft\n");
     ASSERT_TRUE(askQueueFormats("", formats, error, kDeadline)) << error;
     EXPECT_EQ(formats.queue, "legalq");
-    EXPECT_EQ(formats.paper, Paper::Legal);
+    EXPECT_EQ(formats.paper, PdfPaper::Legal);
     EXPECT_EQ(requests(kGetDefault, "a4q"), 1) << "the server was asked with lpoptions";
     fs::remove(folder / "home/.cups/lpoptions");
 
@@ -306,13 +306,13 @@ TEST_F(FakeSpooler, ThePaperIsTheQueuesDefaultMedium)
     const struct {
         const char* queue;
         const char* media;
-        Paper paper;
+        PdfPaper paper;
     } cases[] = {
-        {"a4q", "iso_a4_210x297mm", Paper::A4},
-        {"legalq", "na_legal_8.5x14in", Paper::Legal},
-        {"pclq", "na_letter_8.5x11in", Paper::Letter},
-        {"a5q", "iso_a5_148x210mm", Paper::Letter},  // a paper the rendering does not know
-        {"nomediaq", "", Paper::Letter},
+        {"a4q", "iso_a4_210x297mm", PdfPaper::A4},
+        {"legalq", "na_legal_8.5x14in", PdfPaper::Legal},
+        {"pclq", "na_letter_8.5x11in", PdfPaper::Letter},
+        {"a5q", "iso_a5_148x210mm", PdfPaper::Letter},  // a paper the rendering does not know
+        {"nomediaq", "", PdfPaper::Letter},
     };
     for (const auto& c : cases) {
         QueueFormats formats;
@@ -392,20 +392,20 @@ TEST(PaperNames, TheRenderingsPapersByTheirIppAndCommonNames)
 {
     const struct {
         const char* name;
-        Paper paper;
+        PdfPaper paper;
     } cases[] = {
-        {"iso_a4_210x297mm", Paper::A4},
-        {"ISO_A4_210X297MM", Paper::A4},
-        {"A4", Paper::A4},
-        {"a4", Paper::A4},
-        {"na_legal_8.5x14in", Paper::Legal},
-        {"Legal", Paper::Legal},
-        {"na_letter_8.5x11in", Paper::Letter},
-        {"letter", Paper::Letter},
-        {"iso_a3_297x420mm", Paper::Letter},
-        {"a4x", Paper::Letter},
-        {"iso_a4", Paper::Letter},
-        {"", Paper::Letter},
+        {"iso_a4_210x297mm", PdfPaper::A4},
+        {"ISO_A4_210X297MM", PdfPaper::A4},
+        {"A4", PdfPaper::A4},
+        {"a4", PdfPaper::A4},
+        {"na_legal_8.5x14in", PdfPaper::Legal},
+        {"Legal", PdfPaper::Legal},
+        {"na_letter_8.5x11in", PdfPaper::Letter},
+        {"letter", PdfPaper::Letter},
+        {"iso_a3_297x420mm", PdfPaper::Letter},
+        {"a4x", PdfPaper::Letter},
+        {"iso_a4", PdfPaper::A4},  // the paper's part of the name is enough
+        {"", PdfPaper::Letter},
     };
     for (const auto& c : cases)
         EXPECT_EQ(paperNamed(c.name), c.paper) << c.name;

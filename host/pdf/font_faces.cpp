@@ -1,0 +1,250 @@
+// Font lookup through fontconfig (the family asked for, never a substitute) and the
+// faces read with HarfBuzz at one unit per font unit, so that metrics come exact.
+#include "host/pdf/font_faces.h"
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kFamilies[] = {"DejaVu Sans Mono", "Liberation Mono"};
+
+bool hasFamily(FcPattern* font, const char* family)
+{
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (strcasecmp(reinterpret_cast<const char*>(name), family) == 0)
+            return true;
+    return false;
+}
+
+// fontconfig's font of family at weight, or null when it has none of that family (it
+// then offers another one, which is not taken).
+FcPattern* findPattern(FcConfig* config, const char* family, int weight)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* font = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (font != nullptr && (result != FcResultMatch || !hasFamily(font, family))) {
+        FcPatternDestroy(font);
+        font = nullptr;
+    }
+    return font;
+}
+
+void destroyFace(FontFace& face)
+{
+    if (face.font != nullptr)
+        hb_font_destroy(face.font);
+    if (face.face != nullptr)
+        hb_face_destroy(face.face);
+    if (face.blob != nullptr)
+        hb_blob_destroy(face.blob);
+    if (face.pattern != nullptr)
+        FcPatternDestroy(face.pattern);
+}
+
+// Reads the font file that pattern names (taking pattern over). Null when it cannot be read.
+std::unique_ptr<FontFace> openFace(FcPattern* pattern)
+{
+    auto face = std::make_unique<FontFace>();
+    face->pattern = pattern;
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch)
+        face->blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file));
+    if (face->blob != nullptr)
+        face->face = hb_face_create(face->blob, static_cast<unsigned>(index));
+    if (face->face == nullptr || hb_face_get_glyph_count(face->face) == 0) {
+        destroyFace(*face);
+        return nullptr;
+    }
+    face->unitsPerEm = hb_face_get_upem(face->face);
+    face->font = hb_font_create(face->face);
+    char name[64];
+    unsigned size = sizeof name;
+    if (hb_ot_name_get_utf8(face->face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size,
+                            name) > 0)
+        face->name = name;
+    return face;
+}
+
+// The advance and the ink height of the regular face per unit of size.
+bool measureFace(FontFaces& fonts)
+{
+    const FontFace& face = *fonts.faces[kRegularFace];
+    const double unit = face.unitsPerEm;
+    hb_glyph_extents_t cap{};
+    hb_glyph_extents_t g{};
+    const uint32_t zero = glyphOf(face, U'0');
+    if (zero == 0 || !hb_font_get_glyph_extents(face.font, glyphOf(face, U'H'), &cap) ||
+        !hb_font_get_glyph_extents(face.font, glyphOf(face, U'g'), &g))
+        return false;
+    const double advance = glyphAdvance(face, zero) / unit;
+    const double height = cap.y_bearing / unit;
+    const double descender = -(g.y_bearing + g.height) / unit;
+    if (!(advance > 0) || !(height > 0))
+        return false;
+    fonts.unitAdvance = advance;
+    fonts.unitInk = height + (descender > 0 ? descender : 0);
+    return true;
+}
+
+// The first font that has character among those fontconfig ranks for a monospace font
+// with it. Null when none has it.
+FcPattern* findFallback(FcConfig* config, char32_t character)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, character);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcPattern* found = nullptr;
+    for (int i = 0; sorted != nullptr && i < sorted->nfont && found == nullptr; ++i) {
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
+            FcCharSetHasChar(has, character))
+            found = FcFontRenderPrepare(config, pattern, sorted->fonts[i]);
+    }
+    if (sorted != nullptr)
+        FcFontSetDestroy(sorted);
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+bool sameFile(const FcPattern* a, const FcPattern* b)
+{
+    FcChar8* fileA = nullptr;
+    FcChar8* fileB = nullptr;
+    int indexA = 0, indexB = 0;
+    FcPatternGetInteger(a, FC_INDEX, 0, &indexA);
+    FcPatternGetInteger(b, FC_INDEX, 0, &indexB);
+    return FcPatternGetString(a, FC_FILE, 0, &fileA) == FcResultMatch &&
+           FcPatternGetString(b, FC_FILE, 0, &fileB) == FcResultMatch && indexA == indexB &&
+           strcmp(reinterpret_cast<const char*>(fileA), reinterpret_cast<const char*>(fileB)) == 0;
+}
+
+// The face of a font found for a character: one already read, or read now (taking found
+// over). kNoFace when it cannot be read or lacks the character after all.
+size_t addFace(FontFaces& fonts, FcPattern* found, char32_t character)
+{
+    for (size_t face = 0; face < fonts.faces.size(); ++face)
+        if (fonts.faces[face] != nullptr && sameFile(fonts.faces[face]->pattern, found)) {
+            FcPatternDestroy(found);
+            return glyphOf(*fonts.faces[face], character) != 0 ? face : kNoFace;
+        }
+    std::unique_ptr<FontFace> face = openFace(found);
+    if (face == nullptr || glyphOf(*face, character) == 0) {
+        if (face != nullptr)
+            destroyFace(*face);
+        return kNoFace;
+    }
+    fonts.faces.push_back(std::move(face));
+    return fonts.faces.size() - 1;
+}
+
+}  // namespace
+
+int loadFontFaces(FontFaces& fonts, std::string& error)
+{
+    fonts.config = FcInitLoadConfigAndFonts();
+    if (fonts.config == nullptr) {
+        error = "the font configuration cannot be loaded";
+        return kFacesNoFont;
+    }
+    for (const char* family : kFamilies) {
+        FcPattern* regular = findPattern(fonts.config, family, FC_WEIGHT_REGULAR);
+        if (regular == nullptr)
+            continue;
+        FcPattern* bold = findPattern(fonts.config, family, FC_WEIGHT_BOLD);
+        fonts.faces.push_back(openFace(regular));
+        if (bold != nullptr)
+            fonts.faces.push_back(openFace(bold));
+        break;
+    }
+    if (fonts.faces.empty()) {
+        error = "no monospace font found (DejaVu Sans Mono or Liberation Mono; "
+                "Debian: fonts-dejavu-core)";
+        return kFacesNoFont;
+    }
+    if (fonts.faces[kRegularFace] == nullptr || !measureFace(fonts)) {
+        error = "the monospace font cannot be read";
+        return kFacesUnreadable;
+    }
+    fonts.boldFace = fonts.faces.size() > 1 && fonts.faces[1] != nullptr ? 1 : kRegularFace;
+    return kFacesOk;
+}
+
+void destroyFontFaces(FontFaces& fonts)
+{
+    for (std::unique_ptr<FontFace>& face : fonts.faces)
+        if (face != nullptr)
+            destroyFace(*face);
+    fonts.faces.clear();
+    if (fonts.config != nullptr)
+        FcConfigDestroy(fonts.config);
+    fonts.config = nullptr;
+}
+
+uint32_t glyphOf(const FontFace& face, char32_t character)
+{
+    hb_codepoint_t glyph = 0;
+    if (!hb_font_get_nominal_glyph(face.font, character, &glyph))
+        return 0;
+    return glyph;
+}
+
+int glyphAdvance(const FontFace& face, uint32_t glyph)
+{
+    return hb_font_get_glyph_h_advance(face.font, glyph);
+}
+
+size_t faceFor(FontFaces& fonts, char32_t character, bool bold)
+{
+    if (bold && glyphOf(*fonts.faces[fonts.boldFace], character) != 0)
+        return fonts.boldFace;
+    if (glyphOf(*fonts.faces[kRegularFace], character) != 0)
+        return kRegularFace;
+    const auto known = fonts.fallbacks.find(character);
+    size_t face = kNoFace;
+    if (known != fonts.fallbacks.end()) {
+        face = known->second;
+    } else {
+        FcPattern* found = findFallback(fonts.config, character);
+        face = found != nullptr ? addFace(fonts, found, character) : kNoFace;
+        fonts.fallbacks[character] = face;
+    }
+    if (face != kNoFace)
+        return face;
+    return bold ? fonts.boldFace : kRegularFace;
+}
+
+bool glyphBox(const FontFace& face, uint32_t glyph, double& left, double& bottom, double& right,
+              double& top)
+{
+    hb_glyph_extents_t extents{};
+    if (!hb_font_get_glyph_extents(face.font, glyph, &extents) || extents.width == 0)
+        return false;
+    const double unit = face.unitsPerEm;
+    left = extents.x_bearing / unit;
+    right = (extents.x_bearing + extents.width) / unit;
+    top = extents.y_bearing / unit;
+    bottom = (extents.y_bearing + extents.height) / unit;
+    return true;
+}
