@@ -21,6 +21,9 @@
 
 namespace {
 
+constexpr std::string_view kUtf8Hint =
+    "UTF-8 text was listed byte by byte: TARNEL_CHARSET=utf-8 lists its characters\n";
+
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -395,6 +398,7 @@ void listMatchingFiles(ListingRun& run)
 {
     run.fileCount = 0;
     run.byteTotal = 0;
+    run.utf8Listed = false;
     run.emptyMasks.clear();
     if (!run.printerIsStandardOutput)
         streamPut(run.standardOutput, '\n');  // it would land inside the job
@@ -428,8 +432,9 @@ bool listIndexLast(ListingRun& run)
     return true;
 }
 
-// The totals line, after a line for each mask that found no file; or, when no mask found
-// one, the no-files lines naming them all. Then the banner.
+// The totals line, after a line for each mask that found no file, and the hint when a file
+// listed byte by byte was UTF-8 text; or, when no mask found one, the no-files lines
+// naming them all. Then the banner.
 void reportTotals(ListingRun& run, const std::string& programPath)
 {
     const std::vector<std::string>& masks = run.settings.fileMasks;
@@ -450,6 +455,8 @@ void reportTotals(ListingRun& run, const std::string& programPath)
         say(run, " files occupying ");
         putSigned(run.console, run.byteTotal);
         say(run, " bytes\n");
+        if (run.utf8Listed)
+            say(run, kUtf8Hint);
     }
     say(run, "\n");
     say(run, kBannerText);
@@ -465,7 +472,7 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     streamSetTextMode(run.printer, true);
     run.page.currentStream = &run.printer;
 
-    int status = parseCommandLine(run, arguments);
+    int status = parseCommandLine(run, arguments, std::getenv("TARNEL_CHARSET"));
     if (status != 0)
         return endEarly(run, status);
     const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];

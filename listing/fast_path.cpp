@@ -5,6 +5,7 @@
 //   of the file), and at the end of the read buffer;
 // - at a backspace, a form feed, a byte that the mask makes another printable byte, and
 //   an extra line end outside the wrap exemption set;
+// - under an encoding, at a byte from 128 up after the mask, which the decoding takes;
 // - when a line end or a wrap needs a new page half (the half is full);
 // - at a NUL beyond the line width, which moves the column on without a wrap;
 // - at once when the column is below 1 (after backspaces), when the line width is beyond
@@ -15,6 +16,7 @@
 #include "listing/decimal_counter.h"
 #include "listing/listing_style.h"
 #include "listing/page_layout.h"
+#include "listing/utf8_watch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +32,8 @@ struct Stretch {
     LinePlace at;
     int64_t characters;
     std::string_view lineEnd;
+    Utf8Watch& watch;
+    const InStream& inStream;
 };
 
 inline FastStep stepAt(const ListingStyle& style, const char* in)
@@ -132,6 +136,8 @@ inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
 inline bool stepStretch(Stretch& s, const ListingStyle& style, PageState& page)
 {
     const auto b = static_cast<unsigned char>(*s.in);
+    if (b >= 0x80)
+        watchHighByte(s.watch, s.inStream, s.in);
     switch (style.fastStepOf[b]) {
     case FastStep::Plain:
         if (!plainInStretch(s, style))
@@ -155,7 +161,7 @@ constexpr size_t kSlack = 4 * kMostStep;
 
 }  // namespace
 
-int64_t listFast(PageState& page, const ListingStyle& style, InStream& in)
+int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8Watch& watch)
 {
     if (!style.fastPath || !style.tabs.tabled || page.column < 1)
         return 0;
@@ -166,7 +172,9 @@ int64_t listFast(PageState& page, const ListingStyle& style, InStream& in)
               nullptr,
               {page.column, page.halfLine},
               0,
-              streamLineEnd(out)};
+              streamLineEnd(out),
+              watch,
+              in};
     // Room for several steps at a time; more is reserved when it is used up.
     for (bool going = true; going && s.in < s.inEnd;) {
         char* const start = streamReserve(out, kSlack);

@@ -41,6 +41,7 @@ struct ListingRun {
     std::string maskDirectory;
     int64_t fileCount = 0;  // shown counters are wide
     int64_t byteTotal = 0;
+    bool utf8Listed = false;         // a file listed byte by byte was UTF-8 text: the run says so
     std::vector<size_t> emptyMasks;  // the masks (by number) whose search found no file
     FolderListings folders;          // the folders the masks search, each read once a run
 };

@@ -1,13 +1,16 @@
 // Page layout and printer control of tarnel: the PageState record, startJob and endJob
 // (PCL job set-up and reset), newPageHalf (sheet routing, bars, footer, header line)
-// and newLine (line numbers).
+// and newLine (line numbers); putInSymbolSet and writeInSymbolSets write characters from
+// 128 up in the symbol set that holds them, selecting it where another is in force.
 #pragma once
 
 #include "listing/decimal_counter.h"
+#include "listing/text_encoding.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct FileEntry;
 struct ListingSettings;
@@ -17,9 +20,10 @@ struct OutStream;
 // again only when the label or the file changes: a new half then only adds its numbers.
 struct HalfTexts {
     bool footerMade = false;
-    std::string footerLabel;  // the label footerStart was made with
-    std::string footerStart;  // the frame and "      %-75s page "
-    std::string footerEnd;    // " %78s" with the banner, then the left-half margins
+    TextEncoding encoding = TextEncoding::None;  // the encoding both parts were shown in
+    std::string footerLabel;                     // the label footerStart was made with
+    std::string footerStart;                     // the frame and "      %-75s page "
+    std::string footerEnd;  // " %78s" with the banner, then the left-half margins
     // How far the sheet number ran over its 5 positions when the footer was made.
     size_t footerNumberOver = 0;
     bool headerMade = false;
@@ -28,6 +32,12 @@ struct HalfTexts {
     int headerStamp = 0;      // its time and date
     std::string headerStart;  // row 0 and the header up to the page-half number
     std::string text;         // the half's text, put together before its one write
+};
+
+// The symbol set in force at a printer: none after the job's reset.
+struct SymbolSetInForce {
+    bool selected = false;
+    SymbolSet set = SymbolSet::Roman8;
 };
 
 struct PageState {
@@ -44,6 +54,10 @@ struct PageState {
     int16_t jobHalves = 0;          // page halves begun in the job
     DecimalCounter lineNumberText;  // "%5d " of the last line number written
     HalfTexts halfTexts;
+    // The set in force at the printer, and on the null stream apart: what a sheet that
+    // the null device takes selects does not reach the printer.
+    SymbolSetInForce printerSet;
+    SymbolSetInForce nullSet;
 };
 
 // startJob opens nullSink as the page's null stream.
@@ -51,3 +65,15 @@ void startJob(PageState& page, const ListingSettings& settings, OutStream& nullS
 void endJob(const PageState& page, const ListingSettings& settings);
 void newPageHalf(PageState& page, const ListingSettings& settings, const FileEntry& entry);
 void newLine(PageState& page, const ListingSettings& settings, const FileEntry& entry);
+
+// Writes a printable character from 128 up to the current stream as its byte in its set,
+// after the selection of that set when another (or none) is in force where the stream goes.
+void putInSymbolSet(PageState& page, const PrinterCharacter& character);
+
+// "%*s" (or "%-*s") of a text that shownInEncoding gave: its characters fill the field.
+void appendShown(std::string& out, std::string_view shown, size_t width, bool leftAlign,
+                 TextEncoding encoding);
+
+// Writes text to the current stream as streamWrite does; under an encoding each character
+// from 128 up (in UTF-8, as shownInEncoding gives them) by putInSymbolSet.
+void writeInSymbolSets(PageState& page, std::string_view text, TextEncoding encoding);

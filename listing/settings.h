@@ -3,6 +3,8 @@
 // decodeEscapes for the PRINTER= initialisation text.
 #pragma once
 
+#include "listing/text_encoding.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +36,7 @@ struct ListingSettings {
     std::vector<std::string> fileMasks;  // every mask in order, backslashes made slashes
     std::string fileMask;                // the masks joined by one blank (the texts that name them)
     std::string indexName;               // INDEX= name as typed; never cut
+    TextEncoding encoding = TextEncoding::None;  // TARNEL_CHARSET: the listed files' encoding
 };
 
 constexpr const char* kBannerText = "tarnel version C";
@@ -48,10 +51,13 @@ std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments);
 // Reads arguments[1..] into run.settings, echoing on run.console. First the arguments in
 // the Linux manner: one before the first "--" that begins with '-' (not "-" alone) is
 // refused, and that "--" is dropped, so the arguments after it are options and masks.
-// May open the index and re-target the printer stream. Returns 0, or 255 when an
-// argument was refused, OUTPUT= could not be opened or OUTPUT= and INDEX= name the same
-// file (the caller then ends the program with that status).
-int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments);
+// Then, before any option, the encoding that charset (TARNEL_CHARSET's value; nullptr
+// when unset) names. May open the index and re-target the printer stream. Returns 0, or
+// 255 when an argument or the charset was refused, OUTPUT= could not be opened or
+// OUTPUT= and INDEX= name the same file (the caller then ends the program with that
+// status).
+int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments,
+                     const char* charset = nullptr);
 
 // Writes the usage text naming the program by programPath.
 void showUsage(ListingRun& run, const std::string& programPath);

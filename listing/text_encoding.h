@@ -2,13 +2,15 @@
 // decodeCharacter reads one character from bytes, nextCharacter and finishCharacters read
 // them from a text that arrives in buffers; printerCharacter tells how the printer shows a
 // character from 128 up; checkUtf8 (or checkUtf8Stretch, riding on a scan for bytes from
-// 128 up) tells whether a text is well-formed UTF-8 holding a character from U+0080 up.
+// 128 up) tells whether a text is well-formed UTF-8 holding a character from U+0080 up;
+// shownInEncoding gives a name or label as the listing shows it.
 #pragma once
 
 #include "render/symbol_sets.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum class TextEncoding : uint8_t {
@@ -107,3 +109,15 @@ inline bool utf8WithHighCharacters(const Utf8Check& check)
 {
     return check.wellFormed && check.needed == 0 && check.highSeen;
 }
+
+// A text that the listing shows beside the file's own (a found name, the footer label) as
+// it is shown under encoding: with none, unchanged; else its characters decoded, those
+// below 128 as they stand, each one from 128 up that a symbol set holds in UTF-8 (for
+// writeInSymbolSets to print), any other as '?'.
+std::string shownInEncoding(std::string_view text, TextEncoding encoding);
+
+// The characters of a text that shownInEncoding gave (with none, its bytes).
+size_t shownLength(std::string_view shown, TextEncoding encoding);
+
+// The first count characters of such a text.
+std::string_view shownPrefix(std::string_view shown, size_t count, TextEncoding encoding);

@@ -27,6 +27,10 @@ namespace {
 
 using namespace pcl;
 
+// The console's line after the count line when a file listed byte by byte was UTF-8 text.
+const std::string kUtf8Hint =
+    "UTF-8 text was listed byte by byte: TARNEL_CHARSET=utf-8 lists its characters\n";
+
 // SOURCE_DATE_EPOCH=1000000000 in UTC.
 const std::string kTime = "Sun Sep 09 01:46:40 2001\n";
 const std::string kIndexHead =
@@ -638,7 +642,8 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
                            kTime + consoleLine(esc, 1, 2, 1) + consoleLine(cafe, 1, 2, 1) +
                            "\n error 32 reading file M?.C" + consoleLine(del, 2, 2, 1) +
                            consoleLine(index, 1, indexLines, 1) + "\n4 files occupying 6 bytes\n" +
-                           "\ntarnel version C\n");
+                           // the index names CAF\xc3\xa9: UTF-8 text, listed byte by byte
+                           kUtf8Hint + "\ntarnel version C\n");
     const std::string printerBytes = printed;
     EXPECT_NE(printerBytes.find(crlf(leftHalf("esc?[2J.c", 1, false) + header(esc, 1) + number(1) +
                                      "x\n" + number(2) + trailer(esc, 2, 2) + kRightMargins +

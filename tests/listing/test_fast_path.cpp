@@ -8,6 +8,7 @@
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
+#include "listing/utf8_watch.h"
 #include "tests/support/listing_capture.h"
 #include "tests/support/test_support.h"
 
@@ -183,7 +184,8 @@ protected:
         page.column = static_cast<int16_t>(column);
         page.halfLine = 1;
         page.lineNumber = 1;
-        taken.characters = listFast(page, style, in);
+        Utf8Watch watch;
+        taken.characters = listFast(page, style, in, watch);
         taken.column = page.column;
         streamFlush(out);
         closeInStream(in);
