@@ -151,15 +151,37 @@ struct FileReading {
     Utf8Watch watch;
 };
 
+// A UTF-8 character whose first byte c the reading just took, read whole from the read
+// buffer when its bytes are all there and the mask leaves them as they are: the usual
+// case, without holding its bytes one by one. False when the decoder must take it.
+bool takeWholeUtf8(const ListingStyle& style, FileReading& reading, int c,
+                   DecodedCharacter& character)
+{
+    if (style.encoding != TextEncoding::Utf8 || c < 0x80 || (style.charMask & 0xFF) != 0xFF ||
+        reading.decoder.heldCount != 0)
+        return false;
+    InStream& in = reading.in;
+    const auto* first = reinterpret_cast<const uint8_t*>(in.buffer.get() + in.position - 1);
+    character = decodeCharacter(TextEncoding::Utf8, first, in.length - in.position + 1);
+    if (character.raw)
+        return false;
+    streamSkip(in, character.length - 1u);
+    return true;
+}
+
 // The characters that the byte c (after the mask) completes under the encoding, each
 // listed; their count.
 int64_t listDecoded(PageState& page, const ListingSettings& settings, const ListingStyle& style,
                     const FileEntry& entry, FileReading& reading, int c)
 {
+    DecodedCharacter character;
+    if (takeWholeUtf8(style, reading, c, character)) {
+        putDecoded(page, settings, style, entry, character);
+        return 1;
+    }
     const auto byte = static_cast<uint8_t>(c);
     size_t at = 0;
     int64_t characters = 0;
-    DecodedCharacter character;
     while (nextCharacter(reading.decoder, &byte, 1, at, character)) {
         putDecoded(page, settings, style, entry, character);
         ++characters;
