@@ -41,6 +41,14 @@ inline FastStep stepAt(const ListingStyle& style, const char* in)
     return style.fastStepOf[static_cast<unsigned char>(*in)];
 }
 
+// A tab, a line end or a code value is about to be taken: one from 128 up (the mask can
+// make such bytes any of them) is shown to the UTF-8 check. Plain runs hold none.
+inline void watchTaken(Stretch& s)
+{
+    if (static_cast<unsigned char>(*s.in) >= 0x80)
+        watchHighByte(s.watch, s.inStream, s.in);
+}
+
 // The wrap before a character that is not exempt, when the continuation row stays on the
 // half. False when it needs a new half.
 inline bool wrapOnHalf(Stretch& s, const ListingStyle& style)
@@ -72,6 +80,7 @@ inline void nextLineOnHalf(Stretch& s, const ListingStyle& style, PageState& pag
 
 inline bool tabInStretch(Stretch& s, const ListingStyle& style)
 {
+    watchTaken(s);
     if (!wrapOnHalf(s, style))
         return false;
     s.out = putTab(s.out, s.at, style);
@@ -98,6 +107,7 @@ inline bool plainInStretch(Stretch& s, const ListingStyle& style)
 // A line end, and the tabs that indent the next line while they fit.
 inline bool lineEndInStretch(Stretch& s, const ListingStyle& style, PageState& page)
 {
+    watchTaken(s);
     if (!rowLeftOnHalf(style, s.at.halfLine))
         return false;
     nextLineOnHalf(s, style, page);
@@ -121,6 +131,7 @@ inline bool lineEndInStretch(Stretch& s, const ListingStyle& style, PageState& p
 
 inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
 {
+    watchTaken(s);
     // A NUL beyond the width does not wrap and moves the column on: the plain path keeps
     // the column's 16 bits.
     if (beyondWidth(style, s.at.column) && (wrapExempt(c) || !wrapOnHalf(s, style)))
@@ -136,8 +147,6 @@ inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
 inline bool stepStretch(Stretch& s, const ListingStyle& style, PageState& page)
 {
     const auto b = static_cast<unsigned char>(*s.in);
-    if (b >= 0x80)
-        watchHighByte(s.watch, s.inStream, s.in);
     switch (style.fastStepOf[b]) {
     case FastStep::Plain:
         if (!plainInStretch(s, style))

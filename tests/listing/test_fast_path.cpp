@@ -296,13 +296,16 @@ TEST_F(FastPath, GivesThePlainPathsBytesUnderRandomSettings)
     // The defaults first, then random settings, each on a mixed text of its own followed
     // by a short file that begins on the half the first one left.
     const fs::path shortFile = write("short.txt", "last\tline\n\tindented");
-    // Every third text is well-formed UTF-8, for the check of a run with no encoding.
+    // Every third text is well-formed UTF-8, for the check of a run with no encoding; every
+    // other one of them has one stray byte from 128 up, which the check must meet.
     for (int round = 0; round < 300; ++round) {
         const ListingSettings settings = round == 0 ? ListingSettings{} : randomSettings(random);
-        const fs::path mixed =
-            write("mixed.txt",
-                  mixedText(random, static_cast<size_t>(pick(random, 1, 6000)), round % 3 == 1));
-        expectSameListing(settings, {mixed, shortFile}, round % 2 == 0);
+        std::string text =
+            mixedText(random, static_cast<size_t>(pick(random, 1, 6000)), round % 3 == 1);
+        if (round % 6 == 4)
+            text.insert(static_cast<size_t>(pick(random, 0, static_cast<int>(text.size()) - 14)), 1,
+                        static_cast<char>(pick(random, 128, 255)));
+        expectSameListing(settings, {write("mixed.txt", text), shortFile}, round % 2 == 0);
     }
 }
 
