@@ -6,6 +6,7 @@
 // - at a backspace, a form feed, a byte that the mask makes another printable byte, and
 //   an extra line end outside the wrap exemption set;
 // - under an encoding, at a byte from 128 up after the mask, which the decoding takes;
+//   with none, at one that the mask makes a tab or a line end;
 // - when a line end or a wrap needs a new page half (the half is full);
 // - at a NUL beyond the line width, which moves the column on without a wrap;
 // - at once when the column is below 1 (after backspaces), when the line width is beyond
@@ -33,7 +34,7 @@ struct Stretch {
     int64_t characters;
     std::string_view lineEnd;
     Utf8Watch& watch;
-    const InStream& inStream;
+    const char* checkedTo;  // the watch's: a byte from 128 up from here on is checked
 };
 
 inline FastStep stepAt(const ListingStyle& style, const char* in)
@@ -41,12 +42,12 @@ inline FastStep stepAt(const ListingStyle& style, const char* in)
     return style.fastStepOf[static_cast<unsigned char>(*in)];
 }
 
-// A tab, a line end or a code value is about to be taken: one from 128 up (the mask can
-// make such bytes any of them) is shown to the UTF-8 check. Plain runs hold none.
+// A code value is about to be taken: one from 128 up is shown to the UTF-8 check (it is
+// the only step that takes such bytes: plain runs, tabs and line ends are below 128).
 inline void watchTaken(Stretch& s)
 {
-    if (static_cast<unsigned char>(*s.in) >= 0x80)
-        watchHighByte(s.watch, s.inStream, s.in);
+    if (static_cast<unsigned char>(*s.in) >= 0x80 && s.in >= s.checkedTo)
+        s.checkedTo = watchFrom(s.watch, s.in, s.inEnd);
 }
 
 // The wrap before a character that is not exempt, when the continuation row stays on the
@@ -80,7 +81,6 @@ inline void nextLineOnHalf(Stretch& s, const ListingStyle& style, PageState& pag
 
 inline bool tabInStretch(Stretch& s, const ListingStyle& style)
 {
-    watchTaken(s);
     if (!wrapOnHalf(s, style))
         return false;
     s.out = putTab(s.out, s.at, style);
@@ -107,7 +107,6 @@ inline bool plainInStretch(Stretch& s, const ListingStyle& style)
 // A line end, and the tabs that indent the next line while they fit.
 inline bool lineEndInStretch(Stretch& s, const ListingStyle& style, PageState& page)
 {
-    watchTaken(s);
     if (!rowLeftOnHalf(style, s.at.halfLine))
         return false;
     nextLineOnHalf(s, style, page);
@@ -183,7 +182,7 @@ int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8W
               0,
               streamLineEnd(out),
               watch,
-              in};
+              watchStart(watch, in)};
     // Room for several steps at a time; more is reserved when it is used up.
     for (bool going = true; going && s.in < s.inEnd;) {
         char* const start = streamReserve(out, kSlack);

@@ -80,9 +80,13 @@ FastStep fastStepOfByte(const ListingStyle& style, int b)
     const int c = b & style.charMask;
     if (c >= 128 && style.encoding != TextEncoding::None)
         return FastStep::HandBack;  // the decoding of characters
+    // A byte from 128 up that the mask makes a tab or a line end goes back too, so that the
+    // fast path meets such bytes only as code values (where the UTF-8 check sees them).
     switch (style.classOf[c]) {
-    case CharClass::Tab: return FastStep::Tab;
+    case CharClass::Tab: return b < 128 ? FastStep::Tab : FastStep::HandBack;
     case CharClass::LineEnd:
+        if (b >= 128)
+            return FastStep::HandBack;
         // An extra line end outside the exemption set wraps a full line first.
         return wrapExempt(c) ? FastStep::LineEnd : FastStep::HandBack;
     case CharClass::NonPrinting: return FastStep::CodeValue;
