@@ -9,6 +9,7 @@
 #include "listing/fast_path.h"
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
+#include "listing/page_layout.h"
 #include "listing/utf8_watch.h"
 
 #include <string>
