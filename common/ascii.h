@@ -1,7 +1,8 @@
 // ASCII letter case for names that DOS compares without regard to case: only a to z
-// and A to Z change, every other byte stays as it is.
+// and A to Z change, every other byte stays as it is. shownName: a name made safe to show.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 constexpr char upperAscii(char c)
@@ -19,4 +20,15 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b)
         if (!sameLetterIgnoringCase(a[i], b[i]))
             return false;
     return true;
+}
+
+// A name as it is shown on the console or the printer: control bytes (0 to 31 and 127)
+// as '?', so that a name cannot steer the printer or the terminal. Other bytes stay.
+inline std::string shownName(std::string_view name)
+{
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '?';
+    return shown;
 }

@@ -4,7 +4,6 @@
 #include "host/dos/drives.h"
 #include "host/dos/process.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -19,8 +18,8 @@ constexpr std::string_view kUsageText =
 // A report that did not reach standard output: a short message, status 2.
 int reportWriteFailure(const OutStream& out, OutStream& errors)
 {
-    streamWrite(errors, "dravel: cannot write the report: ");
-    streamWrite(errors, std::strerror(out.errorNumber));
+    streamWrite(errors, "dravel: ");
+    streamWrite(errors, writeFailureText("the report", errorText(out.errorNumber)));
     streamWrite(errors, "\n");
     streamFlush(errors);
     return 2;

@@ -1,8 +1,6 @@
 // Byte classes of the listing: the plain-byte table and the scan of plain runs.
 #include "listing/byte_classes.h"
 
-#include "listing/settings.h"
-
 #include <algorithm>
 
 PlainBytes buildPlainBytes(uint16_t charMask, int extraNewline)
@@ -14,11 +12,6 @@ PlainBytes buildPlainBytes(uint16_t charMask, int extraNewline)
     for (int b = 32; b <= 126; ++b)
         classes.plain[b] = (b & charMask) == b && b != classes.extraLineEnd;
     return classes;
-}
-
-PlainBytes buildPlainBytes(const ListingSettings& settings)
-{
-    return buildPlainBytes(settings.charMask, settings.extraNewline);
 }
 
 size_t plainRunByTable(const PlainBytes& classes, const char* bytes, size_t available, size_t limit)

@@ -12,8 +12,6 @@
 #include <emmintrin.h>
 #endif
 
-struct ListingSettings;
-
 // The bytes that need no care: printable (32 to 126) after the mask, left as they are by
 // the mask, not the extra line end. CR and byte 26 are never plain, so the DOS text
 // reading leaves a plain run as it stands.
@@ -31,7 +29,6 @@ inline bool printableOnly(const PlainBytes& classes)
 }
 
 PlainBytes buildPlainBytes(uint16_t charMask, int extraNewline);
-PlainBytes buildPlainBytes(const ListingSettings& settings);
 
 // The run of plain bytes at the start of bytes[0..available), at most limit, by the table
 // alone, byte by byte (the portable path, and the reference).

@@ -6,16 +6,14 @@
 #include "host/dos/clock.h"
 #include "host/dos/console.h"
 #include "host/dos/dir_search.h"
-#include "host/pdf/pdf_render.h"
-#include "host/printer/printer_formats.h"
-#include "host/printer/printer_spool.h"
+#include "host/dos/process.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
+#include "listing/page_layout.h"
+#include "listing/settings.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string_view>
 
@@ -41,17 +39,6 @@ void putTimeText(OutStream& stream, const CalendarTime& when)
     streamPut(stream, '\n');
 }
 
-// A found name as it is shown: control bytes (0 to 31 and 127) as '?', so that a name
-// cannot steer the printer or the terminal. Other bytes stay.
-std::string shownName(std::string_view found)
-{
-    std::string shown(found);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            c = '?';
-    return shown;
-}
-
 // "name" up to the first '.', "extension" all after it; neither is cut.
 void splitFoundName(std::string_view found, FileEntry& entry)
 {
@@ -63,103 +50,24 @@ void splitFoundName(std::string_view found, FileEntry& entry)
         entry.extension.assign(found.substr(dot + 1));
 }
 
-void sayWriteFailure(ListingRun& run, std::string_view what, std::string_view name, int error)
+// Closes the index file and puts it in place; false after reporting an index that was
+// not written whole (the file of that name then stays as it was).
+bool closeIndex(ListingSettings& settings, OutStream& index, StagedFile& file, OutStream& console)
 {
-    say(run, what);
-    say(run, name);
-    say(run, ": ");
-    say(run, std::strerror(error != 0 ? error : EIO));
-}
-
-// Ends the PDF rendering, if there is one: its last bytes reach its file or job. Says how
-// many sequences it skipped as unknown. Returns the rendering's status (kRenderOk without).
-int finishRendering(ListingRun& run)
-{
-    if (run.pdf == nullptr)
-        return kRenderOk;
-    const int status = finishPdfRender(*run.pdf);
-    const int64_t skipped = run.pdf->skippedSequences;
-    if (skipped > 0) {
-        say(run, "\nPDF rendering: ");
-        putSigned(run.console, skipped);
-        say(run, skipped == 1 ? " unknown PCL sequence skipped" : " unknown PCL sequences skipped");
-    }
-    return status;
-}
-
-// Completes the spool job. A job that lost bytes is withdrawn rather than printed
-// incomplete, and so is a PDF job without a page. False after reporting a failure.
-bool closeSpoolJob(ListingRun& run, SpoolJob& job, bool written, int error, int rendered)
-{
-    const bool noPage = run.pdf != nullptr && rendered == kRenderOk && run.pdf->pagesWritten == 0;
-    bool finished = false;
-    if (written && rendered == kRenderOk && !noPage)
-        finished = finishSpoolJob(job);
-    else
-        cancelSpoolJob(job);
-    if (noPage) {
-        say(run, "\nnothing was printed: the job has no page");
+    if (!settings.indexOpen)
+        return true;
+    settings.indexOpen = false;
+    int error = 0;
+    if (!streamClose(index)) {
+        error = streamErrorNumber(index);
+        discardStagedFile(file);
+    } else if (!commitStagedFile(file)) {
+        error = errno;
+    } else {
         return true;
     }
-    if (finished)
-        return true;
-    say(run, "\ncannot print on queue ");
-    say(run, job.queue);
-    say(run, ": ");
-    if (rendered != kRenderOk && rendered != kRenderWriteFailed)
-        say(run, run.pdf->error);
-    else
-        say(run, !job.error.empty() ? std::string_view(job.error)
-                                    : std::string_view(std::strerror(error != 0 ? error : EIO)));
-    return false;
-}
-
-// Closes the OUTPUT= file (for a PDF, the file the rendering wrote). False after
-// reporting a file that did not take all of the job.
-bool closeOutputFile(ListingRun& run, bool written, int error, int rendered)
-{
-    if (run.pdf != nullptr) {
-        written = streamClose(run.pdfFile);
-        error = streamErrorNumber(run.pdfFile);
-        if (written && rendered != kRenderOk) {
-            say(run, "\ncannot write output file ");
-            say(run, run.outputName);
-            say(run, ": ");
-            say(run, run.pdf->error);
-            return false;
-        }
-    }
-    if (!written && !run.printerIsDevice) {
-        sayWriteFailure(run, "\ncannot write output file ", run.outputName, error);
-        return false;
-    }
-    return true;
-}
-
-// Closes the printer stream, ends its rendering and completes the spool job or the
-// output file. False after reporting an output that did not take all of the job.
-bool closePrinter(ListingRun& run)
-{
-    const bool written = streamClose(run.printer);
-    const int error = streamErrorNumber(run.printer);
-    const int rendered = finishRendering(run);
-    SpoolJob* job = run.spool;
-    run.spool = nullptr;
-    const bool closed = job != nullptr ? closeSpoolJob(run, *job, written, error, rendered)
-                                       : closeOutputFile(run, written, error, rendered);
-    run.pdf = nullptr;
-    return closed;
-}
-
-bool closeIndex(ListingRun& run)
-{
-    if (!run.settings.indexOpen)
-        return true;
-    run.settings.indexOpen = false;
-    if (streamClose(run.index))
-        return true;
-    sayWriteFailure(run, "\ncannot write index file ", run.settings.indexName,
-                    streamErrorNumber(run.index));
+    streamWrite(console, "\n");
+    streamWrite(console, writeFailureText("index file " + settings.indexName, errorText(error)));
     return false;
 }
 
@@ -169,154 +77,62 @@ bool isRegularFile(const std::string& hostPath)
     return regularFileIdentity(hostPath, identity);
 }
 
-// True when the file is the one that OUTPUT= writes the listing to: listing it would
-// feed the file it reads without end.
-bool isOutputFile(const ListingRun& run, const FileIdentity& file)
+// True, after saying so, when the file found is the one that OUTPUT= or INDEX= writes
+// (as it was before the run): it is not listed.
+bool isJobOutput(ListingRun& run, const FileIdentity& file)
 {
-    FileIdentity output;
-    const OutStream& stream = run.outputIsPdf ? run.pdfFile : run.printer;
-    return streamFileIdentity(stream, output) && output == file;
+    const bool output = isPrinterOutputFile(run.printer, file);
+    if (!output && !(run.settings.indexOpen && stagedTargetIs(run.indexFile, file)))
+        return false;
+    say(run, output ? "\noutput file " : "\nindex file ");
+    say(run, output ? run.settings.outputName : run.settings.indexName);
+    say(run, " is not listed\n");
+    return true;
 }
 
-// Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay empty.
+// Ends a run that stops before the job: files named by INDEX= and OUTPUT= stay as they
+// were.
 int endEarly(ListingRun& run, int status)
 {
     if (run.settings.indexOpen) {
         streamClose(run.index);
         run.settings.indexOpen = false;
     }
-    streamClose(run.printer);
-    streamClose(run.pdfFile);
+    discardStagedFile(run.indexFile);
+    abandonPrinter(run.printer);
     streamFlush(run.console);
     return status;
 }
 
 // The confirmation asked for by QUERY= or an unknown option. True to go on.
-bool confirm(ListingRun& run)
+bool confirm(const ListingSettings& settings, OutStream& console, int answerFd)
 {
-    if (run.settings.query == 0)
+    if (settings.query == 0)
         return true;
-    say(run, "\nlist ");
-    say(run, run.settings.fileMask);
-    say(run, "\nOK to continue (Y or N)?");
-    streamFlush(run.console);
-    int answer = readAnswerLine(run.answerFd);
+    streamWrite(console, "\nlist ");
+    streamWrite(console, settings.fileMask);
+    streamWrite(console, "\nOK to continue (Y or N)?");
+    streamFlush(console);
+    int answer = readAnswerLine(answerFd);
     return answer == 'Y' || answer == 'y';
 }
 
-void sayUnreachable(ListingRun& run, std::string_view queue, std::string_view error)
-{
-    say(run, "\ncannot print: queue ");
-    say(run, queue);
-    say(run, " cannot be reached (");
-    say(run, error);
-    say(run, ")\n");
-}
-
-// The job's form on the queue: TARNEL_FORMAT=pcl or pdf (any case) decides when it is
-// set, else what the queue takes. False after reporting another TARNEL_FORMAT value or a
-// queue that cannot be reached.
-bool choosePrintFormat(ListingRun& run, SpoolFormat& format)
-{
-    const char* forced = std::getenv("TARNEL_FORMAT");
-    if (forced != nullptr && *forced != '\0') {
-        const bool pcl = equalsIgnoringCase(forced, "pcl");
-        if (pcl || equalsIgnoringCase(forced, "pdf")) {
-            format = pcl ? SpoolFormat::Raw : SpoolFormat::Pdf;
-            return true;
-        }
-        say(run, "\ncannot print: TARNEL_FORMAT must be pcl or pdf, not ");
-        say(run, shownName(forced));
-        say(run, "\n");
-        return false;
-    }
-    const std::string wanted = wantedSpoolQueue();
-    QueueFormats formats;
-    std::string error;
-    if (!askQueueFormats(wanted, formats, error)) {
-        sayUnreachable(run, wanted.empty() ? std::string_view("(default)") : wanted, error);
-        return false;
-    }
-    format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
-    return true;
-}
-
-// StreamSinkFn that hands the PDF to its file stream, as it is.
-bool writeToFile(void* stream, const char* bytes, size_t count)
-{
-    OutStream& file = *static_cast<OutStream*>(stream);
-    streamWriteUntranslated(file, bytes, count);
-    return !streamFailed(file);
-}
-
-// Makes the printer stream feed the PDF rendering, which writes to sink. False after
-// reporting a rendering that cannot start (no font).
-bool startRendering(ListingRun& run, PdfRender& render, StreamSinkFn sink, void* context)
-{
-    if (openPdfRender(render, sink, context) != kRenderOk) {
-        say(run, "\ncannot draw the listing as PDF: ");
-        say(run, render.error);
-        say(run, "\n");
-        return false;
-    }
-    run.pdf = &render;
-    attachSink(run.printer, pdfRenderWrite, &render, true);
-    return true;
-}
-
-// An OUTPUT= file named .pdf receives the rendering: the printer stream feeds it, and the
-// file's own stream takes the PDF's bytes as they are.
-bool openPdfOutput(ListingRun& run, PdfRender& render)
-{
-    run.pdfFile = std::move(run.printer);
-    streamSetTextMode(run.pdfFile, false);
-    openNullStream(run.printer);
-    return startRendering(run, render, writeToFile, &run.pdfFile);
-}
-
-// Opens the spool job when the printer stream is still the printer device, as PCL or as
-// its PDF rendering, and sets up the rendering of an OUTPUT= .pdf file. False after
-// reporting a queue that cannot be reached or a rendering that cannot start.
-bool openPrinterJob(ListingRun& run, SpoolJob& job, PdfRender& render)
-{
-    if (run.outputIsPdf)
-        return openPdfOutput(run, render);
-    if (!run.printerIsDevice)
-        return true;
-    SpoolFormat format = SpoolFormat::Raw;
-    if (!choosePrintFormat(run, format))
-        return false;
-    if (!openSpoolJob(job, run.settings.label.c_str(), format)) {
-        sayUnreachable(run, job.queue, job.error);
-        return false;
-    }
-    run.spool = &job;
-    if (format == SpoolFormat::Raw) {
-        attachSink(run.printer, spoolWrite, &job, true);
-    } else if (!startRendering(run, render, spoolWrite, &job)) {
-        cancelSpoolJob(job);
-        run.spool = nullptr;
-        return false;
-    }
-    return true;
-}
-
 // The job's announcement on the console and the index file's header lines.
-void announce(ListingRun& run)
+void announce(const ListingSettings& settings, OutStream& console, OutStream& index)
 {
     CalendarTime now = localCalendar(hostTime());
-    say(run, "\nprint 2 up listings");
-    if (run.settings.rawPrinter == 0)
-        say(run, " to HPLJ II compatible");
-    say(run, " ");
-    putTimeText(run.console, now);
-    if (run.settings.indexOpen) {
-        streamWrite(run.index, "\nlisting printed: ");
-        putTimeText(run.index, now);
-        streamWrite(run.index, "\n");
-        streamWrite(run.index, "\n  file      on page lines (pages) listed\n");
+    streamWrite(console, "\nprint 2 up listings");
+    if (settings.rawPrinter == 0)
+        streamWrite(console, " to HPLJ II compatible");
+    streamWrite(console, " ");
+    putTimeText(console, now);
+    if (settings.indexOpen) {
+        streamWrite(index, "\nlisting printed: ");
+        putTimeText(index, now);
+        streamWrite(index, "\n");
+        streamWrite(index, "\n  file      on page lines (pages) listed\n");
     }
-    streamFlush(run.console);
+    streamFlush(console);
 }
 
 void fillEntry(FileEntry& entry, const FoundFile& found)
@@ -331,33 +147,35 @@ void fillEntry(FileEntry& entry, const FoundFile& found)
     entry.year = static_cast<int16_t>(bitField(found.date, 9, 7));
 }
 
-void sayListingError(ListingRun& run, const FileEntry& entry, int16_t result)
+void sayListingError(OutStream& console, const FileEntry& entry, int16_t result)
 {
-    say(run, "\n error ");
-    putSigned(run.console, result);
-    say(run, " reading file ");
-    say(run, entry.drive);
-    say(run, entry.directory);
-    say(run, entry.name);
-    say(run, ".");
-    say(run, entry.extension);
+    streamWrite(console, "\n error ");
+    putSigned(console, result);
+    streamWrite(console, " reading file ");
+    streamWrite(console, entry.drive);
+    streamWrite(console, entry.directory);
+    streamWrite(console, entry.name);
+    streamWrite(console, ".");
+    streamWrite(console, entry.extension);
 }
 
+// The files found and their bytes (shown counters are wide), and the masks (by number)
+// whose search found no file.
+struct ListingTotals {
+    int64_t fileCount = 0;
+    int64_t byteTotal = 0;
+    std::vector<size_t> emptyMasks;
+};
+
 // Lists one file found by the search, counting it.
-void listFound(ListingRun& run, const FoundFile& found)
+void listFound(ListingRun& run, const FoundFile& found, ListingTotals& totals)
 {
-    if (isOutputFile(run, found.identity)) {
-        say(run, "\noutput file ");
-        say(run, run.outputName);
-        say(run, " is not listed\n");
-        return;
-    }
-    ++run.fileCount;
-    run.byteTotal += found.size;
+    ++totals.fileCount;
+    totals.byteTotal += found.size;
     fillEntry(run.entry, found);
     int16_t result = listFile(run, run.entry);
     if (result != kListed)
-        sayListingError(run, run.entry, result);
+        sayListingError(run.console, run.entry, result);
     streamFlush(run.console);
 }
 
@@ -373,12 +191,12 @@ bool foundByEarlierMask(FilesFound& files, const FileIdentity& identity, size_t 
 
 // Every file that one mask matches, in the order the search returns them. True when the
 // search found a file, also one that an earlier mask found or the output file.
-bool listMask(ListingRun& run, size_t mask, FilesFound* files)
+bool listMask(ListingRun& run, size_t mask, FilesFound* files, ListingTotals& totals)
 {
     std::string& text = run.settings.fileMasks[mask];
-    splitMask(run, text);
-    run.entry.directory = run.maskDirectory;
-    run.entry.drive = run.maskDrive;
+    MaskParts parts = splitMask(text);
+    run.entry.directory = std::move(parts.directory);
+    run.entry.drive = std::move(parts.drive);
     if (run.labelFromMask)
         run.settings.label = shownName(text);
     DirSearch search;
@@ -387,28 +205,29 @@ bool listMask(ListingRun& run, size_t mask, FilesFound* files)
     for (bool more = findFirst(search, run.folders, text, run.settings.searchAttributes, found);
          more; more = findNext(search, found)) {
         foundAny = true;
+        if (isJobOutput(run, found.identity))
+            continue;
         if (files == nullptr || !foundByEarlierMask(*files, found.identity, mask))
-            listFound(run, found);
+            listFound(run, found, totals);
     }
     return foundAny;
 }
 
 // The files of every mask in turn, in the order the masks were given.
-void listMatchingFiles(ListingRun& run)
+ListingTotals listMatchingFiles(ListingRun& run)
 {
-    run.fileCount = 0;
-    run.byteTotal = 0;
+    ListingTotals totals;
     run.utf8Listed = false;
-    run.emptyMasks.clear();
-    if (!run.printerIsStandardOutput)
+    if (run.printer.destination != PrinterDestination::StandardOutput)
         streamPut(run.standardOutput, '\n');  // it would land inside the job
     const size_t masks = run.settings.fileMasks.size();
     FilesFound files;  // needed only where masks can overlap
     for (size_t mask = 0; mask < masks; ++mask)
-        if (!listMask(run, mask, masks > 1 ? &files : nullptr))
-            run.emptyMasks.push_back(mask);
+        if (!listMask(run, mask, masks > 1 ? &files : nullptr, totals))
+            totals.emptyMasks.push_back(mask);
     if (run.labelFromMask)
         run.settings.label = shownName(run.settings.fileMask);
+    return totals;
 }
 
 // Closes the index and lists it as the job's last listing. False when it was not
@@ -418,7 +237,7 @@ bool listIndexLast(ListingRun& run)
 {
     if (!run.settings.indexOpen)
         return true;
-    if (!closeIndex(run))
+    if (!closeIndex(run.settings, run.index, run.indexFile, run.console))
         return false;
     const std::string& indexName = run.settings.indexName;
     if (!isRegularFile(run.indexHostPath)) {
@@ -433,35 +252,36 @@ bool listIndexLast(ListingRun& run)
 }
 
 // The totals line, after a line for each mask that found no file, and the hint when a file
-// listed byte by byte was UTF-8 text; or, when no mask found one, the no-files lines
-// naming them all. Then the banner.
-void reportTotals(ListingRun& run, const std::string& programPath)
+// listed byte by byte was UTF-8 text (utf8Listed); or, when no mask found one, the
+// no-files lines naming them all. Then the banner.
+void reportTotals(OutStream& console, const ListingTotals& totals, bool utf8Listed,
+                  const ListingSettings& settings, const std::string& programPath)
 {
-    const std::vector<std::string>& masks = run.settings.fileMasks;
-    if (run.emptyMasks.size() >= masks.size()) {
-        say(run, "\nno files matching ");
-        say(run, shownName(run.settings.fileMask));
-        say(run, "\nusage: ");
-        say(run, programPath);
-        say(run, " optionlist filemask");
-        say(run, "\nrun with no arguments for assistance\n");
+    const std::vector<std::string>& masks = settings.fileMasks;
+    if (totals.emptyMasks.size() >= masks.size()) {
+        streamWrite(console, "\nno files matching ");
+        streamWrite(console, shownName(settings.fileMask));
+        streamWrite(console, "\nusage: ");
+        streamWrite(console, programPath);
+        streamWrite(console, " optionlist filemask");
+        streamWrite(console, "\nrun with no arguments for assistance\n");
     } else {
-        for (size_t mask : run.emptyMasks) {
-            say(run, "\nno files matching ");
-            say(run, shownName(masks[mask]));
+        for (size_t mask : totals.emptyMasks) {
+            streamWrite(console, "\nno files matching ");
+            streamWrite(console, shownName(masks[mask]));
         }
-        say(run, "\n");
-        putSigned(run.console, run.fileCount);
-        say(run, " files occupying ");
-        putSigned(run.console, run.byteTotal);
-        say(run, " bytes\n");
-        if (run.utf8Listed)
-            say(run, kUtf8Hint);
+        streamWrite(console, "\n");
+        putSigned(console, totals.fileCount);
+        streamWrite(console, " files occupying ");
+        putSigned(console, totals.byteTotal);
+        streamWrite(console, " bytes\n");
+        if (utf8Listed)
+            streamWrite(console, kUtf8Hint);
     }
-    say(run, "\n");
-    say(run, kBannerText);
-    say(run, "\n");
-    streamFlush(run.console);
+    streamWrite(console, "\n");
+    streamWrite(console, kBannerText);
+    streamWrite(console, "\n");
+    streamFlush(console);
 }
 
 }  // namespace
@@ -469,8 +289,7 @@ void reportTotals(ListingRun& run, const std::string& programPath)
 int runListing(ListingRun& run, std::vector<std::string>& arguments)
 {
     ListingSettings& settings = run.settings;
-    streamSetTextMode(run.printer, true);
-    run.page.currentStream = &run.printer;
+    run.page.currentStream = &run.printer.stream;
 
     int status = parseCommandLine(run, arguments, std::getenv("TARNEL_CHARSET"));
     if (status != 0)
@@ -485,26 +304,36 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
         settings.labelSet = true;
         run.labelFromMask = true;
     }
-    if (!confirm(run))
+    if (!confirm(settings, run.console, run.answerFd))
         return endEarly(run, 0);
-    SpoolJob job;
-    PdfRender render;
-    if (!openPrinterJob(run, job, render))
+    std::string error;
+    if (!openPrinter(run.printer, settings.label, error)) {
+        say(run, error);
         return endEarly(run, 255);
+    }
 
     startJob(run.page, run.settings, run.nullSink);
-    announce(run);
-    listMatchingFiles(run);
+    announce(settings, run.console, run.index);
+    const ListingTotals totals = listMatchingFiles(run);
     bool allWritten = listIndexLast(run);
     endJob(run.page, run.settings);
-    if (!closePrinter(run))
+    const PrinterOutcome printed = closePrinter(run.printer);
+    say(run, printed.message);
+    if (!printed.written)
         allWritten = false;
     streamClose(run.nullSink);
-    reportTotals(run, programPath);
+    reportTotals(run.console, totals, run.utf8Listed, settings, programPath);
+    // The job's file takes its name only now, whole, after the run's last console line.
+    if (!commitPrinterOutput(run.printer, printed, error)) {
+        say(run, error);
+        say(run, "\n");
+        allWritten = false;
+    }
+    streamFlush(run.console);
     return allWritten ? 0 : 255;
 }
 
-void splitMask(ListingRun& run, std::string& mask)
+MaskParts splitMask(std::string& mask)
 {
     size_t lastColon = std::string::npos;
     size_t lastSlash = std::string::npos;
@@ -516,12 +345,12 @@ void splitMask(ListingRun& run, std::string& mask)
         else if (mask[i] == '/')
             lastSlash = i;
     }
-    size_t driveEnd = lastColon == std::string::npos ? 0 : lastColon + 1;
-    run.maskDrive.assign(mask, 0, driveEnd);
+    MaskParts parts;
+    const size_t driveEnd = lastColon == std::string::npos ? 0 : lastColon + 1;
+    parts.drive.assign(mask, 0, driveEnd);
     if (lastSlash != std::string::npos && lastSlash >= driveEnd)
-        run.maskDirectory.assign(mask, driveEnd, lastSlash + 1 - driveEnd);
-    else
-        run.maskDirectory.clear();
+        parts.directory.assign(mask, driveEnd, lastSlash + 1 - driveEnd);
+    return parts;
 }
 
 uint32_t bitField(uint32_t value, int first, int count)

@@ -2,11 +2,9 @@
 // numbered, wrapped, tab-expanded, with code values, trailer, console and index lines.
 #pragma once
 
-#include <cstdint>
+#include "listing/listing_run.h"
 
-struct ListingRun;
 struct ListingStyle;
-struct FileEntry;
 
 // Results of listFile.
 constexpr int16_t kListed = 0;       // listed to its end

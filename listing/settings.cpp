@@ -157,12 +157,11 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
 
-void takeMask(ListingRun& run, std::string_view mask)
+void takeMask(ListingSettings& settings, std::string_view mask)
 {
-    ListingSettings& settings = run.settings;
     std::string& added = settings.fileMasks.emplace_back(mask);
     settings.maskGiven = true;
-    splitMask(run, added);
+    splitMask(added);  // its backslashes become slashes at once; the texts come later
     if (settings.fileMasks.size() > 1)
         settings.fileMask += ' ';
     settings.fileMask += added;
@@ -172,9 +171,15 @@ void takeMask(ListingRun& run, std::string_view mask)
 // overwrite the other.
 bool indexIsOutput(const ListingRun& run)
 {
-    FileIdentity index, output;
-    return run.settings.indexOpen && streamFileIdentity(run.index, index) &&
-           streamFileIdentity(run.printer, output) && index == output;
+    if (!run.settings.indexOpen)
+        return false;
+    if (stagedSameTarget(run.indexFile, run.printer.outputFile))
+        return true;
+    // Standard output on a regular file, or either file written in place.
+    FileIdentity output, index;
+    return printerFileIdentity(run.printer, output) &&
+           (stagedTargetIs(run.indexFile, output) ||
+            (streamFileIdentity(run.index, index) && index == output));
 }
 
 // False when the index is the output file: the run must end.
@@ -182,13 +187,15 @@ bool openIndex(ListingRun& run, const std::string& value)
 {
     ListingSettings& settings = run.settings;
     if (settings.indexOpen) {
-        // An earlier index is no longer used; its file stays empty.
+        // An earlier index is no longer used; its file stays as it was.
         streamClose(run.index);
+        discardStagedFile(run.indexFile);
         settings.indexOpen = false;
         run.indexHostPath.clear();
     }
     std::string hostPath;
-    if (!resolveForCreate(value, hostPath) || !createFileStream(run.index, hostPath, true)) {
+    if (!resolveForCreate(value, hostPath) ||
+        !createStagedStream(run.index, run.indexFile, hostPath, true)) {
         sayText(run, "\ncannot open index file ", value);
         return true;
     }
@@ -203,27 +210,12 @@ bool openIndex(ListingRun& run, const std::string& value)
     return true;
 }
 
-// True for a name ending in ".pdf" in any case: that file receives the PDF rendering.
-bool namesPdf(std::string_view name)
-{
-    constexpr std::string_view kSuffix = ".pdf";
-    return name.size() >= kSuffix.size() &&
-           equalsIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
-}
-
-// OUTPUT=- names standard output.
+// OUTPUT=- names standard output. The printer device is re-targeted at once, so that
+// the file exists (and a failure ends the run) when the option is read.
 bool openOutput(ListingRun& run, const std::string& value)
 {
-    streamClose(run.printer);
-    run.printerIsDevice = false;
-    run.printerIsStandardOutput = value == "-";
-    run.outputIsPdf = namesPdf(value);
-    run.outputName = value;
-    std::string hostPath;
-    if (run.printerIsStandardOutput) {
-        attachAlongside(run.printer, run.standardOutput, true);
-    } else if (!resolveForCreate(value, hostPath) ||
-               !createFileStream(run.printer, hostPath, true)) {
+    run.settings.outputName = value;
+    if (!openPrinterOutput(run.printer, value, run.standardOutput)) {
         sayText(run, "\ncannot open output file ", value);
         return false;
     }
@@ -384,7 +376,7 @@ bool applyOption(ListingRun& run, char code, const std::string& name, const std:
             run.settings.query = 1;
         break;
     case 'd': setPrinter(run, value); break;
-    case 's': takeMask(run, value); break;
+    case 's': takeMask(run.settings, value); break;
     case 'm': setCharMask(run, value); break;
     default:
         run.settings.query = 1;
@@ -393,17 +385,6 @@ bool applyOption(ListingRun& run, char code, const std::string& name, const std:
         break;
     }
     return true;
-}
-
-// An argument or a variable's value named in a message: its control bytes as '?' (it may
-// be a file name that the shell expanded).
-std::string shownArgument(std::string_view value)
-{
-    std::string shown(value);
-    std::replace_if(
-        shown.begin(), shown.end(),
-        [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }, '?');
-    return shown;
 }
 
 // The arguments that the rules below look at: those before the first "--".
@@ -423,7 +404,8 @@ bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
     const size_t end = ruledArguments(arguments);
     for (size_t i = 1; i < end; ++i) {
         if (arguments[i].size() > 1 && arguments[i][0] == '-') {
-            sayText(run, "\nunknown option ", shownArgument(arguments[i]),
+            // Its control bytes as '?': it may be a file name that the shell expanded.
+            sayText(run, "\nunknown option ", shownName(arguments[i]),
                     ": tarnel takes NAME=value options (see tarnel --help)\n");
             return false;
         }
@@ -439,7 +421,7 @@ bool takeCharset(ListingRun& run, const char* charset)
     const std::string_view value = charset != nullptr ? charset : "";
     if (parseCharset(value, run.settings.encoding))
         return true;
-    sayText(run, kCharsetRefused, shownArgument(value), kCharsetRefusedEnd);
+    sayText(run, kCharsetRefused, shownName(value), kCharsetRefusedEnd);
     return false;
 }
 
@@ -463,7 +445,7 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');
         if (equals == std::string::npos) {
-            takeMask(run, argument);
+            takeMask(run.settings, argument);
             continue;
         }
         std::string value = argument.substr(equals + 1);
@@ -473,7 +455,7 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const
         const std::string& name = argument;
         size_t found = name.empty() ? std::string_view::npos : kOptionTable.find(name);
         if (found == std::string_view::npos) {
-            takeMask(run, name);
+            takeMask(run.settings, name);
             continue;
         }
         char code = found == 0 ? ' ' : kOptionTable[found - 1];

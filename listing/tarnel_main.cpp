@@ -1,6 +1,7 @@
 // tarnel: prints text files as 2-up listings on a PCL laser printer.
 #include "host/dos/process.h"
-#include "listing/listing_run.h"
+#include "listing/driver.h"
+#include "listing/settings.h"
 
 #include <string>
 #include <string_view>

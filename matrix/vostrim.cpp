@@ -151,8 +151,8 @@ int runVostrim(const std::vector<std::string>& arguments, MatrixRun& run, OutStr
         run.seedValue = static_cast<uint16_t>(readArgument(arguments[2].c_str()));
     writeMatrix(run, n);
     if (!streamFlush(*run.out)) {
-        streamWrite(errors, "vostrim: cannot write the matrix: ");
-        streamWrite(errors, std::strerror(run.out->errorNumber));
+        streamWrite(errors, "vostrim: ");
+        streamWrite(errors, writeFailureText("the matrix", errorText(run.out->errorNumber)));
         streamWrite(errors, "\n");
         streamFlush(errors);
         return 2;

@@ -8,6 +8,7 @@
 #include "fuzz/common/scratch.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
+#include "listing/page_layout.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -131,9 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ListingRun run;
     ListingSettings& settings = run.settings;
     settings = input.settings;
-    attachMemory(run.printer, printed, true);
+    attachPrinterMemory(run.printer, printed);
     attachMemory(run.console, console, false);
-    run.page.currentStream = &run.printer;
+    run.page.currentStream = &run.printer.stream;
     startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, suppressed, true);  // see the sheets that are not printed
 
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     run.entry.size = static_cast<int64_t>(bytes.size());
     run.entry.hostPath = gFilePath;
     requireThat(listFile(run, run.entry) == 0, "the file is listed to its end");
-    streamFlush(run.printer);
+    streamFlush(run.printer.stream);
     streamFlush(run.nullSink);
     streamFlush(run.console);
 

@@ -5,7 +5,7 @@
 // null sink, so no spool job can be opened, and a confirmation is answered "Y" from a
 // file, never from standard input.
 #include "fuzz/common/scratch.h"
-#include "listing/listing_run.h"
+#include "listing/driver.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -148,8 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     requireThat(openInFile(answer, gAnswerPath), "the answer file opens");
     {
         ListingRun run;
-        openNullStream(run.printer);
-        run.printerIsDevice = false;  // without OUTPUT= the listing goes nowhere
+        openNullStream(run.printer.stream);
+        run.printer.destination =
+            PrinterDestination::Attached;  // without OUTPUT= the listing goes nowhere
         run.answerFd = answer.fd;
         attachMemory(run.console, console, false);
         attachMemory(run.standardOutput, standardOutput, false);
@@ -161,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         requireThat(status != 0 || std::string_view(console).ends_with(kBannerLine),
                     "a finished run ends with the banner");
         // With OUTPUT=- standard output carries the job instead.
-        requireThat(run.printerIsStandardOutput || standardOutput.empty() || standardOutput == "\n",
+        requireThat(run.printer.destination == PrinterDestination::StandardOutput ||
+                        standardOutput.empty() || standardOutput == "\n",
                     "standard output gets at most one LF");
     }
     closeInStream(answer);

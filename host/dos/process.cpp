@@ -50,9 +50,23 @@ int writeHelpOrVersion(std::string_view asked, std::string_view program, std::st
     if (streamFlush(out))
         return 0;
     streamWrite(errors, program);
-    streamWrite(errors, ": cannot write to standard output: ");
-    streamWrite(errors, std::strerror(out.errorNumber));
+    streamWrite(errors, ": ");
+    streamWrite(errors, writeFailureText("to standard output", errorText(out.errorNumber)));
     streamWrite(errors, "\n");
     streamFlush(errors);
     return failureStatus;
+}
+
+std::string writeFailureText(std::string_view what, std::string_view reason)
+{
+    std::string text = "cannot write ";
+    text += what;
+    text += ": ";
+    text += reason;
+    return text;
+}
+
+std::string_view errorText(int errorNumber)
+{
+    return std::strerror(errorNumber != 0 ? errorNumber : EIO);
 }

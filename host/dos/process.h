@@ -1,5 +1,5 @@
 // Start-up conventions that every program keeps on Linux: standard descriptors that are
-// always open, and the --help and --version answers.
+// always open, the --help and --version answers, and the words of a failed write.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -20,6 +20,13 @@ bool isHelpOrVersion(const std::vector<std::string>& arguments);
 int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
                         std::string_view usage, OutStream& out, OutStream& errors,
                         int failureStatus = 2);
+
+// The message of a write that failed: "cannot write <what>: <reason>".
+std::string writeFailureText(std::string_view what, std::string_view reason);
+
+// The system's text for errorNumber, that of EIO when it is 0 (a write that failed
+// without saying why).
+std::string_view errorText(int errorNumber);
 
 // The same answer for asked, "--help" or "--version", wherever the program found it.
 int writeHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,

@@ -243,6 +243,7 @@ bool commitStagedFile(StagedFile& staged)
 {
     if (staged.inPlace || staged.fd < 0) {
         closeStaging(staged);
+        staged = StagedFile{};
         return true;
     }
     StopSignalsBlocked blocked;
@@ -256,8 +257,8 @@ bool commitStagedFile(StagedFile& staged)
     }
     if (!staged.temporary.empty())
         unregisterName(staged.temporary);
-    staged.temporary.clear();
     closeStaging(staged);
+    staged = StagedFile{};
     errno = error;
     return placed;
 }
@@ -267,9 +268,9 @@ void discardStagedFile(StagedFile& staged)
     if (!staged.temporary.empty()) {
         ::unlink(staged.temporary.c_str());
         unregisterName(staged.temporary);
-        staged.temporary.clear();
     }
     closeStaging(staged);
+    staged = StagedFile{};
 }
 
 bool stagedTargetIs(const StagedFile& staged, const FileIdentity& identity)
@@ -284,4 +285,14 @@ bool stagedSameTarget(const StagedFile& one, const StagedFile& other)
                one.targetIdentity == other.targetIdentity;
     return !one.baseName.empty() && one.baseName == other.baseName &&
            one.folderIdentity == other.folderIdentity;
+}
+
+bool createStagedStream(OutStream& stream, StagedFile& staged, const std::string& path,
+                        bool textMode)
+{
+    int fd = openStagedFile(staged, path);
+    if (fd < 0)
+        return false;
+    attachDescriptor(stream, fd, textMode, true);
+    return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/dos/file_identity.h"
+#include "host/dos/streams.h"
 
 #include <string>
 
@@ -25,6 +26,11 @@ struct StagedFile {
 // done), or -1 with errno set. A regular file or a new name is staged; anything else is
 // opened in place, emptied as creating it would.
 int openStagedFile(StagedFile& staged, const std::string& path);
+
+// Stages path (as openStagedFile does) and attaches stream to it, owning its descriptor.
+// False (errno set) when it cannot; nothing is staged then.
+bool createStagedStream(OutStream& stream, StagedFile& staged, const std::string& path,
+                        bool textMode);
 
 // Puts the staged file in place of its target. False (errno set) when it cannot; the
 // target is then as it was. Does nothing for a file written in place.

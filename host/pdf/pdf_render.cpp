@@ -455,6 +455,11 @@ bool pdfRenderWrite(void* context, const char* bytes, size_t count)
     return render.canvas->status == kRenderOk && !render.canvas->writeFailed;
 }
 
+int64_t pdfRenderPages(const PdfRender& render)
+{
+    return render.canvas ? render.canvas->pages : render.pagesWritten;
+}
+
 int finishPdfRender(PdfRender& render)
 {
     if (!render.canvas)

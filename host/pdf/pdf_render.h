@@ -1,26 +1,21 @@
 // The printer job drawn as a PCL printer would print it, through cairo: as a PDF for
 // print queues that do not take PCL and for a preview, and as page images for tests.
-// Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), finishPdfRender;
-// renderPclImages.
+// Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), pdfRenderPages,
+// finishPdfRender; renderPclImages.
 //
-// tarnel does not link the back end: it reaches these operations through the loader of
-// host/pdf_module_loader.cpp, which loads the module tarnel_pdf on the first open, so that
-// a run that makes no PDF never maps cairo. The tests link the back end itself.
+// The back end's own header: its users reach the PDF through the table of host/pdf/
+// pdf_module.h (the linked table, or the module's that tarnel loads on its first PDF, so
+// that a run that makes no PDF never maps cairo), which holds the use and the codes.
 //
-// Use: open the render on the sink that receives the PDF (a file stream's or the
-// spooler's StreamSinkFn), attach the printer stream to it as to any sink, in text mode
-// as ever (attachSink(printer, pdfRenderWrite, &render, true)), so that the PCL bytes are
-// interpreted as they are written: no temporary file, memory bounded per page. Close the
-// printer stream, then finish the render; a write fault shows as a failed stream and as
-// kRenderWriteFailed. The PDF is delivered as its pages end, in pieces of 64 KiB; its font
-// (DejaVu Sans Mono, else Liberation Mono, found through fontconfig) is embedded as a
-// subset at the end. pagesWritten 0 after the finish means the job printed nothing (the
-// PDF then holds one blank page, as a PDF must hold one); skippedSequences counts the
-// escape sequences a LaserJet II would not know. Every code other than kRenderOk comes
-// with a text in error.
+// The PDF is delivered as its pages end, in pieces of 64 KiB; its font (DejaVu Sans Mono,
+// else Liberation Mono, found through fontconfig) is embedded as a subset at the end.
+// pagesWritten 0 after the finish means the job printed nothing (the PDF then holds one
+// blank page, as a PDF must hold one); skippedSequences counts the escape sequences a
+// LaserJet II would not know. Every code other than kRenderOk comes with a text in error.
 #pragma once
 
 #include "host/dos/streams.h"
+#include "host/pdf/pdf_module.h"
 #include "render/pcl_interpreter.h"
 
 #include <cstdint>
@@ -28,12 +23,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-constexpr int kRenderOk = 0;
-constexpr int kRenderNoFont = 1;       // neither monospace font is installed
-constexpr int kRenderWriteFailed = 2;  // the sink did not take the PDF
-constexpr int kRenderFailed = 3;       // cairo could not draw (error says why)
-constexpr int kRenderUnavailable = 4;  // the back end's module cannot be loaded
 
 struct RenderCanvas;  // the cairo surface and fonts
 // Releases a canvas through the back end that made it (which may be a loaded module).
@@ -45,8 +34,6 @@ struct RenderCanvasDeleter {
             destroy(canvas);
     }
 };
-struct PdfRenderOperations;  // the loaded back end's operations
-
 struct PdfRender {
     PclInterpreter pcl;
     std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas;
@@ -55,7 +42,6 @@ struct PdfRender {
     int64_t pagesWritten = 0;      // pages of the PDF, copies included (0: the job
                                    // printed nothing, and the PDF holds one blank page)
     int64_t skippedSequences = 0;  // escape sequences the printer would not know
-    const PdfRenderOperations* operations = nullptr;  // set by the loader's open
 };
 
 // Finds the font and starts the PDF on sink. Returns kRenderOk, or kRenderNoFont or
@@ -65,6 +51,9 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext);
 // StreamSinkFn: takes the next PCL bytes (render is the PdfRender). False once the PDF
 // cannot be written any more; the bytes are then dropped.
 bool pdfRenderWrite(void* render, const char* bytes, size_t count);
+
+// The pages done so far, copies included.
+int64_t pdfRenderPages(const PdfRender& render);
 
 // Ends the job (a last sheet with marks is printed), completes the PDF and delivers the
 // last of it to the sink. Returns the render's status; pagesWritten and skippedSequences

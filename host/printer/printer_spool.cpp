@@ -5,6 +5,8 @@
 // spooler library is loaded by the first job.
 #include "host/printer/printer_spool.h"
 
+#include "common/ascii.h"
+
 #include "host/printer/cups_library.h"
 
 #include <strings.h>
@@ -123,14 +125,7 @@ std::string wantedSpoolQueue()
     return {};
 }
 
-std::string shownQueueName(const std::string& name)
-{
-    std::string shown = name;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            c = '?';
-    return shown;
-}
+std::string shownQueueName(const std::string& name) { return shownName(name); }
 
 bool connectSpooler(SpoolerConnection& spooler, std::string& error, double exchangeSeconds)
 {
@@ -177,6 +172,11 @@ bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format, double e
 bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted,
                   const char* title, SpoolFormat format)
 {
+    return prepareSpoolJob(spooler, job, wanted) && startSpoolJob(job, title, format);
+}
+
+bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted)
+{
     job = SpoolJob{};
     job.queue = !wanted.empty() ? shownQueueName(wanted) : "(default)";
     if (spooler.link == nullptr) {
@@ -188,6 +188,16 @@ bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& 
     if (wanted.empty())
         job.queue = shownQueueName(job.target);
     job.link = spooler.link;
+    return true;
+}
+
+bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
+{
+    if (job.link == nullptr) {
+        if (job.error.empty())
+            job.error = "not connected to the print spooler";
+        return false;
+    }
     const char* jobTitle = title && *title ? title : "listing";
     if (!createJob(job, jobTitle)) {
         job.link.reset();

@@ -4,7 +4,8 @@
 // when the first job opens, not at start-up. Every exchange with the spooler has a
 // deadline of its own (kSpoolerExchangeSeconds), so that no server can hold a run.
 // Operations: wantedSpoolQueue, shownQueueName, connectSpooler, chooseSpoolQueue,
-// openSpoolJob, spoolWrite, finishSpoolJob, cancelSpoolJob.
+// openSpoolJob (prepareSpoolJob, startSpoolJob), spoolWrite, finishSpoolJob,
+// cancelSpoolJob.
 #pragma once
 
 #include <cstddef>
@@ -60,9 +61,19 @@ bool chooseSpoolQueue(SpoolerConnection& spooler, const std::string& wanted, std
 bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format = SpoolFormat::Raw,
                   double exchangeSeconds = kSpoolerExchangeSeconds);
 
-// The same on a connection already made, for the queue wanted (empty: the default).
+// The same on a connection already made, for the queue wanted (empty: the default). Its
+// two steps, for a caller that creates the job later (a PDF job when its first page is
+// done): prepareSpoolJob, then startSpoolJob.
 bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted,
                   const char* title, SpoolFormat format);
+
+// Chooses the queue for wanted and readies job for it on the connection; nothing is made
+// on the spooler yet. False (queue and error set) when no queue can be chosen.
+bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted);
+
+// Creates the readied job and starts its one document of format. False (error set) when
+// the spooler refuses either; the job is then given up.
+bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format);
 
 // StreamSinkFn for an open job: passes bytes to the spooler.
 bool spoolWrite(void* job, const char* bytes, size_t count);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "listing/listing_run.h"
+#include "tests/support/text_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,8 @@
 
 namespace pcl {
 
-inline std::string rjust(const std::string& text, size_t width)
-{
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-inline std::string ljust(const std::string& text, size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
+using testsupport::ljust;
+using testsupport::rjust;
 inline std::string rjust(long long value, size_t width)
 {
     return rjust(std::to_string(value), width);
@@ -41,6 +36,10 @@ inline std::string jobSetup(int topMargin = 3)
            "e71F\033(s-3B\033&k7H\r";
 }
 
+// The frame of every sheet, row by row: margins 174 and 1 and raster graphics at 300
+// dots per inch from the page's left edge; the header bar (15 % gray, 3132 by 33 dots at
+// 0, 0); the footer bar at 0, 2245; the left bar (106 by 2250 at 0, 0); the middle bar at
+// 1522, 0; the end of raster graphics; the print position at the footer row 70.
 inline const std::string kFrame =
     std::string("\033&a174m1L\r\033*t300R\033*r0A\r") +
     "\033*c15g3132a33B\033*p0X\033*p0Y\033*c2P\r" + "\033*p0x2245Y\033*c2P\r" +
@@ -67,26 +66,19 @@ struct Stamp {
     std::string extension = "TXT";
     int hour = 14, minute = 25, month = 7, day = 4, year = 10;
     long long size = 123;
+    // Twelve where name, extension and size fit their fields; a stamp whose fields run
+    // over says how many by hand.
+    size_t blanksBeforeFilePage = 12;
 };
 
 inline std::string two(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-
-// Twelve blanks before "file page", less what name, extension and size run over their
-// fields (8, 3, 6), at least one.
-inline size_t blanksBeforeFilePage(const Stamp& s)
-{
-    auto over = [](size_t length, size_t width) { return length > width ? length - width : 0; };
-    size_t total = over(s.name.size(), 8) + over(s.extension.size(), 3) +
-                   over(std::to_string(s.size).size(), 6);
-    return total < 12 ? 12 - total : 1;
-}
 
 inline std::string header(const Stamp& s, long long fileHalves)
 {
     return kRowZero + "      " + rjust(s.name, 8) + "." + ljust(s.extension, 3) +
            " last modified " + two(s.hour) + ":" + two(s.minute) + " " + two(s.month) + "/" +
            two(s.day) + "/" + two((s.year + 80) % 100) + " " + rjust(s.size, 6) + " bytes" +
-           std::string(blanksBeforeFilePage(s), ' ') + "file page " + std::to_string(fileHalves) +
+           std::string(s.blanksBeforeFilePage, ' ') + "file page " + std::to_string(fileHalves) +
            "\n";
 }
 
@@ -117,10 +109,10 @@ class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        attachMemory(run.printer, printed, true);
+        attachMemory(run.printer.stream, printed, true);
         attachMemory(run.console, console, false);
         attachMemory(run.index, indexed, true);
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         run.settings.label = "*.TXT";
         run.settings.labelSet = true;
         stampEntry(stamp);
@@ -140,7 +132,7 @@ protected:
     // Everything written so far, as the printer got it.
     const std::string& output()
     {
-        streamFlush(run.printer);
+        streamFlush(run.printer.stream);
         return printed;
     }
     const std::string& consoleText()

@@ -4,11 +4,13 @@
 # and a queue whose printer (another listener) takes only PDF.
 # Checks that the raw printer receives exactly the bytes that OUTPUT= writes, that the
 # PDF printer receives the PDF rendering with its pages (or the PCL bytes when
-# TARNEL_FORMAT=pcl says so) and nothing for a job without a page, that a class of raw
-# queues gets the PCL job and a class with a PDF printer among its members the PDF,
-# that a declined confirmation and --help or --version send no job, that only a job for a queue loads
-# the spooler library, and that a run without a reachable spooler or queue ends with
-# status 255 before it lists anything.
+# TARNEL_FORMAT=pcl says so, as the raw printer gets a PDF when TARNEL_FORMAT=pdf does)
+# and nothing for a job without a page, which leaves no job in the queue's list either
+# (a PDF job is made when its first page is done), that a class of raw queues gets the
+# PCL job and a class with a PDF printer among its members the PDF, that a declined
+# confirmation and --help or --version send no job, that only a job for a queue loads the
+# spooler library, that a run without a reachable spooler or queue ends with status 255
+# before it lists anything, and that a run stopped by SIGTERM withdraws its job.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -145,7 +147,7 @@ printf 'one\r\ntwo\fthree\x01\n' > UTIL.C
 seq 1 40000 > BIG.C  # a job of several buffers
 touch -d '2023-11-14 22:13:20' MAIN.C UTIL.C BIG.C
 
-jobs_on_server() { "$lpstat" -W all -o tarnelq 2>/dev/null | wc -l; }
+jobs_on_server() { "$lpstat" -W all -o "${1:-tarnelq}" 2>/dev/null | wc -l; }
 
 # A declined confirmation sends no job and nothing to the printer.
 echo n | LPDEST=tarnelq "$tarnel" QUERY=Y "*.C" >"$work/declined.out" 2>"$work/declined.err"
@@ -249,7 +251,9 @@ if pdf_job_done 3; then
 else
     fail "the PDF printer received no job for TARNEL_FORMAT=pcl"
 fi
-# Jobs without a page (no file matched; the only sheet left out) send nothing and say so.
+# Jobs without a page (no file matched; the only sheet left out) send nothing and say so,
+# and leave no job in the queue's list, not even a cancelled one.
+pdf_jobs_before=$(jobs_on_server pdfq)
 for arguments in "NOSUCH.*" "PAGES=E MAIN.C"; do
     # shellcheck disable=SC2086
     PRINTER=pdfq "$tarnel" $arguments 2>"$work/nopage.err" >/dev/null
@@ -258,6 +262,8 @@ for arguments in "NOSUCH.*" "PAGES=E MAIN.C"; do
     grep -q 'nothing was printed' "$work/nopage.err" ||
         fail "no-page run $arguments: the console does not say so: $(cat "$work/nopage.err")"
 done
+[ "$(jobs_on_server pdfq)" = "$pdf_jobs_before" ] ||
+    fail "no-page runs left jobs in the queue's list: $("$lpstat" -W all -o pdfq 2>&1)"
 # An unknown TARNEL_FORMAT is refused before anything is listed.
 TARNEL_FORMAT=postscript PRINTER=pdfq "$tarnel" "MAIN.C" 2>"$work/refused.err" >/dev/null
 status=$?
@@ -334,7 +340,41 @@ grep -q 'libcups' "$work/libs.err" && fail "--version loaded the spooler library
 LD_DEBUG=libs PRINTER=nosuchq "$tarnel" "MAIN.C" 2>"$work/libs.err" >/dev/null
 grep -q 'libcups' "$work/libs.err" || fail "a print run did not load the spooler library"
 
-[ "$(ls "$work/printer" | grep -c '\.done$')" = 2 ] || fail "the printer got other jobs than the two printed"
+# TARNEL_FORMAT=pdf sends the rendering to a queue that takes PCL.
+TARNEL_FORMAT=pdf PRINTER=tarnelq "$tarnel" "MAIN.C" 2>"$work/forced.err" >/dev/null
+status=$?
+[ "$status" = 0 ] || fail "TARNEL_FORMAT=pdf run: status $status: $(cat "$work/forced.err")"
+if wait_for 60 test -e "$work/printer/job-3.done"; then
+    head -c 4 "$work/printer/job-3.bin" | cmp -s - <(printf '%%PDF') ||
+        fail "TARNEL_FORMAT=pdf: the raw queue's printer did not get a PDF"
+else
+    fail "the printer received no job for TARNEL_FORMAT=pdf"
+fi
+
+# SIGTERM while a job is being sent to a queue withdraws the job: none is left waiting in
+# the queue, and the printer gets nothing. The run's console is a pipe that nobody reads
+# until the signal has been sent, so that the run is held in the middle of its job.
+mkdir "$work/many"
+(cd "$work/many" && seq 1 2000 | split -l 1 -a 4 --additional-suffix=.TXT - F)
+mkfifo "$work/console.fifo"
+exec 3<>"$work/console.fifo"
+(cd "$work/many" && PRINTER=tarnelq exec "$tarnel" "*.TXT" 2>"$work/console.fifo" >/dev/null 3>&-) &
+stopped_pid=$!
+waiting_jobs() { [ "$("$lpstat" -o tarnelq 2>/dev/null | wc -l)" "$@" ]; }
+wait_for 30 waiting_jobs -gt 0 || fail "the stopped run's job did not reach the server"
+exec 4<"$work/console.fifo"  # a reader that is there whether the run is alive or not
+kill -TERM "$stopped_pid"
+cat <&4 >/dev/null 3>&- &
+drain_pid=$!
+exec 3>&- 4<&-
+wait "$stopped_pid"
+status=$?
+wait "$drain_pid"
+[ "$status" = 143 ] || fail "SIGTERM during a job: status $status, not that of the signal"
+wait_for 10 waiting_jobs = 0 ||
+    fail "SIGTERM during a job left it in the queue: $("$lpstat" -o tarnelq 2>&1)"
+
+[ "$(ls "$work/printer" | grep -c '\.done$')" = 3 ] || fail "the printer got other jobs than the three printed"
 
 if [ "$failures" != 0 ]; then
     echo "$failures check(s) failed"

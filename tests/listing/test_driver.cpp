@@ -2,25 +2,27 @@
 // the index file, the printer bytes), the confirmation, the no-files run, failures,
 // splitMask, bitField and listIndex.
 #include "listing/driver.h"
+#include "listing/page_layout.h"
 
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -70,10 +72,9 @@ protected:
         printed.clear();
         console.clear();
         standardOutput.clear();
-        attachMemory(run.printer, printed, true);
+        attachPrinterMemory(run.printer, printed);
         attachMemory(run.console, console, false);
         attachMemory(run.standardOutput, standardOutput, false);
-        run.printerIsDevice = false;
         run.answerFd = noAnswer;
     }
     void TearDown() override { ::close(noAnswer); }
@@ -92,39 +93,23 @@ protected:
         int status = runListing(run, arguments);
         streamFlush(run.console);
         streamFlush(run.standardOutput);
-        streamFlush(run.printer);
+        streamFlush(run.printer.stream);
         return status;
     }
-    // Runs the program itself; its standard error and output land in strings.
+    // Runs the program itself; its standard error and output land in strings. Standard
+    // output is the file stdout.txt of the folder while it runs, so that a run can name it.
     int runBinary(const std::vector<std::string>& arguments, std::string& errors,
                   std::string& output)
     {
         std::vector<std::string> all = {TARNEL_BINARY};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const fs::path errPath = folder / "stderr.txt", outPath = folder / "stdout.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return -1;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        errors = readBytes(errPath);
-        output = readBytes(outPath);
-        fs::remove(errPath);
-        fs::remove(outPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        testsupport::ProgramStreams streams;
+        streams.standardOutputPath = (folder / "stdout.txt").string();
+        const testsupport::ProgramResult result = testsupport::runProgram(all, streams);
+        errors = result.errors;
+        output = readBytes(folder / "stdout.txt");
+        fs::remove(folder / "stdout.txt");
+        return result.status;
     }
 
     testsupport::WorkingFolder work{"driver_test", {}, testsupport::DriveRoot::HostRoot};
@@ -258,8 +243,7 @@ TEST_F(Driver, WithoutAMaskTheUsageTextEndsTheRunWith255)
     const std::string end = "\n\ntarnel version C\n\n";
     ASSERT_GE(console.size(), end.size());
     EXPECT_EQ(console.substr(console.size() - end.size()), end);
-    EXPECT_TRUE(fs::exists("I.LST"));
-    EXPECT_EQ(fs::file_size("I.LST"), 0u);
+    EXPECT_FALSE(fs::exists("I.LST"));  // the index of a run that printed nothing is not made
     EXPECT_EQ(printed, "");
     EXPECT_EQ(standardOutput, "");
 
@@ -280,6 +264,7 @@ struct AnswerCase {
 TEST_F(Driver, TheQueryGoesOnOnlyForY)
 {
     file("a.c", "x");
+    file("q.lst", "an index of an earlier run");
     const AnswerCase cases[] = {{"y\n", true},  {"Y\n", true}, {"yes please\n", true},
                                 {"N\n", false}, {"\n", false}, {"", false},
                                 {" y\n", false}};
@@ -287,23 +272,22 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
         SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
         ListingRun fresh;
         std::string out, errors, standard;
-        attachMemory(fresh.printer, out, true);
+        attachPrinterMemory(fresh.printer, out);
         attachMemory(fresh.console, errors, false);
         attachMemory(fresh.standardOutput, standard, false);
-        fresh.printerIsDevice = false;
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
         ASSERT_EQ(::write(pipeEnds[1], c.answer, std::strlen(c.answer)),
                   static_cast<ssize_t>(std::strlen(c.answer)));
         ::close(pipeEnds[1]);
         fresh.answerFd = pipeEnds[0];
-        std::vector<std::string> arguments = {"tarnel", "INDEX=Q.LST", "S=2", "*.C"};
+        std::vector<std::string> arguments = {"tarnel", "INDEX=q.lst", "S=2", "*.C"};
         EXPECT_EQ(runListing(fresh, arguments), 0);
         ::close(pipeEnds[0]);
         streamFlush(fresh.console);
-        streamFlush(fresh.printer);
+        streamFlush(fresh.printer.stream);
         const std::string asked =
-            "\nindex file Q.LST ready\n unknown option: S = 2\nlist *.C\nOK to continue (Y or N)?";
+            "\nindex file q.lst ready\n unknown option: S = 2\nlist *.C\nOK to continue (Y or N)?";
         EXPECT_EQ(errors.substr(0, asked.size()), asked);
         if (c.goesOn) {
             EXPECT_EQ(errors.substr(asked.size(), 20), "\nprint 2 up listings");
@@ -312,8 +296,9 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
             EXPECT_EQ(errors, asked);
             EXPECT_EQ(out, "");
             EXPECT_EQ(standard, "");
-            EXPECT_EQ(fs::file_size("Q.LST"), 0u);
+            EXPECT_EQ(readBytes("q.lst"), "an index of an earlier run");  // as it was
         }
+        file("q.lst", "an index of an earlier run");
     }
 }
 
@@ -357,9 +342,8 @@ TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
 
     ListingRun second;
     std::string out, errors;
-    attachMemory(second.printer, out, true);
+    attachPrinterMemory(second.printer, out);
     attachMemory(second.console, errors, false);
-    second.printerIsDevice = false;
     std::vector<std::string> arguments = {"tarnel", "*.C", "INDEX=/dev/full"};
     EXPECT_EQ(runListing(second, arguments), 255);
     streamFlush(second.console);
@@ -391,6 +375,93 @@ TEST_F(Driver, TheOutputFileIsNotListedAsASource)
               std::string::npos);
 }
 
+// OUTPUT= and INDEX= files take their names only whole: until then, and for good when a
+// later option takes over or the run fails, the files of those names are as they were.
+TEST_F(Driver, OutputFilesAreAsTheyWereUntilTheRunHasEndedItsJob)
+{
+    file("a.c", "x\n");
+    file("first.pcl", "an earlier job");
+    file("first.idx", "an earlier index");
+    EXPECT_EQ(runWith({"OUTPUT=first.pcl", "INDEX=first.idx", "OUTPUT=second.pcl",
+                       "INDEX=second.idx", "*.C"}),
+              0);
+    EXPECT_EQ(readBytes("first.pcl"), "an earlier job");
+    EXPECT_EQ(readBytes("first.idx"), "an earlier index");
+    EXPECT_EQ(readBytes("second.pcl").substr(0, 2), "\033E");
+    EXPECT_EQ(readBytes("second.idx").substr(0, 19), "\r\nlisting printed: ");
+
+    // A run that ends on the usage text, or on an OUTPUT= that is the index, makes
+    // nothing: names that were new stay new, and the folder holds no other file.
+    for (const std::vector<std::string>& ended :
+         {std::vector<std::string>{"tarnel", "OUTPUT=new.pcl", "INDEX=new.idx"},
+          std::vector<std::string>{"tarnel", "INDEX=same.out", "OUTPUT=same.out", "*.C"}}) {
+        ListingRun fresh;
+        std::string errors;
+        attachMemory(fresh.console, errors, false);
+        std::vector<std::string> arguments = ended;
+        EXPECT_EQ(runListing(fresh, arguments), 255) << ended[1];
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.c", "first.idx", "first.pcl", "second.idx",
+                                               "second.pcl"}));
+}
+
+// The file INDEX= names, found by a mask, is not listed (the search sees it as it was);
+// the index of the run is still listed last.
+TEST_F(Driver, TheIndexFileIsNotListedAsASource)
+{
+    file("a.idx", "an earlier index\n");
+    file("b.idx", "y\n");
+    EXPECT_EQ(runWith({"INDEX=a.idx", "*.IDX", "A.IDX", "OUTPUT=out.pcl"}), 0);
+    Stamp b;
+    b.name = "B", b.extension = "IDX", b.size = 2;
+    EXPECT_NE(console.find("\nindex file a.idx is not listed\n" + consoleLine(b, 1, 2, 1) +
+                           "\nindex file a.idx is not listed\n"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("    a.idx p    1;"), std::string::npos) << console;
+    EXPECT_NE(console.find("\n1 files occupying 2 bytes\n"), std::string::npos) << console;
+    EXPECT_EQ(readBytes("a.idx").substr(0, 19), "\r\nlisting printed: ");
+}
+
+// A run stopped by a signal while it waits for its answer leaves the files as they were.
+TEST_F(Driver, AStoppedRunLeavesTheOutputFilesAsTheyWere)
+{
+    file("a.c", "x\n");
+    file("out.pcl", "an earlier job");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            ::_exit(3);
+        ListingRun stopped;
+        std::string errors;
+        attachMemory(stopped.console, errors, false);
+        stopped.answerFd = pipeEnds[0];  // nobody answers: the run waits
+        std::vector<std::string> arguments = {"tarnel", "OUTPUT=out.pcl", "INDEX=new.idx",
+                                              "QUERY=Y", "*.C"};
+        std::thread stop([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(::getpid(), SIGTERM);
+        });
+        runListing(stopped, arguments);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(readBytes("out.pcl"), "an earlier job");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.c", "out.pcl"}));
+}
+
 // The index would be written over the job (and listing it would feed the file it
 // reads): the second of the two is refused and the run ends before anything is printed.
 TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
@@ -417,7 +488,7 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
         std::string errors, standard;
         attachMemory(fresh.console, errors, false);
         attachMemory(fresh.standardOutput, standard, false);
-        fresh.printerIsDevice = false;
+        fresh.printer.destination = PrinterDestination::Attached;
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
         EXPECT_EQ(runListing(fresh, arguments), 255);
@@ -440,7 +511,7 @@ TEST_F(Driver, ASpoolerThatCannotBeReachedEndsTheRunBeforeAnyListing)
     file("a.c", "x\n");
     ScopedVariable server("CUPS_SERVER", (folder / "no-server.sock").string());
     ScopedVariable queue("LPDEST", "nosuchq");
-    run.printerIsDevice = true;
+    run.printer.destination = PrinterDestination::Queue;
     EXPECT_EQ(runWith({"*.C"}), 255);
     EXPECT_EQ(console.rfind("\ncannot print: queue nosuchq cannot be reached (", 0), 0u);
     EXPECT_EQ(console.substr(console.size() - 2), ")\n");  // the prompt comes on a line of its own
@@ -500,8 +571,7 @@ TEST_F(Driver, AFileReachedThroughLinksByLaterMasksIsListedOnce)
     ListingRun single;
     std::string errors, out;
     attachMemory(single.console, errors, false);
-    attachMemory(single.printer, out, true);
-    single.printerIsDevice = false;
+    attachPrinterMemory(single.printer, out);
     std::vector<std::string> arguments = {"tarnel", "*.C"};
     EXPECT_EQ(runListing(single, arguments), 0);
     streamFlush(single.console);
@@ -516,8 +586,7 @@ TEST_F(Driver, TextsThatNameTheMaskOnceJoinTheMasks)
     console.clear();
     ListingRun fresh;
     attachMemory(fresh.console, console, false);
-    attachMemory(fresh.printer, printed, true);
-    fresh.printerIsDevice = false;
+    attachPrinterMemory(fresh.printer, printed);
     std::vector<std::string> arguments = {"tarnel", "X*.Q", "SUB\\Y*.Q"};
     EXPECT_EQ(runListing(fresh, arguments), 0);
     streamFlush(fresh.console);
@@ -771,13 +840,11 @@ TEST_F(Driver, SplitMaskGivesDriveAndDirectoryTexts)
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.mask);
-        run.maskDrive = "old:";
-        run.maskDirectory = "/a/much/longer/directory/";
         std::string mask = c.mask;
-        splitMask(run, mask);
+        const MaskParts parts = splitMask(mask);
         EXPECT_EQ(mask, c.slashed);
-        EXPECT_EQ(run.maskDrive, c.drive);
-        EXPECT_EQ(run.maskDirectory, c.directory);
+        EXPECT_EQ(parts.drive, c.drive);
+        EXPECT_EQ(parts.directory, c.directory);
     }
 }
 
@@ -826,7 +893,7 @@ TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
         run.settings.label = "*.C";
         run.entry = FileEntry{};
         run.entry.year = 11;
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 7;
         run.page.sheetNumber = 4;
@@ -860,7 +927,7 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
         SCOPED_TRACE(c.labelLength);
         const std::string label(c.labelLength, 'L');
         run.settings.label = label;
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         startJob(run.page, run.settings, run.nullSink);
         std::string indexName = "IDX.LST";
         listIndex(run, indexName, kIndexNameCapacity, run.entry);
@@ -871,11 +938,11 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
 
 TEST_F(Driver, ListIndexBeginsWithAFormFeedEvenWhenTheFileIsMissing)
 {
-    run.page.currentStream = &run.printer;
+    run.page.currentStream = &run.printer.stream;
     run.page.sheetNumber = 3;
     std::string indexName = "GONE.IDX";
     EXPECT_EQ(listIndex(run, indexName, kIndexNameCapacity, run.entry), -1);
-    streamFlush(run.printer);
+    streamFlush(run.printer.stream);
     streamFlush(run.console);
     EXPECT_EQ(printed, "\f");
     EXPECT_EQ(console, "\ncannot open file GONE.IDX");
@@ -896,10 +963,9 @@ TEST_F(Driver, LongArgumentsAndOddMasksDoNotUpsetTheRun)
                                                {"*.*\\"}}) {
         ListingRun fresh;
         std::string out, errors, standard;
-        attachMemory(fresh.printer, out, true);
+        attachPrinterMemory(fresh.printer, out);
         attachMemory(fresh.console, errors, false);
         attachMemory(fresh.standardOutput, standard, false);
-        fresh.printerIsDevice = false;
         std::vector<std::string> all = arguments;
         all.insert(all.begin(), "tarnel");
         EXPECT_EQ(runListing(fresh, all), 0);

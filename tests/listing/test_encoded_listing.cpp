@@ -5,6 +5,7 @@
 // mode; the file's name and the footer label in the same encoding; and the UTF-8 check of a
 // run with no encoding, which the run's hint rests on.
 #include "listing/formatter.h"
+#include "listing/page_layout.h"
 
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
@@ -46,7 +47,7 @@ protected:
         run.settings.labelSet = true;
         set(run.settings);
         run.page = PageState{};
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         run.utf8Listed = false;
         startJob(run.page, run.settings, run.nullSink);
         int16_t result = 0;
@@ -282,7 +283,7 @@ TEST_F(EncodedListing, TheSuppressedSheetsTrackTheirOwnSet)
     run.settings.label = "*.TXT";
     set(run.settings);
     run.page = PageState{};
-    run.page.currentStream = &run.printer;
+    run.page.currentStream = &run.printer.stream;
     startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, suppressed, true);
     run.entry.hostPath = write("a.txt", kBox + "\n" + kBox + "\n" + kEAcute + "\nx\n" + kBox);
@@ -327,6 +328,7 @@ TEST_F(EncodedListing, NamesInHeadersAndTrailersAreShownInTheEncoding)
     stampEntry(longName);
     shown = longName;
     shown.name = std::string(10, '\xC9');
+    shown.blanksBeforeFilePage = 10;  // 12, less the 2 characters the name runs over
     EXPECT_EQ(list("a", in(TextEncoding::Utf8)), 0);
     EXPECT_EQ(output(), firstHalfThen(number(1) + "a\n EOF:   \033&d3D" + std::string(10, '\xC9') +
                                           ".TXT  " + rjust(1, 5) + " lines, 1 characters\033&d@",

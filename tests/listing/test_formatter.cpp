@@ -1,6 +1,7 @@
 // Listing formatter: text-mode reading, numbering, wrapping, tabs, form feeds, code
 // values, raw mode, the trailer and its row rule, console and index lines, failures.
 #include "listing/formatter.h"
+#include "listing/page_layout.h"
 
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
@@ -183,7 +184,7 @@ TEST_F(Formatter, ListsEachCaseByThePageRules)
         run.settings = ListingSettings{};
         run.settings.label = "*.TXT";
         run.page = PageState{};
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         c.settings(run.settings);
         EXPECT_EQ(list(c.content), 0);
         EXPECT_EQ(output(), firstHalfThen(c.body));
@@ -210,7 +211,7 @@ TEST_F(Formatter, ALineEndAcrossTheReadBufferCountsOnce)
     for (const Case& c : {Case{"\r\nz", 6555}, Case{"\rz", 6555}}) {
         console.clear();
         run.page = PageState{};
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         EXPECT_EQ(list(content + c.ending), 0);
         // 6555 lines fill 95 halves of 69 exactly; the last line is on row 69: no trailer.
         EXPECT_EQ(consoleText(), consoleLine(stamp, 1, c.lines, 95));
@@ -239,7 +240,7 @@ TEST_F(Formatter, TrailerOnlyBelowRow69WhateverTheHeight)
          {Case{69, 66, true}, Case{69, 67, false}, Case{69, 68, false}, Case{40, 39, true}}) {
         printed.clear();
         run.page = PageState{};
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         run.settings.pageHeight = static_cast<int16_t>(c.pageHeight);
         EXPECT_EQ(list(std::string(static_cast<size_t>(c.lineEnds), '\n')), 0);
         const std::string& out = output();
@@ -346,6 +347,7 @@ TEST_F(Formatter, LongNamesAndPathsAreNeverCut)
     Stamp longName;
     longName.name = "AVERYLONGNAME";
     longName.extension = "MARKDOWN";
+    longName.blanksBeforeFilePage = 2;  // twelve less the name's 5 and the extension's 5 over
     stampEntry(longName);
     const std::string deep = std::string(150, 'd');
     fs::create_directories(folder / deep);

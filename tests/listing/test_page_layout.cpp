@@ -30,15 +30,15 @@ TEST_F(PageLayout, JobSetupCarriesTopMarginCopiesAndFeed)
     };
     for (const SetupCase& c : cases) {
         std::string bytes;
-        attachMemory(run.printer, bytes, true);
-        run.page.currentStream = &run.printer;
+        attachPrinterMemory(run.printer, bytes);
+        run.page.currentStream = &run.printer.stream;
         run.settings.topMargin = static_cast<int16_t>(c.topMargin);
         run.settings.copies = static_cast<int16_t>(c.copies);
         run.settings.feedMode = c.feedMode;
         startJob(run.page, run.settings, run.nullSink);
-        streamFlush(run.printer);
+        streamFlush(run.printer.stream);
         EXPECT_EQ(bytes, jobSetup(c.topMargin) + c.tail) << c.topMargin << " " << c.copies;
-        EXPECT_EQ(run.page.printerStream, &run.printer);
+        EXPECT_EQ(run.page.printerStream, &run.printer.stream);
         EXPECT_EQ(run.page.nullStream, &run.nullSink);
     }
 }
@@ -61,14 +61,14 @@ TEST_F(PageLayout, RawModeSendsOnlyTheInitTextUpToItsNul)
     };
     for (const auto& [init, sent] : cases) {
         std::string bytes;
-        attachMemory(run.printer, bytes, true);
-        run.page.currentStream = &run.printer;
+        attachPrinterMemory(run.printer, bytes);
+        run.page.currentStream = &run.printer.stream;
         run.settings.rawPrinter = 1;
         std::fill(std::begin(run.settings.printerInit), std::end(run.settings.printerInit), '\0');
         std::copy(init.begin(), init.end(), run.settings.printerInit);
         startJob(run.page, run.settings, run.nullSink);
         endJob(run.page, run.settings);
-        streamFlush(run.printer);
+        streamFlush(run.printer.stream);
         EXPECT_EQ(bytes, sent + sent);
     }
 }
@@ -145,16 +145,16 @@ TEST_F(PageLayout, SheetsGoToThePrinterByParityAndRange)
     };
     for (const RoutingCase& c : cases) {
         std::string bytes;
-        attachMemory(run.printer, bytes, true);
+        attachPrinterMemory(run.printer, bytes);
         run.page = PageState{};
-        run.page.currentStream = &run.printer;
+        run.page.currentStream = &run.printer.stream;
         run.settings.pagesMode = c.pagesMode;
         run.settings.startPage = static_cast<uint16_t>(c.startPage);
         run.settings.stopPage = static_cast<uint16_t>(c.stopPage);
         startJob(run.page, run.settings, run.nullSink);
         for (int half = 0; half < 12; ++half)
             newPageHalf(run.page, run.settings, run.entry);
-        streamFlush(run.printer);
+        streamFlush(run.printer.stream);
 
         // Each printed sheet: frame, both halves, and the form feed that the next sheet
         // writes to the stream of the sheet it ends (none after sheet 6).
@@ -235,6 +235,7 @@ TEST_F(PageLayout, HeaderFieldsAreWrittenWholeAndTheFooterLabelFits)
     wide.day = 2;
     wide.year = 20;  // 2000 shows as 00
     wide.size = 12345678;
+    wide.blanksBeforeFilePage = 5;  // twelve less the name's 4, the extension's 1, the size's 2
     stampEntry(wide);
     run.settings.label = std::string(80, 'L');
     startJob(run.page, run.settings, run.nullSink);

@@ -1,6 +1,6 @@
 // Command line of tarnel: option matching, acceptance tests, echoes, INDEX= and OUTPUT=,
 // PRINTER= with its escapes, the usage text.
-#include "listing/listing_run.h"
+#include "listing/settings.h"
 
 #include "tests/support/test_support.h"
 
@@ -25,14 +25,13 @@ protected:
     void SetUp() override
     {
         attachMemory(run.console, console, false);
-        attachMemory(run.printer, printed, true);
-        run.printerIsDevice = false;
-        run.page.currentStream = &run.printer;
+        attachPrinterMemory(run.printer, printed);
+        run.page.currentStream = &run.printer.stream;
     }
     void TearDown() override
     {
         streamClose(run.index);
-        streamClose(run.printer);
+        streamClose(run.printer.stream);
     }
     int parse(std::vector<std::string> arguments)
     {
@@ -234,6 +233,8 @@ TEST_F(CommandLine, LongArgumentsAreHandledLikeShortOnes)
     EXPECT_NE(console.find("\ncannot open index file " + letters), std::string::npos);
 }
 
+// The index file is written beside its name: the old file stays as it was, and a new
+// name is not there, until the driver closes the index.
 TEST_F(CommandLine, IndexIsCreatedEchoedAndReplaced)
 {
     fs::create_directory("sub");
@@ -242,13 +243,14 @@ TEST_F(CommandLine, IndexIsCreatedEchoedAndReplaced)
     EXPECT_EQ(console, "\nindex file SUB\\old.idx ready");
     EXPECT_TRUE(run.settings.indexOpen);
     EXPECT_EQ(run.settings.indexName, "SUB\\old.idx");
-    EXPECT_EQ(fs::file_size("sub/old.idx"), 0u);  // emptied
+    EXPECT_EQ(testsupport::readBytes("sub/old.idx"), "old contents");
 
     console.clear();
     EXPECT_EQ(parse({"I=second.idx"}), 0);
     EXPECT_EQ(console, "\nindex file second.idx ready");
     EXPECT_EQ(run.settings.indexName, "second.idx");
-    EXPECT_TRUE(fs::exists("second.idx"));
+    EXPECT_FALSE(fs::exists("second.idx"));
+    EXPECT_EQ(testsupport::readBytes("sub/old.idx"), "old contents");  // given up, as it was
 
     console.clear();
     EXPECT_EQ(parse({"INDEX=missing/x.idx"}), 0);
@@ -265,9 +267,12 @@ TEST_F(CommandLine, OutputRetargetsThePrinterStream)
 {
     EXPECT_EQ(parse({"OUTPUT=out.pcl"}), 0);
     EXPECT_EQ(console, "\noutput file out.pcl");
-    EXPECT_FALSE(run.printerIsDevice);
-    streamWrite(run.printer, "a\nb");
-    streamClose(run.printer);
+    EXPECT_EQ(run.printer.destination, PrinterDestination::File);
+    streamWrite(run.printer.stream, "a\nb");
+    streamClose(run.printer.stream);
+    EXPECT_FALSE(fs::exists("out.pcl"));  // in place only once the run has ended its job
+    std::string error;
+    EXPECT_TRUE(commitPrinterOutput(run.printer, PrinterOutcome{}, error)) << error;
     EXPECT_EQ(testsupport::readBytes("out.pcl"), "a\r\nb");  // a DOS text stream
 }
 

@@ -4,6 +4,7 @@
 
 #include "render/pcl_interpreter.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -121,14 +122,8 @@ inline void expectWellFormed(const Recording& r)
     EXPECT_FALSE(open);
 }
 
-inline std::string rjust(const std::string& text, size_t width)
-{
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-inline std::string ljust(const std::string& text, size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
+using testsupport::ljust;
+using testsupport::rjust;
 
 // 1700000000 is 2023-11-14 22:13:20 UTC: the job time and every file's time.
 constexpr long long kMoment = 1700000000;

@@ -1,5 +1,6 @@
 // tarnel's own PDF output: an OUTPUT= name ending in .pdf (any case) receives the PDF
-// rendering, read back with poppler's tools, every other name the PCL bytes; the
+// rendering, read back with poppler's tools, every other name the PCL bytes, unless
+// TARNEL_FORMAT says which for every file and standard output; the
 // rendering's failures (a file that cannot be written, no font, no back-end module) end
 // with status 255 and a console line, and skipped printer sequences are reported.
 #include "render_fixture.h"
@@ -45,6 +46,63 @@ TEST_F(PdfOutputJob, OnlyANameEndingInPdfReceivesTheRendering)
         EXPECT_EQ(startsWith(bytes, "%PDF-"), c.pdf) << c.name;
         EXPECT_EQ(startsWith(bytes, "\033E\033&l1O"), !c.pdf) << c.name;
         EXPECT_EQ(console.find("PDF rendering"), std::string::npos) << console;
+    }
+}
+
+// TARNEL_FORMAT=pcl or pdf (any case) decides the form for files whatever their name and
+// for standard output; empty, it decides nothing.
+TEST_F(PdfOutputJob, TarnelFormatDecidesForEveryFileAndStandardOutput)
+{
+    write("A.TXT", "abc\nsecond line\n");
+    const struct {
+        const char* format;
+        const char* name;  // "-": standard output
+        bool pdf;
+    } cases[] = {
+        {"pdf", "x.pcl", true},  {"PDF", "list.txt", true}, {"pcl", "x.pdf", false},
+        {"Pcl", "X.PDF", false}, {"", "x.pdf", true},       {"", "x.pcl", false},
+        {"pdf", "-", true},      {"pcl", "-", false},       {"", "-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.name);
+        const testsupport::ScopedVariable format{"TARNEL_FORMAT", c.format};
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({TARNEL_BINARY, "A.TXT", std::string("OUTPUT=") + c.name});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const bool toStandardOutput = std::string_view(c.name) == "-";
+        const std::string bytes =
+            toStandardOutput ? result.out : testsupport::readBytes(folder / c.name);
+        EXPECT_EQ(startsWith(bytes, "%PDF-"), c.pdf);
+        EXPECT_EQ(startsWith(bytes, "\033E\033&l1O"), !c.pdf);  // no LF of the run before it
+        if (c.pdf) {
+            std::ofstream(folder / "read.pdf", std::ios::binary) << bytes;
+            EXPECT_NE(tool({"pdfinfo", path("read.pdf")}).find("Pages:           1\n"),
+                      std::string::npos);
+        }
+        if (!toStandardOutput) {
+            EXPECT_EQ(result.out, "\n");
+        }
+    }
+}
+
+// Another TARNEL_FORMAT ends the run before anything is listed, whatever the destination;
+// the output file stays empty.
+TEST_F(PdfOutputJob, AnotherTarnelFormatEndsTheRunWith255)
+{
+    write("A.TXT", "abc\n");
+    const testsupport::ScopedVariable format{"TARNEL_FORMAT", "postscript"};
+    for (const char* name : {"x.pcl", "x.pdf", "-"}) {
+        SCOPED_TRACE(name);
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({TARNEL_BINARY, "A.TXT", std::string("OUTPUT=") + name});
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.errors, std::string("\noutput file ") + name +
+                                     "\ncannot print: TARNEL_FORMAT must be pcl or pdf, not "
+                                     "postscript\n");
+        EXPECT_EQ(result.out, "");
+        if (std::string_view(name) != "-") {
+            EXPECT_EQ(testsupport::readBytes(folder / name), "");
+        }
     }
 }
 
@@ -155,6 +213,52 @@ TEST_F(PdfOutputJob, WithoutItsModuleOnlyThePdfFailsWithStatus255)
         EXPECT_NE(result.errors.find(c.says), std::string::npos) << result.errors;
     }
     EXPECT_TRUE(startsWith(testsupport::readBytes(folder / "x.pcl"), "\033E\033&l1O"));
+}
+
+// A failed PDF run leaves the user's earlier file as it was, and no other file beside it.
+TEST_F(PdfOutputJob, AFailedPdfRunLeavesTheEarlierFileAsItWas)
+{
+    write("A.TXT", "abc\n");
+    write("report.pdf", "the earlier report");
+    std::filesystem::create_directory(folder / "bin");
+    const std::filesystem::path moved = folder / "bin" / "tarnel";
+    std::filesystem::copy_file(TARNEL_BINARY, moved);
+    const testsupport::ProgramResult result =
+        testsupport::runProgram({moved.string(), "A.TXT", "OUTPUT=report.pdf"});
+    EXPECT_EQ(result.status, 255) << result.errors;
+    EXPECT_EQ(testsupport::readBytes(folder / "report.pdf"), "the earlier report");
+    size_t names = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++names;
+    EXPECT_EQ(names, 3u);  // A.TXT, report.pdf, bin
+}
+
+// A module cut short anywhere is refused with its reason before it is mapped: no fault.
+TEST_F(PdfOutputJob, AModuleCutShortIsRefusedWithItsReason)
+{
+    write("A.TXT", "abc\n");
+    std::filesystem::create_directories(folder / "bin");
+    const std::filesystem::path moved = folder / "bin" / "tarnel";
+    std::filesystem::copy_file(TARNEL_BINARY, moved);
+    // The copy's run path names ../<libdir>/tarnel beside bin/, as an installed one does.
+    const std::filesystem::path module = std::filesystem::path(PDF_MODULE);
+    const std::filesystem::path planted =
+        folder /
+        std::filesystem::relative(module, module.parent_path().parent_path().parent_path());
+    std::filesystem::create_directories(planted.parent_path());
+    const std::string whole = testsupport::readBytes(module);
+    for (size_t keep : {whole.size() / 2, whole.size() - 1}) {
+        std::ofstream(planted, std::ios::binary | std::ios::trunc) << whole.substr(0, keep);
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({moved.string(), "A.TXT", "OUTPUT=x.pdf"});
+        EXPECT_EQ(result.status, 255) << keep << ": " << result.errors;
+        const std::string says = "\ncannot draw the listing as PDF: the PDF rendering is not "
+                                 "available (" +
+                                 (folder / "bin" / "..").string();
+        EXPECT_EQ(result.errors.find(says), result.errors.find("\ncannot draw")) << result.errors;
+        EXPECT_NE(result.errors.find("/tarnel_pdf.so: the file is cut short)\n"), std::string::npos)
+            << result.errors;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // size, the text of a page, a low-resolution rendering whose shaded pixels lie where the
 // interpreter put the bars), the same bars on the image surface, and the failures: a
 // sink that refuses the PDF, a missing font, bad input.
+#include "host/pdf/pdf_module.h"
 #include "host/pdf/pdf_render.h"
 #include "render_fixture.h"
 
@@ -29,15 +30,18 @@ bool collect(void* context, const char* bytes, size_t count)
     return true;
 }
 
+const PdfRenderOperations& kPdf = linkedPdfRenderOperations();
+
 // Renders a PCL job to a PDF, fed in pieces as a printer stream would feed it.
-int renderPdf(std::string_view job, PdfOutput& out, PdfRender& render)
+PdfRenderOutcome renderPdf(std::string_view job, PdfOutput& out)
 {
-    const int opened = openPdfRender(render, collect, &out);
-    if (opened != kRenderOk)
-        return opened;
+    PdfRenderOutcome outcome;
+    PdfRender* render = kPdf.open(collect, &out, outcome);
+    if (render == nullptr)
+        return outcome;
     for (size_t at = 0; at < job.size(); at += 4096)
-        pdfRenderWrite(&render, job.data() + at, std::min<size_t>(4096, job.size() - at));
-    return finishPdfRender(render);
+        kPdf.write(render, job.data() + at, std::min<size_t>(4096, job.size() - at));
+    return kPdf.finish(render);
 }
 
 struct Gray {
@@ -123,8 +127,8 @@ TEST_F(PdfJob, PageCountSizeAndOrientationFollowTheJob)
     };
     for (const auto& c : cases) {
         PdfOutput out;
-        PdfRender render;
-        ASSERT_EQ(renderPdf(job(c.arguments), out, render), kRenderOk) << render.error;
+        const PdfRenderOutcome render = renderPdf(job(c.arguments), out);
+        ASSERT_EQ(render.status, kRenderOk) << render.error;
         EXPECT_EQ(render.pagesWritten, c.pages);
         EXPECT_EQ(render.skippedSequences, 0);
         const std::string info = tool({"pdfinfo", savePdf(out.bytes)});
@@ -140,8 +144,8 @@ TEST_F(PdfJob, TheTextOfAPageHoldsTheHeaderAndTheNumberedLines)
 {
     write("A.TXT", "abc\nsecond line\n");
     PdfOutput out;
-    PdfRender render;
-    ASSERT_EQ(renderPdf(job({"A.TXT"}), out, render), kRenderOk) << render.error;
+    const PdfRenderOutcome render = renderPdf(job({"A.TXT"}), out);
+    ASSERT_EQ(render.status, kRenderOk) << render.error;
     const std::string text =
         tool({"pdftotext", "-layout", "-f", "1", "-l", "1", savePdf(out.bytes), "-"});
     for (const char* expected :
@@ -162,8 +166,8 @@ TEST_F(PdfJob, TheTextOfAPageHoldsTheHeaderAndTheNumberedLines)
 TEST_F(PdfJob, RomanEightBytesAreDrawnAsTheirCharacters)
 {
     PdfOutput out;
-    PdfRender render;
-    ASSERT_EQ(renderPdf("caf\xc5 \2735 \xcf\x62\x65r\f", out, render), kRenderOk);
+    const PdfRenderOutcome render = renderPdf("caf\xc5 \2735 \xcf\x62\x65r\f", out);
+    ASSERT_EQ(render.status, kRenderOk);
     const std::string text = tool({"pdftotext", savePdf(out.bytes), "-"});
     EXPECT_NE(text.find("caf\u00e9 \u00a35 \u00fcber"), std::string::npos) << text;
 }
@@ -175,8 +179,8 @@ TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
     const std::vector<RecordedOp> bars = interpret(pcl).of(PclOpKind::Rectangle);
 
     PdfOutput out;
-    PdfRender render;
-    ASSERT_EQ(renderPdf(pcl, out, render), kRenderOk) << render.error;
+    const PdfRenderOutcome render = renderPdf(pcl, out);
+    ASSERT_EQ(render.status, kRenderOk) << render.error;
     tool({"pdftoppm", "-r", "30", "-gray", "-singlefile", savePdf(out.bytes),
           (folder / "page").string()});
     const std::string pgm = testsupport::readBytes(folder / "page.pgm");
@@ -199,17 +203,36 @@ TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
 TEST(PdfRenderResult, AJobThatPrintsNothingHasNoPages)
 {
     PdfOutput out;
-    PdfRender render;
-    ASSERT_EQ(renderPdf("\033E\033&l1O\033E", out, render), kRenderOk);
+    const PdfRenderOutcome render = renderPdf("\033E\033&l1O\033E", out);
+    ASSERT_EQ(render.status, kRenderOk);
     EXPECT_EQ(render.pagesWritten, 0);
     EXPECT_EQ(out.bytes.rfind("%PDF", 0), 0u);
+}
+
+// The pages are counted as each ends, copies included, before the rendering is finished;
+// a rendering that is discarded delivers nothing more.
+TEST(PdfRenderResult, PagesAreCountedAsTheyEnd)
+{
+    PdfOutput out;
+    PdfRenderOutcome opened;
+    PdfRender* render = kPdf.open(collect, &out, opened);
+    ASSERT_NE(render, nullptr) << opened.error;
+    EXPECT_EQ(kPdf.pagesDone(render), 0);
+    const std::string firstSheet = "\033E\033&l2Xone";
+    ASSERT_TRUE(kPdf.write(render, firstSheet.data(), firstSheet.size()));
+    EXPECT_EQ(kPdf.pagesDone(render), 0);  // the sheet has not ended
+    ASSERT_TRUE(kPdf.write(render, "\f", 1));
+    EXPECT_EQ(kPdf.pagesDone(render), 2);  // two copies of it
+    const size_t delivered = out.bytes.size();
+    kPdf.discard(render);
+    EXPECT_EQ(out.bytes.size(), delivered);
 }
 
 TEST(PdfRenderResult, AnUnknownSequenceIsCounted)
 {
     PdfOutput out;
-    PdfRender render;
-    ASSERT_EQ(renderPdf("\033[\033&z1Qtext\f", out, render), kRenderOk);
+    const PdfRenderOutcome render = renderPdf("\033[\033&z1Qtext\f", out);
+    ASSERT_EQ(render.status, kRenderOk);
     EXPECT_EQ(render.skippedSequences, 2);
     EXPECT_EQ(render.pagesWritten, 1);
 }
@@ -227,15 +250,17 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
     for (const auto& c : cases) {
         PdfOutput out;
         out.refuseAfter = c.refuseAfter;
-        PdfRender render;
-        ASSERT_EQ(openPdfRender(render, collect, &out), kRenderOk);
+        PdfRenderOutcome opened;
+        PdfRender* render = kPdf.open(collect, &out, opened);
+        ASSERT_NE(render, nullptr) << opened.error;
         bool taken = true;
         for (size_t at = 0; at < c.job.size(); at += 512)
-            taken = pdfRenderWrite(&render, c.job.data() + at,
-                                   std::min<size_t>(512, c.job.size() - at)) &&
-                    taken;
-        EXPECT_EQ(finishPdfRender(render), kRenderWriteFailed) << c.refuseAfter;
-        EXPECT_FALSE(render.error.empty());
+            taken =
+                kPdf.write(render, c.job.data() + at, std::min<size_t>(512, c.job.size() - at)) &&
+                taken;
+        const PdfRenderOutcome finished = kPdf.finish(render);
+        EXPECT_EQ(finished.status, kRenderWriteFailed) << c.refuseAfter;
+        EXPECT_FALSE(finished.error.empty());
         if (c.refuseAfter > 0) {
             EXPECT_FALSE(taken);  // the printer stream learns of it while writing
         }
@@ -249,12 +274,11 @@ TEST(PdfRenderResult, AMissingFontIsReported)
     const testsupport::ScopedVariable noFonts{"FONTCONFIG_FILE",
                                               (work.path() / "fonts.conf").string()};
     PdfOutput out;
-    PdfRender render;
-    EXPECT_EQ(openPdfRender(render, collect, &out), kRenderNoFont);
-    EXPECT_NE(render.error.find("DejaVu Sans Mono"), std::string::npos) << render.error;
+    PdfRenderOutcome opened;
+    EXPECT_EQ(kPdf.open(collect, &out, opened), nullptr);
+    EXPECT_EQ(opened.status, kRenderNoFont);
+    EXPECT_NE(opened.error.find("DejaVu Sans Mono"), std::string::npos) << opened.error;
     EXPECT_TRUE(out.bytes.empty());
-    EXPECT_FALSE(pdfRenderWrite(&render, "x", 1));
-    EXPECT_EQ(finishPdfRender(render), kRenderNoFont);
     std::vector<PageImage> pages;
     std::string error;
     EXPECT_EQ(renderPclImages("text\f", kDpi, pages, error), kRenderNoFont);
@@ -282,8 +306,8 @@ TEST(PdfRenderResult, RandomAndExtremeInputIsDrawnAndEndsCleanly)
     }
     for (const std::string& job : jobs) {
         PdfOutput out;
-        PdfRender render;
-        EXPECT_EQ(renderPdf(job, out, render), kRenderOk) << render.error;
+        const PdfRenderOutcome render = renderPdf(job, out);
+        EXPECT_EQ(render.status, kRenderOk) << render.error;
         EXPECT_EQ(out.bytes.rfind("%PDF", 0), 0u);
         std::vector<PageImage> pages;
         std::string error;

@@ -6,6 +6,7 @@
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
+#include "listing/page_layout.h"
 
 #include <cstdint>
 #include <string>
@@ -34,9 +35,9 @@ inline CapturedListing captureListing(const ListingSettings& settings,
     CapturedListing listing;
     ListingRun run;
     run.settings = settings;
-    attachMemory(run.printer, listing.printed, true);
+    attachPrinterMemory(run.printer, listing.printed);
     attachMemory(run.console, listing.console, false);
-    run.page.currentStream = &run.printer;
+    run.page.currentStream = &run.printer.stream;
     startJob(run.page, run.settings, run.nullSink);
     if (seeSuppressed)
         attachMemory(run.nullSink, listing.suppressed, true);
@@ -50,7 +51,7 @@ inline CapturedListing captureListing(const ListingSettings& settings,
             static_cast<int16_t>(listing.result | listFileInStyle(run, run.entry, style));
     }
     endJob(run.page, run.settings);
-    streamFlush(run.printer);
+    streamFlush(run.printer.stream);
     streamFlush(run.nullSink);
     streamFlush(run.console);
     listing.lines = run.page.lineNumber;

@@ -1,0 +1,44 @@
+// The table of the back end linked in: its renderings made and released here, so that
+// their users hold them only by their address.
+#include "host/pdf/pdf_module.h"
+#include "host/pdf/pdf_render.h"
+
+#include <memory>
+
+namespace {
+
+PdfRender* openLinkedRender(StreamSinkFn sink, void* sinkContext, PdfRenderOutcome& outcome)
+{
+    auto render = std::make_unique<PdfRender>();
+    outcome = PdfRenderOutcome{};
+    outcome.status = openPdfRender(*render, sink, sinkContext);
+    if (outcome.status == kRenderOk)
+        return render.release();
+    outcome.error = render->error;
+    return nullptr;
+}
+
+int64_t linkedRenderPages(const PdfRender* render) { return pdfRenderPages(*render); }
+
+PdfRenderOutcome finishLinkedRender(PdfRender* render)
+{
+    const std::unique_ptr<PdfRender> owned(render);
+    PdfRenderOutcome outcome;
+    outcome.status = finishPdfRender(*render);
+    outcome.error = render->error;
+    outcome.pagesWritten = render->pagesWritten;
+    outcome.skippedSequences = render->skippedSequences;
+    return outcome;
+}
+
+void discardLinkedRender(PdfRender* render) { delete render; }
+
+}  // namespace
+
+const PdfRenderOperations& linkedPdfRenderOperations()
+{
+    static constexpr PdfRenderOperations kOperations = {openLinkedRender, pdfRenderWrite,
+                                                        linkedRenderPages, finishLinkedRender,
+                                                        discardLinkedRender};
+    return kOperations;
+}

@@ -1,0 +1,441 @@
+// The printer device: the destination chosen by OUTPUT= (or the queue), the job's form
+// resolved once when the job opens (TARNEL_FORMAT and the queue's answer, on the one
+// spooler connection that then carries the job), and its close into one outcome.
+#include "host/printer/printer_device.h"
+
+#include "common/ascii.h"
+#include "host/dos/drives.h"
+#include "host/dos/process.h"
+#include "host/pdf/pdf_module.h"
+#include "host/printer/printer_formats.h"
+#include "host/printer/printer_spool.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <signal.h>
+#include <string_view>
+
+struct PrinterJob {
+    SpoolJob spool;         // the spooler's job, while spooling
+    bool spooling = false;  // the queue is found; its job is open or opens with the first page
+    std::string title;      // the job's name on the queue
+    std::string held;       // PDF bytes made before the spooler's job was opened
+    OutStream file;         // the file or standard output that a rendering writes to
+    const PdfRenderOperations* pdf = nullptr;  // the back end, once the job is drawn as PDF
+    PdfRender* render = nullptr;               // the rendering, until it is finished
+    PdfRenderOutcome rendered;                 // what the rendering came to
+};
+
+void PrinterJobDeleter::operator()(PrinterJob* job) const
+{
+    if (job->render != nullptr)
+        job->pdf->discard(job->render);
+    delete job;
+}
+
+namespace {
+
+constexpr std::string_view kDefaultQueue = "(default)";
+
+// A stop signal that came while a job was being sent to a queue.
+volatile std::sig_atomic_t gStopSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
+void noteStopSignal(int signal) { gStopSignal = signal; }
+
+void setDisposition(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // reads and writes go on as if nothing happened
+    sigaction(signal, &action, nullptr);
+}
+
+// While a job is being sent to a queue, SIGINT and SIGTERM, where they would end the
+// program, are noted instead, so that the job is withdrawn before the program ends (a
+// signal that is ignored or caught elsewhere is left so).
+void watchStopSignals()
+{
+    for (int signal : kStopSignals) {
+        struct sigaction former {};
+        if (sigaction(signal, nullptr, &former) == 0 && former.sa_handler == SIG_DFL)
+            setDisposition(signal, noteStopSignal);
+    }
+}
+
+void unwatchStopSignals()
+{
+    for (int signal : kStopSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == noteStopSignal)
+            setDisposition(signal, SIG_DFL);
+    }
+}
+
+// After a stop signal: the job is withdrawn, and the program ends as the signal ends it.
+void stopIfSignalled(SpoolJob& spool)
+{
+    if (gStopSignal == 0)
+        return;
+    cancelSpoolJob(spool);
+    unwatchStopSignals();
+    raise(gStopSignal);
+}
+
+// Opens the job's document and watches for stop signals while it is being sent.
+bool startWatchedDocument(SpoolJob& spool, const char* title, SpoolFormat format)
+{
+    if (!startSpoolJob(spool, title, format))
+        return false;
+    watchStopSignals();
+    return true;
+}
+
+// StreamSinkFn of a job being sent: its bytes go to the spooler unless a stop signal came.
+bool sendToQueue(void* context, const char* bytes, size_t count)
+{
+    SpoolJob& spool = *static_cast<SpoolJob*>(context);
+    stopIfSignalled(spool);
+    return spoolWrite(&spool, bytes, count);
+}
+
+std::string unreachableText(std::string_view queue, std::string_view error)
+{
+    std::string text = "\ncannot print: queue ";
+    text += queue;
+    text += " cannot be reached (";
+    text += error;
+    text += ")\n";
+    return text;
+}
+
+// The console's line for an output that did not take all of the job.
+std::string outputFailureText(const PrinterDevice& device, std::string_view reason)
+{
+    return "\n" + writeFailureText("output file " + device.outputName, reason);
+}
+
+// The job's form as TARNEL_FORMAT=pcl or pdf (any case) forces it, for every destination.
+// False with error set for another TARNEL_FORMAT value.
+bool forcedFormat(bool& forced, SpoolFormat& format, std::string& error)
+{
+    const char* value = std::getenv("TARNEL_FORMAT");
+    forced = value != nullptr && *value != '\0';
+    if (!forced)
+        return true;
+    const bool pcl = equalsIgnoringCase(value, "pcl");
+    if (pcl || equalsIgnoringCase(value, "pdf")) {
+        format = pcl ? SpoolFormat::Raw : SpoolFormat::Pdf;
+        return true;
+    }
+    error = "\ncannot print: TARNEL_FORMAT must be pcl or pdf, not " + shownName(value) + "\n";
+    return false;
+}
+
+// What the queue takes, asked on the connection that the job then takes. False with
+// error set.
+bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, SpoolFormat& format,
+                 std::string& error)
+{
+    QueueFormats formats;
+    std::string reason;
+    if (!askQueueFormats(spooler, wanted, formats, reason)) {
+        error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
+        return false;
+    }
+    format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
+    return true;
+}
+
+// StreamSinkFn that hands the PDF to its file stream, as it is.
+bool writeToFile(void* stream, const char* bytes, size_t count)
+{
+    OutStream& file = *static_cast<OutStream*>(stream);
+    streamWriteUntranslated(file, bytes, count);
+    return !streamFailed(file);
+}
+
+// Makes the printer stream feed the PDF rendering, which writes to sink. False with
+// error set when the rendering cannot start.
+bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std::string& error)
+{
+    PrinterJob& job = *device.job;
+    std::string reason;
+    const PdfRenderOperations* pdf = loadedPdfRenderOperations(reason);
+    if (pdf != nullptr) {
+        job.render = pdf->open(sink, context, job.rendered);
+        reason = job.rendered.error;
+    }
+    if (job.render == nullptr) {
+        error = "\ncannot draw the listing as PDF: " + reason + "\n";
+        return false;
+    }
+    job.pdf = pdf;
+    attachSink(device.stream, job.pdf->write, job.render, true);
+    return true;
+}
+
+// Opens the spooler's job of a PDF rendering, now that it has a page, and sends it the
+// bytes held until then. False (error set) when the spooler refuses it; its connection is
+// closed then, and the job is not tried again.
+bool openPdfSpoolJob(PrinterJob& job)
+{
+    if (job.spool.open)
+        return true;
+    if (job.spool.link == nullptr ||
+        !startWatchedDocument(job.spool, job.title.c_str(), SpoolFormat::Pdf))
+        return false;
+    const bool sent = job.held.empty() || sendToQueue(&job.spool, job.held.data(), job.held.size());
+    std::string().swap(job.held);
+    return sent;
+}
+
+// StreamSinkFn of the rendering for a queue: the PDF goes to the spooler's job once it is
+// open, and is held until then.
+bool spoolPdf(void* context, const char* bytes, size_t count)
+{
+    PrinterJob& job = *static_cast<PrinterJob*>(context);
+    if (job.spool.open || job.spool.link == nullptr)
+        return sendToQueue(&job.spool, bytes, count);
+    job.held.append(bytes, count);
+    return true;
+}
+
+// StreamSinkFn of the printer stream while its rendering goes to a queue: the PCL bytes
+// are drawn, and the spooler's job is opened when the first page is done, so that a job
+// without a page never reaches the queue's list.
+bool renderForQueue(void* context, const char* bytes, size_t count)
+{
+    PrinterJob& job = *static_cast<PrinterJob*>(context);
+    const bool drawn = job.pdf->write(job.render, bytes, count);
+    if (job.spool.open || job.pdf->pagesDone(job.render) == 0)
+        return drawn;
+    return openPdfSpoolJob(job) && drawn;
+}
+
+// The queue's job, as PCL or as its PDF rendering, on one spooler connection. A PCL job
+// opens now; a PDF job when its first page is done.
+bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, SpoolFormat format,
+                  std::string& error)
+{
+    const std::string wanted = wantedSpoolQueue();
+    SpoolerConnection spooler;
+    std::string reason;
+    if (!connectSpooler(spooler, reason)) {
+        error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
+        return false;
+    }
+    if (!forced && !askedFormat(spooler, wanted, format, error))
+        return false;
+    SpoolJob& spool = device.job->spool;
+    const bool pcl = format == SpoolFormat::Raw;
+    if (!prepareSpoolJob(spooler, spool, wanted) ||
+        (pcl && !startWatchedDocument(spool, title.c_str(), format))) {
+        error = unreachableText(spool.queue, spool.error);
+        return false;
+    }
+    PrinterJob& job = *device.job;
+    job.spooling = true;
+    job.title = title;
+    if (pcl) {
+        attachSink(device.stream, sendToQueue, &spool, true);
+    } else if (startRendering(device, spoolPdf, &job, error)) {
+        attachSink(device.stream, renderForQueue, &job, true);
+    } else {
+        cancelSpoolJob(spool);
+        job.spooling = false;
+        return false;
+    }
+    return true;
+}
+
+// True for a name ending in ".pdf" in any case: that file receives the PDF rendering.
+bool namesPdf(std::string_view name)
+{
+    constexpr std::string_view kSuffix = ".pdf";
+    return name.size() >= kSuffix.size() &&
+           equalsIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
+}
+
+// The rendering of an OUTPUT= file or standard output: the printer stream feeds it, and
+// the file's own stream takes the PDF's bytes as they are.
+bool openFileRendering(PrinterDevice& device, std::string& error)
+{
+    OutStream& file = device.job->file;
+    file = std::move(device.stream);
+    streamSetTextMode(file, false);
+    openNullStream(device.stream);
+    return startRendering(device, writeToFile, &file, error);
+}
+
+// Ends the rendering, if there is one: its last bytes reach its file or job. The outcome
+// says how many sequences it skipped as unknown. Returns the rendering's status.
+int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
+{
+    if (job.render == nullptr)
+        return kRenderOk;
+    job.rendered = job.pdf->finish(job.render);
+    job.render = nullptr;
+    outcome.pages = job.rendered.pagesWritten;
+    outcome.skippedSequences = job.rendered.skippedSequences;
+    if (outcome.skippedSequences > 0) {
+        outcome.message += "\nPDF rendering: ";
+        appendSigned(outcome.message, outcome.skippedSequences);
+        outcome.message += outcome.skippedSequences == 1 ? " unknown PCL sequence skipped"
+                                                         : " unknown PCL sequences skipped";
+    }
+    return job.rendered.status;
+}
+
+// Completes the spooler's job. A job that lost bytes is withdrawn rather than printed
+// incomplete; a PDF job without a page was never opened, so the queue has no trace of it.
+void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, PrinterOutcome& outcome)
+{
+    SpoolJob& spool = job.spool;
+    const bool noPage = job.pdf != nullptr && rendered == kRenderOk && outcome.pages == 0;
+    bool finished = false;
+    stopIfSignalled(spool);
+    if (written && rendered == kRenderOk && !noPage)
+        finished = (job.pdf == nullptr || openPdfSpoolJob(job)) && finishSpoolJob(spool);
+    else
+        cancelSpoolJob(spool);
+    unwatchStopSignals();
+    if (noPage) {
+        outcome.message += "\nnothing was printed: the job has no page";
+        return;
+    }
+    if (finished)
+        return;
+    outcome.written = false;
+    outcome.message += "\ncannot print on queue ";
+    outcome.message += spool.queue;
+    outcome.message += ": ";
+    if (rendered != kRenderOk && rendered != kRenderWriteFailed)
+        outcome.message += job.rendered.error;
+    else if (!spool.error.empty())
+        outcome.message += spool.error;
+    else
+        outcome.message += errorText(error);
+}
+
+// Closes the file that a rendering wrote, and reports a file or standard output that
+// did not take all of the job.
+void closeOutput(PrinterDevice& device, bool written, int error, int rendered,
+                 PrinterOutcome& outcome)
+{
+    PrinterJob* job = device.job.get();
+    if (job != nullptr && job->pdf != nullptr) {
+        written = streamClose(job->file);
+        error = streamErrorNumber(job->file);
+        if (written && rendered != kRenderOk) {
+            outcome.written = false;
+            outcome.message += outputFailureText(device, job->rendered.error);
+            return;
+        }
+    }
+    if (!written) {
+        outcome.written = false;
+        outcome.message += outputFailureText(device, errorText(error));
+    }
+}
+
+}  // namespace
+
+bool openPrinterOutput(PrinterDevice& device, const std::string& name,
+                       const OutStream& standardOutput)
+{
+    streamClose(device.stream);
+    discardStagedFile(device.outputFile);  // an earlier OUTPUT= file stays as it was
+    device.outputName = name;
+    if (name == "-") {
+        device.destination = PrinterDestination::StandardOutput;
+        attachAlongside(device.stream, standardOutput, true);
+        return true;
+    }
+    device.destination = PrinterDestination::File;
+    std::string hostPath;
+    return resolveForCreate(name, hostPath) &&
+           createStagedStream(device.stream, device.outputFile, hostPath, true);
+}
+
+bool openPrinter(PrinterDevice& device, const std::string& title, std::string& error)
+{
+    device.job.reset(new PrinterJob);
+    bool forced = false;
+    SpoolFormat format = SpoolFormat::Raw;
+    if (device.destination == PrinterDestination::Attached) {
+        streamSetTextMode(device.stream, true);
+        return true;
+    }
+    if (!forcedFormat(forced, format, error))
+        return false;
+    if (device.destination == PrinterDestination::Queue)
+        return openQueueJob(device, title, forced, format, error);
+    if (!forced && device.destination == PrinterDestination::File && namesPdf(device.outputName))
+        format = SpoolFormat::Pdf;
+    return format == SpoolFormat::Raw || openFileRendering(device, error);
+}
+
+PrinterOutcome closePrinter(PrinterDevice& device)
+{
+    PrinterOutcome outcome;
+    const bool written = streamClose(device.stream);
+    const int error = streamErrorNumber(device.stream);
+    if (!device.job)
+        device.job.reset(new PrinterJob);
+    PrinterJob& job = *device.job;
+    const int rendered = finishRendering(job, outcome);
+    if (job.spooling)
+        closeSpoolJob(job, written, error, rendered, outcome);
+    else
+        closeOutput(device, written, error, rendered, outcome);
+    device.job.reset();
+    return outcome;
+}
+
+bool commitPrinterOutput(PrinterDevice& device, const PrinterOutcome& outcome, std::string& error)
+{
+    if (!outcome.written) {
+        discardStagedFile(device.outputFile);
+        return true;
+    }
+    if (commitStagedFile(device.outputFile))
+        return true;
+    error = outputFailureText(device, errorText(errno));
+    return false;
+}
+
+void abandonPrinter(PrinterDevice& device)
+{
+    streamClose(device.stream);
+    discardStagedFile(device.outputFile);
+    if (!device.job)
+        return;
+    streamClose(device.job->file);
+    if (device.job->spooling)
+        cancelSpoolJob(device.job->spool);
+    unwatchStopSignals();
+    device.job.reset();
+}
+
+bool isPrinterOutputFile(const PrinterDevice& device, const FileIdentity& identity)
+{
+    FileIdentity written;
+    // A staged file's own identity is that of a file no search finds.
+    return stagedTargetIs(device.outputFile, identity) ||
+           (printerFileIdentity(device, written) && written == identity);
+}
+
+bool printerFileIdentity(const PrinterDevice& device, FileIdentity& identity)
+{
+    if (device.job && streamFileIdentity(device.job->file, identity))
+        return true;
+    return streamFileIdentity(device.stream, identity);
+}
+
+void attachPrinterMemory(PrinterDevice& device, std::string& target)
+{
+    device.destination = PrinterDestination::Attached;
+    attachMemory(device.stream, target, true);
+}
