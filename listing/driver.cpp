@@ -13,10 +13,14 @@
 #include "listing/page_layout.h"
 #include "listing/settings.h"
 
+#include <cstdlib>
 #include <map>
 #include <string_view>
 
 namespace {
+
+constexpr std::string_view kUtf8Hint =
+    "UTF-8 text was listed byte by byte: TARNEL_CHARSET=utf-8 lists its characters\n";
 
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -213,6 +217,7 @@ bool listMask(ListingRun& run, size_t mask, FilesFound* files, ListingTotals& to
 ListingTotals listMatchingFiles(ListingRun& run)
 {
     ListingTotals totals;
+    run.utf8Listed = false;
     if (run.printer.destination != PrinterDestination::StandardOutput)
         streamPut(run.standardOutput, '\n');  // it would land inside the job
     const size_t masks = run.settings.fileMasks.size();
@@ -246,10 +251,11 @@ bool listIndexLast(ListingRun& run)
     return true;
 }
 
-// The totals line, after a line for each mask that found no file; or, when no mask found
-// one, the no-files lines naming them all. Then the banner.
-void reportTotals(OutStream& console, const ListingTotals& totals, const ListingSettings& settings,
-                  const std::string& programPath)
+// The totals line, after a line for each mask that found no file, and the hint when a file
+// listed byte by byte was UTF-8 text (utf8Listed); or, when no mask found one, the
+// no-files lines naming them all. Then the banner.
+void reportTotals(OutStream& console, const ListingTotals& totals, bool utf8Listed,
+                  const ListingSettings& settings, const std::string& programPath)
 {
     const std::vector<std::string>& masks = settings.fileMasks;
     if (totals.emptyMasks.size() >= masks.size()) {
@@ -269,6 +275,8 @@ void reportTotals(OutStream& console, const ListingTotals& totals, const Listing
         streamWrite(console, " files occupying ");
         putSigned(console, totals.byteTotal);
         streamWrite(console, " bytes\n");
+        if (utf8Listed)
+            streamWrite(console, kUtf8Hint);
     }
     streamWrite(console, "\n");
     streamWrite(console, kBannerText);
@@ -283,7 +291,7 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     ListingSettings& settings = run.settings;
     run.page.currentStream = &run.printer.stream;
 
-    int status = parseCommandLine(run, arguments);
+    int status = parseCommandLine(run, arguments, std::getenv("TARNEL_CHARSET"));
     if (status != 0)
         return endEarly(run, status);
     const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
@@ -314,7 +322,7 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     if (!printed.written)
         allWritten = false;
     streamClose(run.nullSink);
-    reportTotals(run.console, totals, settings, programPath);
+    reportTotals(run.console, totals, run.utf8Listed, settings, programPath);
     // The job's file takes its name only now, whole, after the run's last console line.
     if (!commitPrinterOutput(run.printer, printed, error)) {
         say(run, error);

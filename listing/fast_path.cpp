@@ -5,6 +5,8 @@
 //   of the file), and at the end of the read buffer;
 // - at a backspace, a form feed, a byte that the mask makes another printable byte, and
 //   an extra line end outside the wrap exemption set;
+// - under an encoding, at a byte from 128 up after the mask, which the decoding takes;
+//   with none, at one that the mask makes a tab or a line end;
 // - when a line end or a wrap needs a new page half (the half is full);
 // - at a NUL beyond the line width, which moves the column on without a wrap;
 // - at once when the column is below 1 (after backspaces), when the line width is beyond
@@ -15,6 +17,7 @@
 #include "listing/decimal_counter.h"
 #include "listing/listing_style.h"
 #include "listing/page_layout.h"
+#include "listing/utf8_watch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,11 +33,21 @@ struct Stretch {
     LinePlace at;
     int64_t characters;
     std::string_view lineEnd;
+    Utf8Watch& watch;
+    const char* checkedTo;  // the watch's: a byte from 128 up from here on is checked
 };
 
 inline FastStep stepAt(const ListingStyle& style, const char* in)
 {
     return style.fastStepOf[static_cast<unsigned char>(*in)];
+}
+
+// A code value is about to be taken: one from 128 up is shown to the UTF-8 check (it is
+// the only step that takes such bytes: plain runs, tabs and line ends are below 128).
+inline void watchTaken(Stretch& s)
+{
+    if (static_cast<unsigned char>(*s.in) >= 0x80 && s.in >= s.checkedTo)
+        s.checkedTo = watchFrom(s.watch, s.in, s.inEnd);
 }
 
 // The wrap before a character that is not exempt, when the continuation row stays on the
@@ -117,6 +130,7 @@ inline bool lineEndInStretch(Stretch& s, const ListingStyle& style, PageState& p
 
 inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
 {
+    watchTaken(s);
     // A NUL beyond the width does not wrap and moves the column on: the plain path keeps
     // the column's 16 bits.
     if (beyondWidth(style, s.at.column) && (wrapExempt(c) || !wrapOnHalf(s, style)))
@@ -155,7 +169,7 @@ constexpr size_t kSlack = 4 * kMostStep;
 
 }  // namespace
 
-int64_t listFast(PageState& page, const ListingStyle& style, InStream& in)
+int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8Watch& watch)
 {
     if (!style.fastPath || !style.tabs.tabled || page.column < 1)
         return 0;
@@ -166,7 +180,9 @@ int64_t listFast(PageState& page, const ListingStyle& style, InStream& in)
               nullptr,
               {page.column, page.halfLine},
               0,
-              streamLineEnd(out)};
+              streamLineEnd(out),
+              watch,
+              watchStart(watch, in)};
     // Room for several steps at a time; more is reserved when it is used up.
     for (bool going = true; going && s.in < s.inEnd;) {
         char* const start = streamReserve(out, kSlack);

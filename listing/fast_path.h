@@ -8,8 +8,10 @@
 struct InStream;
 struct ListingStyle;
 struct PageState;
+struct Utf8Watch;
 
 // Lists from the read position of in onto page's current stream, moving the page's
-// column, row and line number on; returns the characters it took (none when the style
-// or the page's column rules the fast path out).
-int64_t listFast(PageState& page, const ListingStyle& style, InStream& in);
+// column, row and line number on, and shows watch each byte from 128 up that it meets;
+// returns the characters it took (none when the style or the page's column rules the fast
+// path out).
+int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8Watch& watch);

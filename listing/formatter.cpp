@@ -1,7 +1,8 @@
 // Listing formatter: reads one file in the DOS text manner and lists it onto the page
 // layout's current stream, then writes the trailer, the console line and the index line.
 // The fast path (fast_path) lists what it can straight from the read buffer; the plain
-// path here takes every character it hands back, one at a time.
+// path here takes every character it hands back, one at a time, and under an encoding
+// decodes the characters from 128 up. Both show the UTF-8 check their bytes from 128 up.
 #include "listing/formatter.h"
 
 #include "host/dos/drives.h"
@@ -9,6 +10,7 @@
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
 #include "listing/page_layout.h"
+#include "listing/utf8_watch.h"
 
 #include <string>
 
@@ -102,46 +104,145 @@ void putCharacter(PageState& page, const ListingSettings& settings, const Listin
     }
 }
 
+// A character from 128 up of an encoding: printable, one column, as its byte in its
+// symbol set (on a raw printer, as the bytes it was read as); else its code point.
+void putHighCharacter(PageState& page, const ListingSettings& settings, const ListingStyle& style,
+                      const DecodedCharacter& character)
+{
+    const PrinterCharacter printed = printerCharacter(character);
+    if (!printed.printable) {
+        stepInPlace(page, kMostWideCodeValue, [&](char* to, LinePlace& at, std::string_view) {
+            return putWideCodeValue(to, at, style, character.codePoint);
+        });
+        return;
+    }
+    if (settings.rawPrinter != 0)
+        streamWriteUntranslated(*page.currentStream, reinterpret_cast<const char*>(character.bytes),
+                                character.length);
+    else
+        putInSymbolSet(page, printed);
+    page.column = static_cast<int16_t>(page.column + 1);
+}
+
+// One character of an encoding: those below 128 by their classes, the others by
+// putHighCharacter, each after the wrap of a full line.
+void putDecoded(PageState& page, const ListingSettings& settings, const ListingStyle& style,
+                const FileEntry& entry, const DecodedCharacter& character)
+{
+    const bool high = character.raw || character.codePoint >= 128;
+    const int c = static_cast<int>(character.codePoint);  // from 128 up never exempt
+    wrapWhenFull(page, settings, style, entry, c);
+    if (high)
+        putHighCharacter(page, settings, style, character);
+    else
+        putCharacter(page, settings, style, entry, c);
+}
+
 // How the reading of a file ended, and the characters it listed.
 struct LinesListed {
     bool toEnd;  // false: a read failed before the end
     int64_t characters;
 };
 
-// The file's lines to the end of the file: the fast path as far as it goes, then one
-// character of the plain path, and so on.
-LinesListed listLines(PageState& page, const ListingSettings& settings, const ListingStyle& style,
-                      const FileEntry& entry, InStream& in)
+// The file's reading: the stream, the characters that its bytes make under the encoding,
+// and the UTF-8 check of a run with none.
+struct FileReading {
+    InStream& in;
+    TextDecoder decoder;
+    Utf8Watch watch;
+};
+
+// A UTF-8 character whose first byte c the reading just took, read whole from the read
+// buffer when its bytes are all there and the mask leaves them as they are: the usual
+// case, without holding its bytes one by one. False when the decoder must take it.
+bool takeWholeUtf8(const ListingStyle& style, FileReading& reading, int c,
+                   DecodedCharacter& character)
 {
+    if (style.encoding != TextEncoding::Utf8 || c < 0x80 || (style.charMask & 0xFF) != 0xFF ||
+        reading.decoder.heldCount != 0)
+        return false;
+    InStream& in = reading.in;
+    const auto* first = reinterpret_cast<const uint8_t*>(in.buffer.get() + in.position - 1);
+    character = decodeCharacter(TextEncoding::Utf8, first, in.length - in.position + 1);
+    if (character.raw)
+        return false;
+    streamSkip(in, character.length - 1u);
+    return true;
+}
+
+// The characters that the byte c (after the mask) completes under the encoding, each
+// listed; their count.
+int64_t listDecoded(PageState& page, const ListingSettings& settings, const ListingStyle& style,
+                    const FileEntry& entry, FileReading& reading, int c)
+{
+    DecodedCharacter character;
+    if (takeWholeUtf8(style, reading, c, character)) {
+        putDecoded(page, settings, style, entry, character);
+        return 1;
+    }
+    const auto byte = static_cast<uint8_t>(c);
+    size_t at = 0;
+    int64_t characters = 0;
+    while (nextCharacter(reading.decoder, &byte, 1, at, character)) {
+        putDecoded(page, settings, style, entry, character);
+        ++characters;
+    }
+    return characters;
+}
+
+// The file's lines to the end of the file: the fast path as far as it goes, then one
+// character of the plain path, and so on. Under an encoding the fast path waits while
+// the start of a sequence is held.
+LinesListed listLines(PageState& page, const ListingSettings& settings, const ListingStyle& style,
+                      const FileEntry& entry, FileReading& reading)
+{
+    InStream& in = reading.in;
+    const bool decoding = style.encoding != TextEncoding::None;
     int64_t characters = 0;
     for (;;) {
-        characters += listFast(page, style, in);
+        if (reading.decoder.heldCount == 0)
+            characters += listFast(page, style, in, reading.watch);
         int c = textGet(in);
         if (streamReadFailed(in))
             return {false, characters};
         if (c == kEndOfInput)
-            return {true, characters};
+            break;
+        if (c >= 0x80)
+            watchHighByte(reading.watch, in, in.buffer.get() + in.position - 1);
         c &= style.charMask;
+        if (decoding) {
+            characters += listDecoded(page, settings, style, entry, reading, c);
+            continue;
+        }
         wrapWhenFull(page, settings, style, entry, c);
         ++characters;
         putCharacter(page, settings, style, entry, c);
     }
+    // A sequence that the file ends inside: each of its bytes a character.
+    DecodedCharacter character;
+    while (finishCharacters(reading.decoder, character)) {
+        putDecoded(page, settings, style, entry, character);
+        ++characters;
+    }
+    return {true, characters};
 }
 
-void writeTrailer(OutStream& stream, const FileEntry& entry, int64_t lines, int64_t characters,
-                  std::string_view codesNote)
+void writeTrailer(PageState& page, const ListingSettings& settings, const FileEntry& entry,
+                  int64_t lines, int64_t characters)
 {
-    streamWrite(stream, "\n EOF:   \033&d3D");
-    putText(stream, entry.name, 8);
-    streamPut(stream, '.');
-    putText(stream, entry.extension, 3);
-    streamWrite(stream, "  ");
-    putSigned(stream, lines, 5);
-    streamWrite(stream, " lines, ");
-    putSigned(stream, characters);
-    streamWrite(stream, " characters");
-    streamWrite(stream, codesNote);
-    streamWrite(stream, kUnderlineOff);
+    const TextEncoding encoding = settings.encoding;
+    std::string text = "\n EOF:   \033&d3D";
+    appendShown(text, shownInEncoding(entry.name, encoding), 8, false, encoding);
+    text += '.';
+    appendShown(text, shownInEncoding(entry.extension, encoding), 3, false, encoding);
+    text += "  ";
+    appendSigned(text, lines, 5);
+    text += " lines, ";
+    appendSigned(text, characters);
+    text += " characters";
+    text += codesModeOf(settings.codesMode).note;
+    text += kUnderlineOff;
+    writeInSymbolSets(page, text, encoding);
 }
 
 // The numbers of a file's report lines.
@@ -201,15 +302,18 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
     newLine(page, settings, entry);
     const int64_t startSheet = page.sheetNumber;
 
-    const LinesListed listed = listLines(page, settings, style, entry, in);
+    FileReading reading{in, TextDecoder{style.encoding}, Utf8Watch{}};
+    reading.watch.on = style.encoding == TextEncoding::None;
+    const LinesListed listed = listLines(page, settings, style, entry, reading);
     closeInStream(in);
     // A failed read is not the end of the file: the listing stops unfinished.
     if (!listed.toEnd)
         return kReadFailed;
+    if (watchedUtf8(reading.watch))
+        run.utf8Listed = true;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
     if (page.halfLine < kTrailerRowLimit && settings.rawPrinter == 0)
-        writeTrailer(*page.currentStream, entry, page.lineNumber, listed.characters,
-                     codesModeOf(settings.codesMode).note);
+        writeTrailer(page, settings, entry, page.lineNumber, listed.characters);
     const FileReport report{startSheet, page.lineNumber, page.fileHalves};
     putReportLine(run.console, kConsoleReport, entry, report);
     if (settings.indexOpen)

@@ -30,5 +30,6 @@ struct ListingRun {
     int answerFd = 0;           // where the confirmation is read from
 
     bool labelFromMask = false;  // no LABEL=: the footer names the mask being listed
+    bool utf8Listed = false;     // a file listed byte by byte was UTF-8 text: the run says so
     FolderListings folders;      // the folders the masks search, each read once a run
 };

@@ -2,6 +2,8 @@
 // before anything is printed, and the fixed texts and limits that go with it.
 #pragma once
 
+#include "listing/text_encoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +34,7 @@ struct ListingSettings {
     std::string fileMask;                // the masks joined by one blank (the texts that name them)
     std::string indexName;               // INDEX= name as typed; never cut
     std::string outputName;              // the last OUTPUT= name as typed
+    TextEncoding encoding = TextEncoding::None;  // TARNEL_CHARSET: the listed files' encoding
 };
 
 constexpr const char* kBannerText = "tarnel version C";

@@ -2,6 +2,7 @@
 // bases, the tab stops and the fast path's byte steps, from the settings.
 #include "listing/listing_style.h"
 
+#include "host/dos/streams.h"
 #include "listing/settings.h"
 
 namespace {
@@ -13,6 +14,8 @@ constexpr std::string_view kUnderlineOff = "\033&d@";
 constexpr CodeTexts makeCodeTexts(unsigned base, size_t width)
 {
     CodeTexts texts;
+    texts.base = base;
+    texts.width = width;
     texts.length = kUnderlineOn.size() + width + kUnderlineOff.size() + 1;
     // The value and its blank are printed; the column moves on one further.
     texts.advance = static_cast<int>(width + 1) + 1;
@@ -75,9 +78,15 @@ FastStep fastStepOfByte(const ListingStyle& style, int b)
     if (style.plain.plain[b])
         return FastStep::Plain;
     const int c = b & style.charMask;
+    if (c >= 128 && style.encoding != TextEncoding::None)
+        return FastStep::HandBack;  // the decoding of characters
+    // A byte from 128 up that the mask makes a tab or a line end goes back too, so that the
+    // fast path meets such bytes only as code values (where the UTF-8 check sees them).
     switch (style.classOf[c]) {
-    case CharClass::Tab: return FastStep::Tab;
+    case CharClass::Tab: return b < 128 ? FastStep::Tab : FastStep::HandBack;
     case CharClass::LineEnd:
+        if (b >= 128)
+            return FastStep::HandBack;
         // An extra line end outside the exemption set wraps a full line first.
         return wrapExempt(c) ? FastStep::LineEnd : FastStep::HandBack;
     case CharClass::NonPrinting: return FastStep::CodeValue;
@@ -140,10 +149,31 @@ ListingStyle buildListingStyle(const ListingSettings& settings)
     // A raw printer gets nothing of a non-printing character.
     style.codes = raw ? nullptr : codesModeOf(settings.codesMode).texts;
     style.tabs = buildTabStops(settings);
+    style.encoding = settings.encoding;
     for (int c = 0; c < 256; ++c)
         style.classOf[c] = classOfCharacter(settings, c);
     style.plain = buildPlainBytes(settings.charMask, settings.extraNewline);
     for (int b = 0; b < 256; ++b)
         style.fastStepOf[b] = fastStepOfByte(style, b);
     return style;
+}
+
+char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char32_t value)
+{
+    const CodeTexts* codes = style.codes;
+    if (codes == nullptr)
+        return out;
+    char digits[24];
+    const auto count = static_cast<size_t>(formatUnsigned(digits, value, codes->base));
+    const size_t blanks = count < codes->width ? codes->width - count : 0;
+    std::memcpy(out, kUnderlineOn.data(), kUnderlineOn.size());
+    out += kUnderlineOn.size();
+    std::memset(out, ' ', blanks);
+    std::memcpy(out + blanks, digits, count);
+    out += blanks + count;
+    std::memcpy(out, kUnderlineOff.data(), kUnderlineOff.size());
+    out += kUnderlineOff.size();
+    *out++ = ' ';
+    at.column += static_cast<int>(blanks + count) + 2;
+    return out;
 }

@@ -1,11 +1,13 @@
 // The listing style of one file, made once from the settings by buildListingStyle: the
 // class of every character after the mask, the code values and their column advance, the
-// continuation marker, the tab stops, and what the fast path does with each byte as read.
+// continuation marker, the tab stops, the encoding, and what the fast path does with each
+// byte as read.
 // The plain path (formatter) and the fast path (fast_path) both read it, and the rules
 // they share are the functions here: the line width, the wrap, the tab, the code value.
 #pragma once
 
 #include "listing/byte_classes.h"
+#include "listing/text_encoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +36,8 @@ struct CodeTexts {
     char text[256][kMost] = {};
     size_t length = 0;
     int advance = 0;  // the column advance: one more than the characters printed
+    unsigned base = 10;
+    size_t width = 3;  // the positions a value is right-aligned in, at least
 };
 
 // The code values of one CODES= mode: their texts (none: dropped) and the trailer's note.
@@ -81,6 +85,7 @@ struct ListingStyle {
     int lineWidth = 80;
     int pageHeight = 69;
     bool fastPath = true;  // false: the plain path alone (the tests that prove the two equal)
+    TextEncoding encoding = TextEncoding::None;
 };
 
 ListingStyle buildListingStyle(const ListingSettings& settings);
@@ -91,9 +96,11 @@ struct LinePlace {
     int halfLine;
 };
 
-// The most bytes that a continuation row's start or a code value writes in place.
+// The most bytes that a continuation row's start or a code value writes in place (a code
+// point up to U+10FFFF takes 7 digits in decimal and octal).
 constexpr size_t kMostContinuation = 2 + kContinuation.size();
 constexpr size_t kMostCodeValue = CodeTexts::kMost;
+constexpr size_t kMostWideCodeValue = 4 + 7 + 5;
 // Spaces are stored this many at a time: a tab's room is at least this.
 constexpr size_t kSpacesStored = 16;
 
@@ -175,3 +182,8 @@ inline char* putCodeValue(char* out, LinePlace& at, const ListingStyle& style, i
     at.column += style.codes->advance;
     return out + style.codes->length;
 }
+
+// A non-printing character from 128 up of an encoding as its underlined code point (or a
+// malformed byte's value), in as many digits as it needs, at least the field's; the column
+// moves on one more than the characters printed. Writes at most kMostWideCodeValue bytes.
+char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char32_t value);

@@ -56,13 +56,19 @@ size_t decimalLength(int64_t value)
 }
 
 // The blanks between "bytes" and "file page": twelve, less what the name, extension and
-// size run over their fields, at least one, so that the page-half number stays on the row.
-size_t blanksBeforeFilePage(const FileEntry& entry)
+// size (their characters as shown) run over their fields, at least one, so that the
+// page-half number stays on the row.
+size_t blanksBeforeFilePage(size_t nameLength, size_t extensionLength, int64_t size)
 {
     constexpr size_t kBlanks = 12;
-    size_t over = overrun(entry.name.size(), 8) + overrun(entry.extension.size(), 3) +
-                  overrun(decimalLength(entry.size), 6);
+    size_t over =
+        overrun(nameLength, 8) + overrun(extensionLength, 3) + overrun(decimalLength(size), 6);
     return over < kBlanks ? kBlanks - over : 1;
+}
+
+SymbolSetInForce& setInForce(PageState& page)
+{
+    return page.currentStream == page.nullStream ? page.nullSet : page.printerSet;
 }
 
 // The footer of sheet sheetNumber (with the frame before it and the left-half margins
@@ -70,7 +76,8 @@ size_t blanksBeforeFilePage(const FileEntry& entry)
 // sheet number over its 5, take their overrun from the banner's 78, down to the banner's
 // own length; a label longer still is cut, so that the footer never runs over its 171
 // characters and always ends with the banner.
-void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber)
+void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber,
+                  TextEncoding encoding)
 {
     constexpr size_t kLabelField = 75;
     constexpr size_t kBannerField = 78;
@@ -78,13 +85,15 @@ void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumbe
     if (!texts.footerMade || texts.footerLabel != label || texts.footerNumberOver != numberOver) {
         const size_t spare = kBannerField - std::strlen(kBannerText);
         const size_t given = std::min(numberOver, spare);
-        const size_t labelOver = std::min(overrun(label.size(), kLabelField), spare - given);
+        const std::string shown = shownInEncoding(label, encoding);
+        const size_t labelOver =
+            std::min(overrun(shownLength(shown, encoding), kLabelField), spare - given);
         texts.footerLabel = label;
         texts.footerNumberOver = numberOver;
         texts.footerStart.assign(kFrame);
         texts.footerStart += "      ";
-        appendText(texts.footerStart, std::string_view(label).substr(0, kLabelField + labelOver),
-                   static_cast<int>(kLabelField), true);
+        appendShown(texts.footerStart, shownPrefix(shown, kLabelField + labelOver, encoding),
+                    kLabelField, true, encoding);
         texts.footerStart += " page ";
         std::string end(1, ' ');
         appendText(end, kBannerText, static_cast<int>(kBannerField - labelOver - given));
@@ -105,7 +114,8 @@ int stampOf(const FileEntry& entry)
 
 // Row 0 and the header line of the file's fileHalves-th half, from the part made for
 // the file.
-void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
+void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves,
+                  TextEncoding encoding)
 {
     const int stamp = stampOf(entry);
     if (!texts.headerMade || texts.headerStamp != stamp || texts.headerSize != entry.size ||
@@ -115,11 +125,13 @@ void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
         texts.headerSize = entry.size;
         texts.headerStamp = stamp;
         std::string& text = texts.headerStart;
+        const std::string name = shownInEncoding(entry.name, encoding);
+        const std::string extension = shownInEncoding(entry.extension, encoding);
         text.assign(kRowZero);
         text += "      ";
-        appendText(text, entry.name, 8);
+        appendShown(text, name, 8, false, encoding);
         text += '.';
-        appendText(text, entry.extension, 3, true);
+        appendShown(text, extension, 3, true, encoding);
         text += " last modified ";
         // The year in its two positions: 1980 + year, modulo 100 (2000 shows as 00).
         const int year = ((entry.year + 80) % 100 + 100) % 100;
@@ -133,7 +145,9 @@ void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
         text += ' ';
         appendSigned(text, entry.size, 6);
         text += " bytes";
-        appendText(text, "file page ", static_cast<int>(blanksBeforeFilePage(entry) + 10));
+        const size_t blanks = blanksBeforeFilePage(shownLength(name, encoding),
+                                                   shownLength(extension, encoding), entry.size);
+        appendText(text, "file page ", static_cast<int>(blanks + 10));
         texts.headerMade = true;
     }
     texts.text += texts.headerStart;
@@ -156,6 +170,8 @@ void startJob(PageState& page, const ListingSettings& settings, OutStream& nullS
         page.oddSheetStream = page.nullStream;
     page.jobHalves = 0;
     page.sheetNumber = 0;
+    page.printerSet = {};  // the reset leaves none in force
+    page.nullSet = {};
 
     OutStream& printer = *page.printerStream;
     if (settings.rawPrinter) {
@@ -218,13 +234,17 @@ void newPageHalf(PageState& page, const ListingSettings& settings, const FileEnt
         return;
     // The half's frame (on a left half), margins, row and header line in one write.
     HalfTexts& texts = page.halfTexts;
+    if (texts.encoding != settings.encoding) {
+        texts.encoding = settings.encoding;
+        texts.footerMade = texts.headerMade = false;
+    }
     texts.text.clear();
     if ((page.jobHalves & 1) == 0)
         texts.text += kRightHalfMargins;
     else
-        appendFooter(texts, settings.label, page.sheetNumber);
-    appendHeader(texts, entry, page.fileHalves);
-    streamWrite(*page.currentStream, texts.text);
+        appendFooter(texts, settings.label, page.sheetNumber, settings.encoding);
+    appendHeader(texts, entry, page.fileHalves, settings.encoding);
+    writeInSymbolSets(page, texts.text, settings.encoding);
 }
 
 void newLine(PageState& page, const ListingSettings& settings, const FileEntry& entry)
@@ -244,4 +264,48 @@ void newLine(PageState& page, const ListingSettings& settings, const FileEntry& 
         streamPut(*page.currentStream, '\n');
     }
     page.column = 1;
+}
+
+void appendShown(std::string& out, std::string_view shown, size_t width, bool leftAlign,
+                 TextEncoding encoding)
+{
+    const size_t bytesOver = shown.size() - shownLength(shown, encoding);
+    appendText(out, shown, static_cast<int>(width + bytesOver), leftAlign);
+}
+
+void putInSymbolSet(PageState& page, const PrinterCharacter& character)
+{
+    OutStream& out = *page.currentStream;
+    SymbolSetInForce& inForce = setInForce(page);
+    if (!inForce.selected || inForce.set != character.set) {
+        streamWriteUntranslated(out, symbolSetSelection(character.set));
+        inForce = {true, character.set};
+    }
+    streamPutRaw(out, static_cast<char>(character.byte));
+}
+
+void writeInSymbolSets(PageState& page, std::string_view text, TextEncoding encoding)
+{
+    OutStream& out = *page.currentStream;
+    if (encoding == TextEncoding::None) {
+        streamWrite(out, text);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        size_t ascii = at;
+        while (ascii < text.size() && bytes[ascii] < 0x80)
+            ++ascii;
+        streamWrite(out, text.substr(at, ascii - at));
+        if (ascii == text.size())
+            return;
+        const DecodedCharacter character =
+            decodeCharacter(TextEncoding::Utf8, bytes + ascii, text.size() - ascii);
+        const PrinterCharacter printed = printerCharacter(character);
+        if (printed.printable)
+            putInSymbolSet(page, printed);
+        else
+            streamPut(out, '?');
+        at = ascii + character.length;
+    }
 }

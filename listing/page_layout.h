@@ -1,15 +1,33 @@
 // Page layout and printer control of tarnel: startJob and endJob (PCL job set-up and
 // reset), newPageHalf (sheet routing, bars, footer, header line) and newLine (line
-// numbers), on the job's PageState.
+// numbers), on the job's PageState; putInSymbolSet and writeInSymbolSets write characters
+// from 128 up in the symbol set that holds them, selecting it where another is in force.
 #pragma once
 
 #include "host/dos/streams.h"
 #include "listing/file_entry.h"
 #include "listing/listing_settings.h"
 #include "listing/page_state.h"
+#include "listing/text_encoding.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 // startJob opens nullSink as the page's null stream.
 void startJob(PageState& page, const ListingSettings& settings, OutStream& nullSink);
 void endJob(const PageState& page, const ListingSettings& settings);
 void newPageHalf(PageState& page, const ListingSettings& settings, const FileEntry& entry);
 void newLine(PageState& page, const ListingSettings& settings, const FileEntry& entry);
+
+// Writes a printable character from 128 up to the current stream as its byte in its set,
+// after the selection of that set when another (or none) is in force where the stream goes.
+void putInSymbolSet(PageState& page, const PrinterCharacter& character);
+
+// "%*s" (or "%-*s") of a text that shownInEncoding gave: its characters fill the field.
+void appendShown(std::string& out, std::string_view shown, size_t width, bool leftAlign,
+                 TextEncoding encoding);
+
+// Writes text to the current stream as streamWrite does; under an encoding each character
+// from 128 up (in UTF-8, as shownInEncoding gives them) by putInSymbolSet.
+void writeInSymbolSets(PageState& page, std::string_view text, TextEncoding encoding);

@@ -1,9 +1,10 @@
-// PageState: the page and line counters of the job and the choice of output stream,
-// which the page layout and the listing formatter both advance.
+// PageState: the page and line counters of the job, the choice of output stream and the
+// symbol set in force, which the page layout and the listing formatter both advance.
 #pragma once
 
 #include "host/dos/streams.h"
 #include "listing/decimal_counter.h"
+#include "listing/text_encoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,10 @@
 // again only when the label or the file changes: a new half then only adds its numbers.
 struct HalfTexts {
     bool footerMade = false;
-    std::string footerLabel;  // the label footerStart was made with
-    std::string footerStart;  // the frame and "      %-75s page "
-    std::string footerEnd;    // " %78s" with the banner, then the left-half margins
+    TextEncoding encoding = TextEncoding::None;  // the encoding both parts were shown in
+    std::string footerLabel;                     // the label footerStart was made with
+    std::string footerStart;                     // the frame and "      %-75s page "
+    std::string footerEnd;  // " %78s" with the banner, then the left-half margins
     // How far the sheet number ran over its 5 positions when the footer was made.
     size_t footerNumberOver = 0;
     bool headerMade = false;
@@ -24,6 +26,12 @@ struct HalfTexts {
     int headerStamp = 0;      // its time and date
     std::string headerStart;  // row 0 and the header up to the page-half number
     std::string text;         // the half's text, put together before its one write
+};
+
+// The symbol set in force at a printer: none after the job's reset.
+struct SymbolSetInForce {
+    bool selected = false;
+    SymbolSet set = SymbolSet::Roman8;
 };
 
 struct PageState {
@@ -40,4 +48,8 @@ struct PageState {
     int16_t jobHalves = 0;          // page halves begun in the job
     DecimalCounter lineNumberText;  // "%5d " of the last line number written
     HalfTexts halfTexts;
+    // The set in force at the printer, and on the null stream apart: what a sheet that
+    // the null device takes selects does not reach the printer.
+    SymbolSetInForce printerSet;
+    SymbolSetInForce nullSet;
 };

@@ -398,18 +398,14 @@ size_t ruledArguments(const std::vector<std::string>& arguments)
 
 // So that a habit from other tools (-2, -o x.ps) never prints: an argument before the
 // first "--" that begins with '-' (other than "-" alone) ends the run, named in the
-// message (its control bytes as '?': it may be a file name the shell expanded); the first
-// "--" itself is dropped. False when the run must end.
+// message; the first "--" itself is dropped. False when the run must end.
 bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
 {
     const size_t end = ruledArguments(arguments);
     for (size_t i = 1; i < end; ++i) {
         if (arguments[i].size() > 1 && arguments[i][0] == '-') {
-            std::string named = arguments[i];
-            std::replace_if(
-                named.begin(), named.end(),
-                [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }, '?');
-            sayText(run, "\nunknown option ", named,
+            // Its control bytes as '?': it may be a file name that the shell expanded.
+            sayText(run, "\nunknown option ", shownName(arguments[i]),
                     ": tarnel takes NAME=value options (see tarnel --help)\n");
             return false;
         }
@@ -417,6 +413,16 @@ bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
     if (end < arguments.size())
         arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(end));
     return true;
+}
+
+// The encoding TARNEL_CHARSET names. False after the refusal of any other value.
+bool takeCharset(ListingRun& run, const char* charset)
+{
+    const std::string_view value = charset != nullptr ? charset : "";
+    if (parseCharset(value, run.settings.encoding))
+        return true;
+    sayText(run, kCharsetRefused, shownName(value), kCharsetRefusedEnd);
+    return false;
 }
 
 }  // namespace
@@ -431,9 +437,9 @@ std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
     return {};
 }
 
-int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments)
+int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset)
 {
-    if (!applyArgumentRules(run, arguments))
+    if (!applyArgumentRules(run, arguments) || !takeCharset(run, charset))
         return 255;
     for (size_t i = 1; i < arguments.size(); ++i) {
         std::string& argument = arguments[i];

@@ -16,10 +16,13 @@ std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments);
 // Reads arguments[1..] into run.settings, echoing on run.console. First the arguments in
 // the Linux manner: one before the first "--" that begins with '-' (not "-" alone) is
 // refused, and that "--" is dropped, so the arguments after it are options and masks.
-// May open the index and re-target the printer stream. Returns 0, or 255 when an
-// argument was refused, OUTPUT= could not be opened or OUTPUT= and INDEX= name the same
-// file (the caller then ends the program with that status).
-int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments);
+// Then, before any option, the encoding that charset (TARNEL_CHARSET's value; nullptr
+// when unset) names. May open the index and re-target the printer stream. Returns 0, or
+// 255 when an argument or the charset was refused, OUTPUT= could not be opened or
+// OUTPUT= and INDEX= name the same file (the caller then ends the program with that
+// status).
+int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments,
+                     const char* charset = nullptr);
 
 // Writes the usage text naming the program by programPath.
 void showUsage(ListingRun& run, const std::string& programPath);

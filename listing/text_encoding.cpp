@@ -249,6 +249,22 @@ size_t asciiRun(const uint8_t* bytes, size_t count)
     return at;
 }
 
+// Appends a code point (up to U+10FFFF) in UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+        return;
+    }
+    const int length = codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+    constexpr unsigned kLeadBits[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    out += static_cast<char>(kLeadBits[length] | (codePoint >> (6 * (length - 1))));
+    for (int shift = 6 * (length - 2); shift >= 0; shift -= 6)
+        out += static_cast<char>(0x80 | ((codePoint >> shift) & 0x3F));
+}
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
 
 bool parseCharset(std::string_view value, TextEncoding& encoding)
@@ -338,4 +354,43 @@ size_t checkUtf8Stretch(Utf8Check& check, const uint8_t* bytes, size_t count)
         takeUtf8Byte(check, bytes[at]);
     }
     return count;
+}
+
+std::string shownInEncoding(std::string_view text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::None)
+        return std::string(text);
+    std::string shown;
+    shown.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        const DecodedCharacter character = decodeCharacter(encoding, bytes + at, text.size() - at);
+        at += character.length;
+        if (character.codePoint < 128 && !character.raw)
+            shown += static_cast<char>(character.codePoint);
+        else if (printerCharacter(character).printable)
+            appendUtf8(shown, character.codePoint);
+        else
+            shown += '?';
+    }
+    return shown;
+}
+
+size_t shownLength(std::string_view shown, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::None)
+        return shown.size();
+    return static_cast<size_t>(
+        std::count_if(shown.begin(), shown.end(), [](char c) { return !continuationByte(c); }));
+}
+
+std::string_view shownPrefix(std::string_view shown, size_t count, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::None)
+        return shown.substr(0, count);
+    size_t characters = 0;
+    for (size_t at = 0; at < shown.size(); ++at)
+        if (!continuationByte(shown[at]) && characters++ == count)
+            return shown.substr(0, at);
+    return shown;
 }

@@ -2,13 +2,16 @@
 // decodeCharacter reads one character from bytes, nextCharacter and finishCharacters read
 // them from a text that arrives in buffers; printerCharacter tells how the printer shows a
 // character from 128 up; checkUtf8 (or checkUtf8Stretch, riding on a scan for bytes from
-// 128 up) tells whether a text is well-formed UTF-8 holding a character from U+0080 up.
+// 128 up, and wholeUtf8Sequence for its usual step) tells whether a text is well-formed
+// UTF-8 holding a character from U+0080 up; shownInEncoding gives a name or label as the
+// listing shows it.
 #pragma once
 
 #include "render/symbol_sets.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum class TextEncoding : uint8_t {
@@ -95,6 +98,26 @@ struct Utf8Check {
 // Checks the stretch bytes[0..count) that follows what check has seen.
 void checkUtf8(Utf8Check& check, const uint8_t* bytes, size_t count);
 
+// The length of the well-formed UTF-8 sequence of a character from U+0080 up that
+// bytes[0..count) (count at least 1) begins with; 0 when it is malformed or cut short.
+inline size_t wholeUtf8Sequence(const uint8_t* bytes, size_t count)
+{
+    const unsigned lead = bytes[0];
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || length > count)
+        return 0;
+    // The second byte's range keeps out overlong forms, surrogates and what lies past
+    // U+10FFFF.
+    const unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
 // Checks from bytes[0] up to the first byte below 128 that comes with no sequence open (or
 // to count) and returns the bytes it checked. The bytes behind them up to the next byte
 // from 128 up change nothing, so a scan for such bytes calls it at each one past the last
@@ -107,3 +130,15 @@ inline bool utf8WithHighCharacters(const Utf8Check& check)
 {
     return check.wellFormed && check.needed == 0 && check.highSeen;
 }
+
+// A text that the listing shows beside the file's own (a found name, the footer label) as
+// it is shown under encoding: with none, unchanged; else its characters decoded, those
+// below 128 as they stand, each one from 128 up that a symbol set holds in UTF-8 (for
+// writeInSymbolSets to print), any other as '?'.
+std::string shownInEncoding(std::string_view text, TextEncoding encoding);
+
+// The characters of a text that shownInEncoding gave (with none, its bytes).
+size_t shownLength(std::string_view shown, TextEncoding encoding);
+
+// The first count characters of such a text.
+std::string_view shownPrefix(std::string_view shown, size_t count, TextEncoding encoding);

@@ -1,5 +1,6 @@
 // The input of the listing's fuzz targets: its first ten bytes choose settings that the
-// option reader can give, the rest is the file to list.
+// option reader can give (and an encoding, for the targets that list under one), the rest
+// is the file to list.
 #pragma once
 
 #include "listing/settings.h"
@@ -13,6 +14,7 @@ struct ListingInput {
     ListingSettings settings;
     uint8_t spareBits = 0;  // the high four bits of the sixth byte, which choose nothing here
     uint8_t startByte = 0;  // the ninth byte, which chooses START=
+    TextEncoding encoding = TextEncoding::None;  // by the fourth byte's high bits; not set
     std::string_view file;
 };
 
@@ -41,6 +43,10 @@ inline ListingInput readListingInput(const uint8_t* data, size_t size)
     settings.label = "FUZZLABEL";
     settings.labelSet = true;
     input.spareBits = static_cast<uint8_t>(b[5] >> 4);
+    constexpr TextEncoding kEncodings[] = {TextEncoding::None, TextEncoding::Utf8,
+                                           TextEncoding::Latin1, TextEncoding::Cp1252,
+                                           TextEncoding::Cp437};
+    input.encoding = kEncodings[(b[3] >> 2) % 5];
     input.startByte = b[8];
     if (size > kListingSettingBytes)
         input.file = std::string_view(reinterpret_cast<const char*>(data) + kListingSettingBytes,

@@ -1,6 +1,7 @@
 // listFile with the fast path on and with it off, on any file bytes under any settings the
-// option reader can give: both give the same bytes on the printed and on the suppressed
-// sheets, the same console line and the same page state. The input's setting bytes also
+// option reader can give and any encoding: both give the same bytes on the printed and on
+// the suppressed sheets, the same console line, the same page state and the same UTF-8
+// check. The input's setting bytes also
 // choose whether the suppressed sheets are seen and, seldom (one input in 2048, as a long
 // file costs the plain path much under the sanitizers), whether the file is the rest of
 // the input repeated past the 64 KiB read buffer.
@@ -35,12 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file += input.file;
     writeWholeFile(gFilePath, file);
 
+    ListingSettings settings = input.settings;
+    settings.encoding = input.encoding;
     using testsupport::captureListing;
-    const auto fast = captureListing(input.settings, {gFilePath}, true, seeSuppressed);
-    const auto plain = captureListing(input.settings, {gFilePath}, false, seeSuppressed);
+    const auto fast = captureListing(settings, {gFilePath}, true, seeSuppressed);
+    const auto plain = captureListing(settings, {gFilePath}, false, seeSuppressed);
     requireThat(fast.result == 0 && plain.result == 0, "the file is listed to its end");
     requireThat(fast.printed == plain.printed, "the printed sheets are the same");
     requireThat(fast.suppressed == plain.suppressed, "the suppressed sheets are the same");
-    requireThat(fast == plain, "the console lines, the counts and the page's place are the same");
+    requireThat(fast == plain,
+                "the console lines, the counts, the page's place and the UTF-8 check are the same");
     return 0;
 }

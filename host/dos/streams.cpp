@@ -401,6 +401,7 @@ bool inStreamFill(InStream& stream)
             return false;
         }
         stream.length = static_cast<size_t>(got);
+        ++stream.fills;
         return true;
     }
 }

@@ -209,6 +209,7 @@ struct InStream {
     std::unique_ptr<char[]> buffer;
     size_t position = 0;
     size_t length = 0;
+    uint64_t fills = 0;  // buffers read: a new one replaces the bytes that streamPeek showed
 };
 
 constexpr int kEndOfInput = -1;

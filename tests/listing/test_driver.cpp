@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -28,6 +29,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace pcl;
+
+// The console's line after the count line when a file listed byte by byte was UTF-8 text.
+const std::string kUtf8Hint =
+    "UTF-8 text was listed byte by byte: TARNEL_CHARSET=utf-8 lists its characters\n";
 
 // SOURCE_DATE_EPOCH=1000000000 in UTC.
 const std::string kTime = "Sun Sep 09 01:46:40 2001\n";
@@ -57,10 +62,20 @@ class Driver : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        noAnswer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        freshRun();
+    }
+    // A run record as a new process has it, its streams' strings emptied.
+    void freshRun()
+    {
+        run = ListingRun{};
+        printed.clear();
+        console.clear();
+        standardOutput.clear();
         attachPrinterMemory(run.printer, printed);
         attachMemory(run.console, console, false);
         attachMemory(run.standardOutput, standardOutput, false);
-        run.answerFd = noAnswer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        run.answerFd = noAnswer;
     }
     void TearDown() override { ::close(noAnswer); }
     void file(const fs::path& relative, const std::string& bytes,
@@ -707,7 +722,8 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
                            kTime + consoleLine(esc, 1, 2, 1) + consoleLine(cafe, 1, 2, 1) +
                            "\n error 32 reading file M?.C" + consoleLine(del, 2, 2, 1) +
                            consoleLine(index, 1, indexLines, 1) + "\n4 files occupying 6 bytes\n" +
-                           "\ntarnel version C\n");
+                           // the index names CAF\xc3\xa9: UTF-8 text, listed byte by byte
+                           kUtf8Hint + "\ntarnel version C\n");
     const std::string printerBytes = printed;
     EXPECT_NE(printerBytes.find(crlf(leftHalf("esc?[2J.c", 1, false) + header(esc, 1) + number(1) +
                                      "x\n" + number(2) + trailer(esc, 2, 2) + kRightMargins +
@@ -723,6 +739,87 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
         EXPECT_EQ(shown.find('\x7f'), std::string::npos);
         EXPECT_EQ(shown.find("\033[2J"), std::string::npos);
     }
+}
+
+TEST_F(Driver, AnUnknownTarnelCharsetEndsTheRunBeforeAnyOption)
+{
+    file("a.txt", "x\n");
+    const std::string refusal =
+        "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, not koi8-r\n";
+    {
+        ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
+        // No echo, no index or output file opened, nothing printed.
+        EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", "A.TXT"}), 255);
+        EXPECT_EQ(console, refusal);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(standardOutput, "");
+        EXPECT_FALSE(fs::exists(folder / "I.LST"));
+        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        // The argument rules come first.
+        console.clear();
+        EXPECT_EQ(runWith({"-2", "A.TXT"}), 255);
+        EXPECT_EQ(console,
+                  "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
+        std::string errors, output;
+        EXPECT_EQ(runBinary({"OUTPUT=o.pcl", "A.TXT"}, errors, output), 255);
+        EXPECT_EQ(errors, refusal);
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+    }
+    ScopedVariable control{"TARNEL_CHARSET", "utf\033[2J"};
+    console.clear();
+    EXPECT_EQ(runWith({"A.TXT"}), 255);
+    EXPECT_EQ(console, "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, "
+                       "not utf?[2J\n");
+}
+
+TEST_F(Driver, TheNamedEncodingReachesTheListing)
+{
+    file("a.txt", "\xE9\n");
+    struct Named {
+        std::optional<std::string> value;
+        std::string line;
+    };
+    const std::vector<Named> cases = {
+        {std::nullopt, "\033&dD233\033&d@ "}, {"", "\033&dD233\033&d@ "},
+        {"Latin1", "\033(19U\xE9"},           {"WINDOWS-1252", "\033(19U\xE9"},
+        {"IBM437", "\033(10U\xE9"},      // code page 437's 0xE9 is the Greek capital theta
+        {"utf8", "\033&dD233\033&d@ "},  // 0xE9 alone is malformed UTF-8
+    };
+    for (const Named& c : cases) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        ScopedVariable charset{"TARNEL_CHARSET", c.value};
+        freshRun();
+        EXPECT_EQ(runWith({"A.TXT"}), 0);
+        EXPECT_NE(printed.find(crlf(number(1) + c.line + "\n" + number(2))), std::string::npos);
+    }
+}
+
+TEST_F(Driver, TheUtf8HintFollowsTheCountLineOnlyWithNoEncodingNamed)
+{
+    file("a.txt", "x\n");
+    file("b.txt", "caf\xC3\xA9\n");
+    file("c.txt", "caf\xE9\n");
+    Stamp a, b, c;
+    a.name = "A", a.size = 2;
+    b.name = "B", b.size = 6;
+    c.name = "C", c.size = 5;
+    const std::string start = "\nprint 2 up listings to HPLJ II compatible " + kTime;
+    EXPECT_EQ(runWith({"A.TXT", "B.TXT", "Z.TXT"}), 0);
+    EXPECT_EQ(console, start + consoleLine(a, 1, 2, 1) + consoleLine(b, 1, 2, 1) +
+                           "\nno files matching Z.TXT\n2 files occupying 8 bytes\n" + kUtf8Hint +
+                           "\ntarnel version C\n");
+    // Not for ASCII alone, nor for bytes that are not UTF-8.
+    freshRun();
+    EXPECT_EQ(runWith({"A.TXT", "C.TXT"}), 0);
+    EXPECT_EQ(console, start + consoleLine(a, 1, 2, 1) + consoleLine(c, 1, 2, 1) +
+                           "\n2 files occupying 7 bytes\n\ntarnel version C\n");
+    // Never with an encoding named.
+    ScopedVariable charset{"TARNEL_CHARSET", "utf-8"};
+    freshRun();
+    EXPECT_EQ(runWith({"B.TXT"}), 0);
+    EXPECT_EQ(console, start + consoleLine(b, 1, 2, 1) +
+                           "\n1 files occupying 6 bytes\n\ntarnel version C\n");
 }
 
 struct SplitCase {

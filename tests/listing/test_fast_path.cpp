@@ -3,11 +3,13 @@
 // CRs, form feeds, backspaces, code values, byte 26 at the end) listed with the fast path
 // on and off gives the same bytes, the same console line and the same page state, under
 // random TABS, WIDTH, HEIGHT, MASK, NEWLINE and CODES, on a raw printer too, and on
-// sheets that are not printed.
+// sheets that are not printed, and under random encodings: the same characters decoded,
+// the same symbol sets selected, the same UTF-8 check for the run's hint.
 #include "listing/fast_path.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
+#include "listing/utf8_watch.h"
 #include "tests/support/listing_capture.h"
 #include "tests/support/test_support.h"
 
@@ -46,11 +48,30 @@ std::string printableRun(Random& random, int length)
     return run;
 }
 
-// One piece of the mixed text: mostly lines of text as a program has them, and every
-// other byte class between them.
-std::string mixedPiece(Random& random)
+// Characters of UTF-8 text: in Windows Latin 1, in PC-8, in neither; of two, three and
+// four bytes.
+const char* const kUtf8Characters[] = {
+    "\xC3\xA9", "\xE2\x82\xAC", "\xE2\x80\x94", "\xC2\xBD",         "\xE2\x94\x80", "\xE2\x95\xAC",
+    "\xCE\xB1", "\xE2\x88\x9A", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC2\x85"};
+
+std::string utf8Run(Random& random, int length)
 {
-    switch (pick(random, 0, 15)) {
+    std::string run;
+    for (int i = 0; i < length; ++i)
+        run += pick(random, 0, 1) == 0 ? std::string(1, static_cast<char>(pick(random, 32, 126)))
+                                       : std::string(pickFrom(random, kUtf8Characters));
+    return run;
+}
+
+// One piece of the mixed text: mostly lines of text as a program has them, and every
+// other byte class between them. Well-formed: no byte from 128 up outside UTF-8
+// characters.
+std::string mixedPiece(Random& random, bool wellFormed)
+{
+    const int piece = pick(random, 0, 17);
+    if (wellFormed && (piece == 7 || piece == 11))
+        return utf8Run(random, 3);
+    switch (piece) {
     case 0: return printableRun(random, pick(random, 81, 300));  // a long line
     case 1: return std::string(static_cast<size_t>(pick(random, 1, 20)), '\t');
     case 2: return "\r\n";
@@ -65,6 +86,14 @@ std::string mixedPiece(Random& random)
         return std::string(1, static_cast<char>(c == 26 ? 127 : c));
     }
     case 9: return "\t" + printableRun(random, pick(random, 0, 10)) + "\t";
+    case 10: return utf8Run(random, pick(random, 1, 90));
+    case 11: {
+        // A UTF-8 sequence cut short, an overlong form or a surrogate.
+        const char* const malformed[] = {
+            "\xC3",         "\xE2\x82",     "\xF0\x9F\x98",    "\xC0\xAF",
+            "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+        return pickFrom(random, malformed);
+    }
     default:
         return "\n" + std::string(static_cast<size_t>(pick(random, 0, 5)), '\t') +
                printableRun(random, pick(random, 0, 70));
@@ -72,12 +101,12 @@ std::string mixedPiece(Random& random)
 }
 
 // About size bytes of mixed text, then byte 26 and bytes that are never read.
-std::string mixedText(Random& random, size_t size)
+std::string mixedText(Random& random, size_t size, bool wellFormed = false)
 {
     std::string text;
     while (text.size() < size)
-        text += mixedPiece(random);
-    return text + "\x1a" + "never read\n";
+        text += mixedPiece(random, wellFormed);
+    return text + "\x1a" + "\xC0never read\n";
 }
 
 ListingSettings randomSettings(Random& random)
@@ -96,6 +125,10 @@ ListingSettings randomSettings(Random& random)
     settings.rawPrinter = static_cast<int16_t>(pick(random, 0, 7) == 0 ? 1 : 0);
     settings.printerInit[0] = '\0';
     settings.pagesMode = "aaoe"[pick(random, 0, 3)];
+    const TextEncoding encodings[] = {TextEncoding::None,   TextEncoding::None,
+                                      TextEncoding::Utf8,   TextEncoding::Latin1,
+                                      TextEncoding::Cp1252, TextEncoding::Cp437};
+    settings.encoding = pickFrom(random, encodings);
     return settings;
 }
 
@@ -104,7 +137,8 @@ std::string describe(const ListingSettings& s)
     std::ostringstream text;
     text << "WIDTH=" << s.lineWidth << " HEIGHT=" << s.pageHeight << " TABS=" << s.tabWidth
          << " CODES=" << s.codesMode << " NEWLINE=" << s.extraNewline << " MASK=" << s.charMask
-         << " raw=" << s.rawPrinter << " PAGES=" << s.pagesMode;
+         << " raw=" << s.rawPrinter << " PAGES=" << s.pagesMode
+         << " charset=" << static_cast<int>(s.encoding);
     return text.str();
 }
 
@@ -142,6 +176,7 @@ void expectSameListing(const ListingSettings& settings, const std::vector<fs::pa
     EXPECT_EQ(fast.sheets, plain.sheets);
     EXPECT_EQ(fast.column, plain.column);
     EXPECT_EQ(fast.halfLine, plain.halfLine);
+    EXPECT_EQ(fast.utf8, plain.utf8);
 }
 
 // What the fast path took of a text waiting in the read buffer, and what it wrote.
@@ -183,7 +218,8 @@ protected:
         page.column = static_cast<int16_t>(column);
         page.halfLine = 1;
         page.lineNumber = 1;
-        taken.characters = listFast(page, style, in);
+        Utf8Watch watch;
+        taken.characters = listFast(page, style, in, watch);
         taken.column = page.column;
         streamFlush(out);
         closeInStream(in);
@@ -260,11 +296,16 @@ TEST_F(FastPath, GivesThePlainPathsBytesUnderRandomSettings)
     // The defaults first, then random settings, each on a mixed text of its own followed
     // by a short file that begins on the half the first one left.
     const fs::path shortFile = write("short.txt", "last\tline\n\tindented");
+    // Every third text is well-formed UTF-8, for the check of a run with no encoding; every
+    // other one of them has one stray byte from 128 up, which the check must meet.
     for (int round = 0; round < 300; ++round) {
         const ListingSettings settings = round == 0 ? ListingSettings{} : randomSettings(random);
-        const fs::path mixed =
-            write("mixed.txt", mixedText(random, static_cast<size_t>(pick(random, 1, 6000))));
-        expectSameListing(settings, {mixed, shortFile}, round % 2 == 0);
+        std::string text =
+            mixedText(random, static_cast<size_t>(pick(random, 1, 6000)), round % 3 == 1);
+        if (round % 6 == 4)
+            text.insert(static_cast<size_t>(pick(random, 0, static_cast<int>(text.size()) - 14)), 1,
+                        static_cast<char>(pick(random, 128, 255)));
+        expectSameListing(settings, {write("mixed.txt", text), shortFile}, round % 2 == 0);
     }
 }
 
@@ -277,7 +318,8 @@ TEST_F(FastPath, GivesThePlainPathsBytesAcrossReadAndWriteBuffers)
         straddling[at] = '\n';
     straddling += "\r\n\tz" + mixedText(random, 20000);
     const fs::path files[] = {write("straddling.txt", straddling),
-                              write("large.txt", mixedText(random, 200000))};
+                              write("large.txt", mixedText(random, 200000)),
+                              write("utf8.txt", mixedText(random, 200000, true))};
     for (int round = 0; round < 12; ++round) {
         const ListingSettings settings = round == 0 ? ListingSettings{} : randomSettings(random);
         for (const fs::path& file : files)

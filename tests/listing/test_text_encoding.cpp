@@ -608,3 +608,55 @@ TEST(Utf8Check, SequencesAtEveryPlaceOfALongAsciiText)
 }
 
 }  // namespace
+
+namespace {
+
+// The whole sequence at the start of some bytes: the shortest forms of two to four bytes,
+// nothing for a byte that begins none, an overlong form, a surrogate, a code point past
+// U+10FFFF or a sequence cut short; and for every lead byte and second byte (the third and
+// fourth a continuation byte or not) the length that the decoding of a character gives.
+TEST(WholeUtf8Sequence, TheShortestFormsOfCharactersFrom0x80Up)
+{
+    struct Whole {
+        std::string bytes;
+        size_t length;
+    };
+    const std::vector<Whole> cases = {
+        {"\xC2\x80", 2},
+        {"\xDF\xBF", 2},
+        {"\xE0\xA0\x80", 3},
+        {"\xE2\x82\xAC"
+         "a",
+         3},
+        {"\xEF\xBF\xBF", 3},
+        {"\xF0\x90\x80\x80", 4},
+        {"\xF4\x8F\xBF\xBF", 4},
+        {"\x80\x80", 0},
+        {"\xC1\xBF", 0},          // overlong
+        {"\xE0\x9F\xBF", 0},      // overlong
+        {"\xF0\x8F\xBF\xBF", 0},  // overlong
+        {"\xED\xA0\x80", 0},      // surrogate
+        {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", 0},
+        {"\xE2\x82", 0},  // cut short
+        {"\xE2\x82"
+         "a",
+         0},
+        {"\xC3(", 0},
+    };
+    for (const Whole& c : cases)
+        EXPECT_EQ(wholeUtf8Sequence(bytesOf(c.bytes), c.bytes.size()), c.length) << hexOf(c.bytes);
+    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+        for (unsigned second = 0; second < 0x100; ++second) {
+            for (uint8_t rest : {uint8_t{0x41}, uint8_t{0x80}, uint8_t{0xBF}, uint8_t{0xC0}}) {
+                const uint8_t bytes[4] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(second),
+                                          rest, rest};
+                const DecodedCharacter character = decodeCharacter(TextEncoding::Utf8, bytes, 4);
+                EXPECT_EQ(wholeUtf8Sequence(bytes, 4), character.raw ? 0u : character.length)
+                    << hexOf(std::string(bytes, bytes + 4));
+            }
+        }
+    }
+}
+
+}  // namespace

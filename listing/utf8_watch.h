@@ -1,0 +1,68 @@
+// The UTF-8 check of a listed file's bytes as read (before the mask, up to a byte 26), for
+// the run's hint when no encoding is named. It rides on the listing's own scans: each byte
+// from 128 up that the fast path or the plain path takes, in the order of the file, is
+// checked from there as far as a byte can matter, unless an earlier check reached it.
+#pragma once
+
+#include "host/dos/streams.h"
+#include "listing/text_encoding.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct Utf8Watch {
+    bool on = false;
+    Utf8Check check;
+    const char* checkedTo = nullptr;  // the bytes of the read buffer before it are checked
+    uint64_t buffer = ~uint64_t{0};   // the fill of the read buffer that checkedTo is in
+};
+
+// Checks from at, a byte from 128 up at or past watch.checkedTo, as far as a byte can
+// matter; returns where a byte from 128 up needs checking next (end: none of this buffer).
+inline const char* watchFrom(Utf8Watch& watch, const char* at, const char* end)
+{
+    const auto* const from = reinterpret_cast<const uint8_t*>(at);
+    // The usual case in one step: one character's whole sequence with an ASCII byte (or the
+    // buffer's end) behind it.
+    const size_t count = static_cast<size_t>(end - at);
+    const size_t whole = watch.check.needed == 0 ? wholeUtf8Sequence(from, count) : 0;
+    if (whole > 0 && (whole == count || from[whole] < 0x80)) {
+        watch.check.highSeen = true;
+        watch.checkedTo = at + whole;
+        return watch.checkedTo;
+    }
+    const size_t checked = checkUtf8Stretch(watch.check, from, count);
+    watch.checkedTo = watch.check.wellFormed ? at + checked : end;
+    return watch.checkedTo;
+}
+
+// Where in the read buffer of in a byte from 128 up needs checking from: past every byte
+// when nothing is to be checked any more (the watch is off, or the text is malformed).
+// A new buffer is checked from its start, first for a sequence the last one ended inside.
+inline const char* watchStart(Utf8Watch& watch, const InStream& in)
+{
+    const char* const start = in.buffer.get();
+    const char* const end = start + in.length;
+    if (!watch.on || !watch.check.wellFormed)
+        return end;
+    if (watch.buffer != in.fills) {
+        watch.buffer = in.fills;
+        watch.checkedTo = start;
+        if (watch.check.needed > 0 && in.length > 0)
+            watchFrom(watch, start, end);
+    }
+    return watch.checkedTo;
+}
+
+// The byte at `at`, from 128 up, was just taken from the read buffer of in.
+inline void watchHighByte(Utf8Watch& watch, const InStream& in, const char* at)
+{
+    if (at >= watchStart(watch, in))
+        watchFrom(watch, at, in.buffer.get() + in.length);
+}
+
+// The file so far is well-formed UTF-8 with a character from U+0080 up.
+inline bool watchedUtf8(const Utf8Watch& watch)
+{
+    return watch.on && utf8WithHighCharacters(watch.check);
+}
