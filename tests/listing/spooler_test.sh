@@ -275,6 +275,20 @@ grep -q 'MAIN' "$work/refused.err" && fail "TARNEL_FORMAT=postscript: a file was
 PRINTER=pdfq "$tarnel" "MAIN.C" 2>/dev/null >/dev/null
 pdf_job_done 4 || fail "the PDF printer received no fourth job"
 [ "$(ls "$work/pdfprinter" | grep -c '\.done$')" = 4 ] || fail "the PDF printer got other jobs than the four printed"
+# The PDF's sheets are the queue's default medium, in landscape: Letter until the queue
+# holds A4, then A4 (the queue's paper, whatever PAPERSIZE says).
+page_size_of() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\).*/\1 x \2/p'; }
+[ "$(page_size_of "$work/pdfprinter/job-4.bin")" = "792 x 612" ] ||
+    fail "a Letter queue's PDF sheets: $(page_size_of "$work/pdfprinter/job-4.bin")"
+"$lpadmin" -p pdfq -o PageSize=A4 || fail "lpadmin could not make A4 the PDF queue's paper"
+PAPERSIZE=letter PRINTER=pdfq "$tarnel" "MAIN.C" 2>/dev/null >/dev/null
+if pdf_job_done 5; then
+    [ "$(page_size_of "$work/pdfprinter/job-5.bin")" = "841.68 x 595.2" ] ||
+        fail "an A4 queue's PDF sheets: $(page_size_of "$work/pdfprinter/job-5.bin")"
+else
+    fail "the PDF printer received no job on A4"
+fi
+"$lpadmin" -p pdfq -o PageSize=Letter || fail "lpadmin could not make Letter the paper again"
 
 # Classes (lpadmin -c): one of raw queues takes the PCL job as it is; one with a PDF
 # printer among its members gets the PDF, whichever member prints it, unless
