@@ -282,7 +282,7 @@ void putReportLine(OutStream& stream, const ReportTexts& texts, const FileEntry&
 
 int16_t listFile(ListingRun& run, const FileEntry& entry)
 {
-    return listFileInStyle(run, entry, buildListingStyle(run.settings));
+    return listFileInStyle(run, entry, cachedListingStyle(run.style, run.settings));
 }
 
 int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingStyle& style)

@@ -8,6 +8,7 @@
 #include "host/printer/printer_device.h"
 #include "listing/file_entry.h"
 #include "listing/listing_settings.h"
+#include "listing/listing_style.h"
 #include "listing/page_state.h"
 
 #include <cstdint>
@@ -32,4 +33,5 @@ struct ListingRun {
     bool labelFromMask = false;  // no LABEL=: the footer names the mask being listed
     bool utf8Listed = false;     // a file listed byte by byte was UTF-8 text: the run says so
     FolderListings folders;      // the folders the masks search, each read once a run
+    StyleCache style;            // the listing style, made again when the settings change
 };

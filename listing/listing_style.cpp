@@ -177,3 +177,16 @@ char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char
     at.column += static_cast<int>(blanks + count) + 2;
     return out;
 }
+
+const ListingStyle& cachedListingStyle(StyleCache& cache, const ListingSettings& settings)
+{
+    const StyleSettings wanted{settings.charMask,  settings.lineWidth,    settings.pageHeight,
+                               settings.tabWidth,  settings.extraNewline, settings.rawPrinter,
+                               settings.codesMode, settings.encoding};
+    if (!cache.made || !(cache.madeFrom == wanted)) {
+        cache.style = buildListingStyle(settings);
+        cache.madeFrom = wanted;
+        cache.made = true;
+    }
+    return cache.style;
+}

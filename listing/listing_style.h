@@ -90,6 +90,30 @@ struct ListingStyle {
 
 ListingStyle buildListingStyle(const ListingSettings& settings);
 
+// The settings a style follows, to tell when a style made earlier still holds.
+struct StyleSettings {
+    uint16_t charMask = 0;
+    int16_t lineWidth = 0;
+    int16_t pageHeight = 0;
+    int16_t tabWidth = 0;
+    int16_t extraNewline = 0;
+    int16_t rawPrinter = 0;
+    char codesMode = 0;
+    TextEncoding encoding = TextEncoding::None;
+    bool operator==(const StyleSettings&) const = default;
+};
+
+// A style kept from file to file: made again only when the settings it follows change,
+// so that a run of many small files does not build its tables for each.
+struct StyleCache {
+    ListingStyle style;
+    StyleSettings madeFrom;
+    bool made = false;
+};
+
+// The style for settings, from the cache where it still holds.
+const ListingStyle& cachedListingStyle(StyleCache& cache, const ListingSettings& settings);
+
 // Where the next character goes: its column on the line and the row on the page half.
 struct LinePlace {
     int column;
