@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the manual pages, the system headers and the format, then runs every test twice: a normal build, then a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run.
-# Last, a clang build runs each fuzz target of fuzz/ for a short, fixed number of inputs.
+# Then a clang build runs each fuzz target of fuzz/ for a short, fixed number of inputs,
+# and the Release and Debug builds are made with warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -47,9 +48,18 @@ for variant in normal sanitize fuzz; do
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 done
 
+# The other two build types build warning-free as well; their tests are not run again.
+for type in Release Debug; do
+    build="$root/build/${type,,}"
+    echo "== ${type,,} build, warnings as errors" >&2
+    cmake -S "$root" -B "$build" -G Ninja -DSUITE_WERROR=ON -DCMAKE_BUILD_TYPE="$type"
+    cmake --build "$build" -j "$jobs"
+done
+
 # No binary of any build makes the loader search the current directory or a folder
 # relative to it: every run-path entry is an absolute folder or one under $ORIGIN.
-bad_paths=$(find "$root/build/normal" "$root/build/sanitize" "$root/build/fuzz" -type f \
+bad_paths=$(find "$root/build/normal" "$root/build/sanitize" "$root/build/fuzz" "$root/build/release" \
+    "$root/build/debug" -type f \
     \( -perm -u+x -o -name '*.so' \) -not -path '*/CMakeFiles/*' -print0 |
     xargs -0 -r readelf -d 2>/dev/null |
     awk '/^File:/ { file = $2 } /\((RPATH|RUNPATH)\)/ {

@@ -116,7 +116,9 @@ std::string unreachableText(std::string_view queue, std::string_view error)
 // The console's line for an output that did not take all of the job.
 std::string outputFailureText(const PrinterDevice& device, std::string_view reason)
 {
-    return "\n" + writeFailureText("output file " + device.outputName, reason);
+    std::string text = "\n";
+    text += writeFailureText("output file " + device.outputName, reason);
+    return text;
 }
 
 // The job's form as TARNEL_FORMAT=pcl or pdf (any case) forces it, for every destination.

@@ -71,7 +71,11 @@ struct Stamp {
     size_t blanksBeforeFilePage = 12;
 };
 
-inline std::string two(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+inline std::string two(int value)
+{
+    std::string text = value < 10 ? "0" : "";
+    return text.append(std::to_string(value));
+}
 
 inline std::string header(const Stamp& s, long long fileHalves)
 {

@@ -233,7 +233,7 @@ TEST_F(EncodedListing, RawPrinterModeWritesThePrintableCharactersAsRead)
     };
     for (const RawCase& c : cases) {
         EXPECT_EQ(list(c.text, in(c.encoding, raw)), 0);
-        EXPECT_EQ(output(), "\f" + crlf(c.written));
+        EXPECT_EQ(output(), std::string("\f").append(crlf(c.written)));
     }
 }
 

@@ -67,8 +67,11 @@ protected:
     static std::string numbered(const std::vector<std::string>& lines)
     {
         std::string out;
-        for (size_t i = 0; i < lines.size(); ++i)
-            out += (i ? "\n" : "") + number(static_cast<long long>(i + 1)) + lines[i];
+        for (size_t i = 0; i < lines.size(); ++i) {
+            out += i ? "\n" : "";
+            out += number(static_cast<long long>(i + 1));
+            out += lines[i];
+        }
         return out;
     }
     static long long characters(const std::vector<std::string>& lines)
@@ -114,7 +117,7 @@ TEST_F(ListingJob, TwoFilesAndTheIndexWithCopiesAndManualFeed)
         kRightMargins +
         crlf(header(b, 1) + number(1) + "x   y\n" + number(2) + "abc" + trailer(b, 2, 7)) +
         // The index from sheet 1 anew, labelled with its name and the mask.
-        "\f" + leftHalf("FILES.IDX for *.TXT", 1, false) +
+        std::string("\f").append(leftHalf("FILES.IDX for *.TXT", 1, false)) +
         crlf(header(index, 1) + numbered(indexLines) + trailer(index, 8, characters(indexLines))) +
         "\033E";
     EXPECT_EQ(printed, expected);

@@ -53,7 +53,7 @@ TEST(PclText, SixtyLinesFillTheDefaultPageAndTheNextLineBeginsAnother)
 {
     std::string job;
     for (int line = 1; line <= 61; ++line)
-        job += "L" + std::to_string(line) + "\r\n";
+        job.append("L").append(std::to_string(line)).append("\r\n");
     const Recording r = interpret(job);
     const std::vector<RecordedOp> first = r.page(0);
     ASSERT_EQ(first.size(), 60u);
