@@ -2,14 +2,16 @@
 # Sourced by the scripts in this folder.
 
 # The PDF rendering of listings: libharfbuzz-dev reads and subsets the font, zlib1g-dev
-# compresses the PDF's streams, libpaper-dev names the system's paper, libcairo2-dev draws
-# the test images; fonts-dejavu-core is the font at run time.
-BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev libharfbuzz-dev zlib1g-dev libpaper-dev fonts-dejavu-core"
-# The spooler test runs a private print server; the window test a virtual X server;
+# compresses the PDF's streams, libpaper-dev names the system's paper, libfontconfig-dev
+# finds the fonts, libcairo2-dev draws the test images; fonts-dejavu-core is the font at
+# run time.
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev libharfbuzz-dev zlib1g-dev libpaper-dev libfontconfig-dev fonts-dejavu-core"
+# The spooler test runs a private print server; the window test a virtual X server,
+# whose windows it reads through libx11-dev;
 # mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils
 # and check it with qpdf, and draw a character that DejaVu Sans Mono lacks from
 # fonts-noto-mono; clang-format checks the sources.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool valgrind mandoc poppler-utils qpdf fonts-noto-mono clang-format"
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool libx11-dev valgrind mandoc poppler-utils qpdf fonts-noto-mono clang-format"
 # The benchmark times whole processes and runs the listers people use instead.
 BENCH_PACKAGES="hyperfine enscript a2ps ghostscript time gcc python3"
 # The fuzz build: clang and its libFuzzer and sanitizer runtimes.
