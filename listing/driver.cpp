@@ -13,6 +13,7 @@
 #include "listing/page_layout.h"
 #include "listing/settings.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <string_view>
@@ -85,7 +86,7 @@ bool isJobOutput(ListingRun& run, const FileIdentity& file)
     if (!output && !(run.settings.indexOpen && stagedTargetIs(run.indexFile, file)))
         return false;
     say(run, output ? "\noutput file " : "\nindex file ");
-    say(run, output ? run.settings.outputName : run.settings.indexName);
+    say(run, output ? run.printer.outputName : run.settings.indexName);
     say(run, " is not listed\n");
     return true;
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::string_view kUnderlineOff = "\033&d@";
-
 // Rows a half can hold with the trailer below its last line (fixed, whatever the height).
 constexpr int kTrailerRowLimit = 69;
 

@@ -33,7 +33,6 @@ struct ListingSettings {
     std::vector<std::string> fileMasks;  // every mask in order, backslashes made slashes
     std::string fileMask;                // the masks joined by one blank (the texts that name them)
     std::string indexName;               // INDEX= name as typed; never cut
-    std::string outputName;              // the last OUTPUT= name as typed
     TextEncoding encoding = TextEncoding::None;  // TARNEL_CHARSET: the listed files' encoding
 };
 

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr std::string_view kUnderlineOn = "\033&dD";
-constexpr std::string_view kUnderlineOff = "\033&d@";
 
 // "\e&dD%*X\e&d@ " (and %*u, %*o) of every byte, right-aligned in width positions.
 constexpr CodeTexts makeCodeTexts(unsigned base, size_t width)

@@ -18,6 +18,8 @@ struct ListingSettings;
 
 // Begins the text of a continuation row: one column less than a line number's "%5d ".
 constexpr std::string_view kContinuation = " =>  ";
+// Ends the underline that begins a code value.
+constexpr std::string_view kUnderlineOff = "\033&d@";
 
 // What a character is, once the mask has been applied: the one place that decides it.
 enum class CharClass : uint8_t {

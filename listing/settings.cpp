@@ -214,7 +214,6 @@ bool openIndex(ListingRun& run, const std::string& value)
 // the file exists (and a failure ends the run) when the option is read.
 bool openOutput(ListingRun& run, const std::string& value)
 {
-    run.settings.outputName = value;
     if (!openPrinterOutput(run.printer, value, run.standardOutput)) {
         sayText(run, "\ncannot open output file ", value);
         return false;

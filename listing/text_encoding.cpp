@@ -2,6 +2,8 @@
 // them and the UTF-8 check.
 #include "listing/text_encoding.h"
 
+#include "common/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -19,18 +21,6 @@ constexpr CharsetName kCharsetNames[] = {
     {"cp1252", TextEncoding::Cp1252}, {"windows-1252", TextEncoding::Cp1252},
     {"cp437", TextEncoding::Cp437},   {"ibm437", TextEncoding::Cp437},
 };
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view value, std::string_view name)
-{
-    if (value.size() != name.size())
-        return false;
-    for (size_t i = 0; i < value.size(); ++i)
-        if (lowerAscii(value[i]) != name[i])
-            return false;
-    return true;
-}
 
 // What a byte begins in UTF-8: the length of its sequence (0: it begins none, a continuation
 // byte or one that no shortest form uses) and the range of the second byte, which keeps out
@@ -274,7 +264,7 @@ bool parseCharset(std::string_view value, TextEncoding& encoding)
         return true;
     }
     for (const CharsetName& known : kCharsetNames) {
-        if (sameIgnoringCase(value, known.name)) {
+        if (equalsIgnoringCase(value, known.name)) {
             encoding = known.encoding;
             return true;
         }

@@ -45,19 +45,6 @@ const PaperSize* findPaper(int code)
     return nullptr;
 }
 
-// The symbol-set table's name for the interpreter's set.
-SymbolSet tableSet(PclSymbolSet set)
-{
-    switch (set) {
-    case PclSymbolSet::Roman8: return SymbolSet::Roman8;
-    case PclSymbolSet::Latin1: return SymbolSet::IsoLatin1;
-    case PclSymbolSet::Ascii: return SymbolSet::Ascii;
-    case PclSymbolSet::WindowsLatin: return SymbolSet::WindowsLatin1;
-    case PclSymbolSet::Pc8: return SymbolSet::Pc8;
-    }
-    return SymbolSet::Roman8;
-}
-
 double pageLength(const PclInterpreter& pcl) { return pcl.env.format.height; }
 double firstLine(const PclEnvironment& env) { return env.topMargin + kBaselineShare * env.vmi; }
 
@@ -596,20 +583,7 @@ bool fontControl(PclInterpreter& pcl, const Command& command)
 
 bool symbolSetControl(PclInterpreter& pcl, const Command& command)
 {
-    const int n = wholeValue(command);
-    if (n == 8 && command.letter == 'U')
-        pcl.env.symbolSet = PclSymbolSet::Roman8;
-    else if (n == 19 && command.letter == 'U')
-        pcl.env.symbolSet = PclSymbolSet::WindowsLatin;
-    else if (n == 10 && command.letter == 'U')
-        pcl.env.symbolSet = PclSymbolSet::Pc8;
-    else if (n == 0 && command.letter == 'N')
-        pcl.env.symbolSet = PclSymbolSet::Latin1;
-    else if (n == 0 && command.letter == 'U')
-        pcl.env.symbolSet = PclSymbolSet::Ascii;
-    else
-        return false;
-    return true;
+    return findSymbolSet(wholeValue(command), command.letter, pcl.env.symbolSet);
 }
 
 void universalExit(PclInterpreter& pcl)
@@ -879,24 +853,16 @@ void finishPcl(PclInterpreter& pcl)
     ejectPage(pcl, false);
 }
 
-char32_t pclCharacter(PclSymbolSet set, unsigned char byte)
+char32_t pclCharacter(SymbolSet set, unsigned char byte)
 {
     // Codes below 32 draw nothing here, whatever the set holds there.
     if (byte < 32)
         return 0;
-    return symbolSetCharacter(tableSet(set), byte);
+    return symbolSetCharacter(set, byte);
 }
 
-bool pclPrintable(PclSymbolSet set, unsigned char byte)
+bool pclPrintable(SymbolSet set, unsigned char byte)
 {
-    if (byte >= 32 && byte <= 127)
-        return true;
-    switch (set) {
-    case PclSymbolSet::Roman8:
-    case PclSymbolSet::Latin1: return byte >= 160;
-    case PclSymbolSet::Ascii: return false;
-    case PclSymbolSet::WindowsLatin:
-    case PclSymbolSet::Pc8: return byte >= 128;
-    }
-    return false;
+    // Codes below 32 are controls here, whatever the set holds there.
+    return byte >= 32 && symbolSetPrintable(set, byte);
 }

@@ -11,17 +11,11 @@
 // interpreter adds those offsets.)
 #pragma once
 
+#include "render/symbol_sets.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-enum class PclSymbolSet : uint8_t {
-    Roman8,        // the printer's default (8U)
-    Latin1,        // ISO 8859-1 (0N)
-    Ascii,         // 7-bit ASCII (0U)
-    WindowsLatin,  // Windows Latin 1, code page 1252 (19U)
-    Pc8,           // PC-8, code page 437 (10U): box drawing, Greek, mathematics
-};
 
 enum class PclOpKind : uint8_t {
     PageBegin,  // a sheet begins; page holds its size and orientation
@@ -57,7 +51,7 @@ struct PclOp {
     double advance = 0;      // Text: distance from one character to the next (HMI)
     double lineSpacing = 0;  // Text: distance between rows (VMI), for scaling the font
     int strokeWeight = 0;    // Text: -7 (thin) to 7 (black), 0 medium, 3 bold
-    PclSymbolSet symbolSet = PclSymbolSet::Roman8;  // Text
+    SymbolSet symbolSet = SymbolSet::Roman8;  // Text
     std::string_view text;           // Text: the character bytes (valid during the call only)
     std::u32string_view characters;  // Text: the same marks as characters (0 for a byte
                                      // that prints nothing); valid during the call only
@@ -84,7 +78,7 @@ struct PclEnvironment {
     bool wrap = false;        // end-of-line wrap
     int lineTermination = 0;  // 0: CR, LF and FF as they are; 1 CR adds LF; 2 LF and FF add CR
     int strokeWeight = 0;
-    PclSymbolSet symbolSet = PclSymbolSet::Roman8;
+    SymbolSet symbolSet = SymbolSet::Roman8;
     int copies = 1;
     int paperSource = 1;
     bool underline = false;
@@ -143,7 +137,7 @@ struct PclInterpreter {
     double runAdvance = 0;
     double runVmi = 0;
     int runWeight = 0;
-    PclSymbolSet runSymbolSet = PclSymbolSet::Roman8;
+    SymbolSet runSymbolSet = SymbolSet::Roman8;
     bool underlineOpen = false;
     double underlineX0 = 0;
     double underlineX1 = 0;
@@ -174,7 +168,7 @@ void finishPcl(PclInterpreter& pcl);
 
 // The character a byte stands for in a symbol set, as a Unicode code point; 0 for a byte
 // that prints nothing (it still advances when it is printable).
-char32_t pclCharacter(PclSymbolSet set, unsigned char byte);
+char32_t pclCharacter(SymbolSet set, unsigned char byte);
 // Whether a byte is a printable character code of the symbol set (others are control codes
 // and are ignored).
-bool pclPrintable(PclSymbolSet set, unsigned char byte);
+bool pclPrintable(SymbolSet set, unsigned char byte);

@@ -5,6 +5,7 @@
 // between a set and the ID of its selection sequence (ESC ( ID).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,9 @@ enum class SymbolSet : uint8_t {
     WindowsLatin1,  // 19U, code page 1252
     Pc8,            // 10U, code page 437
 };
+
+// How many sets there are (Pc8 is the last), for tables indexed by set.
+constexpr size_t kSymbolSetCount = static_cast<size_t>(SymbolSet::Pc8) + 1;
 
 // The character that byte stands for in set, as a Unicode code point; 0 where the set holds
 // none (control codes, and character codes without a character, which still advance).

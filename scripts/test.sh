@@ -48,18 +48,19 @@ for variant in normal sanitize fuzz; do
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 done
 
-# The other two build types build warning-free as well; their tests are not run again.
+# The other two build types build warning-free as well, tests included; their tests are
+# not run again. Their folders are the test command's own (listing.sh keeps build/release).
 for type in Release Debug; do
-    build="$root/build/${type,,}"
+    build="$root/build/strict-${type,,}"
     echo "== ${type,,} build, warnings as errors" >&2
-    cmake -S "$root" -B "$build" -G Ninja -DSUITE_WERROR=ON -DCMAKE_BUILD_TYPE="$type"
+    cmake -S "$root" -B "$build" -G Ninja -DSUITE_WERROR=ON -DSUITE_TESTS=ON -DCMAKE_BUILD_TYPE="$type"
     cmake --build "$build" -j "$jobs"
 done
 
 # No binary of any build makes the loader search the current directory or a folder
 # relative to it: every run-path entry is an absolute folder or one under $ORIGIN.
-bad_paths=$(find "$root/build/normal" "$root/build/sanitize" "$root/build/fuzz" "$root/build/release" \
-    "$root/build/debug" -type f \
+bad_paths=$(find "$root/build/normal" "$root/build/sanitize" "$root/build/fuzz" "$root/build/strict-release" \
+    "$root/build/strict-debug" -type f \
     \( -perm -u+x -o -name '*.so' \) -not -path '*/CMakeFiles/*' -print0 |
     xargs -0 -r readelf -d 2>/dev/null |
     awk '/^File:/ { file = $2 } /\((RPATH|RUNPATH)\)/ {

@@ -33,7 +33,7 @@ void chooseScale(PagePainter& painter, const PclOp& op)
     painter.scaleHeight = height;
 }
 
-const CachedGlyph& glyphFor(PagePainter& painter, PclSymbolSet set, bool bold, unsigned char byte,
+const CachedGlyph& glyphFor(PagePainter& painter, SymbolSet set, bool bold, unsigned char byte,
                             char32_t character)
 {
     CachedGlyph& cached = painter.cache[static_cast<size_t>(set)][bold ? 1 : 0][byte];

@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-constexpr size_t kPainterSymbolSets = 5;
-
 // A character's glyph as drawn, found once for each symbol set, weight and byte.
 struct CachedGlyph {
     PageGlyph glyph;
@@ -30,7 +28,7 @@ struct PagePainter {
     PageSurface drawing;
     int64_t pages = 0;  // pages drawn, copies included
     PageMarks marks;
-    CachedGlyph cache[kPainterSymbolSets][2][256];
+    CachedGlyph cache[kSymbolSetCount][2][256];
     PageGlyph glyphs[kPclMaxRun];
     size_t faces[kPclMaxRun] = {};
     bool invisible[kPclMaxRun] = {};

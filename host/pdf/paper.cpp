@@ -2,33 +2,20 @@
 // first two parts name the paper (iso_a4_210x297mm, na_letter_8.5x11in).
 #include "host/pdf/paper.h"
 
-namespace {
-
-bool sameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        if (c != b[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include "common/ascii.h"
 
 PdfPaper paperNamed(std::string_view name)
 {
     for (std::string_view prefix : {"iso_", "na_"})
-        if (name.size() > prefix.size() && sameLetters(name.substr(0, prefix.size()), prefix)) {
+        if (name.size() > prefix.size() &&
+            equalsIgnoringCase(name.substr(0, prefix.size()), prefix)) {
             name.remove_prefix(prefix.size());
             name = name.substr(0, name.find('_'));
             break;
         }
-    if (sameLetters(name, "a4"))
+    if (equalsIgnoringCase(name, "a4"))
         return PdfPaper::A4;
-    if (sameLetters(name, "legal"))
+    if (equalsIgnoringCase(name, "legal"))
         return PdfPaper::Legal;
     return PdfPaper::Letter;
 }

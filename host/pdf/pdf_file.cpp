@@ -151,10 +151,10 @@ bool finishPdfFile(PdfFile& file, int root, int info)
     text += "trailer\n<< /Size ";
     pdfAppendInteger(text, static_cast<int64_t>(file.places.size()));
     text += " /Root ";
-    pdfAppendInteger(text, root);
-    text += " 0 R /Info ";
-    pdfAppendInteger(text, info);
-    text += " 0 R >>\nstartxref\n";
+    pdfAppendReference(text, root);
+    text += " /Info ";
+    pdfAppendReference(text, info);
+    text += " >>\nstartxref\n";
     pdfAppendInteger(text, static_cast<int64_t>(table));
     text += "\n%%EOF\n";
     pdfPutText(file, text);

@@ -36,7 +36,6 @@ uint32_t newCodePage(PdfFile& file, PdfFonts& fonts, size_t face)
 {
     fonts.pages.emplace_back();
     PdfCodePage& page = fonts.pages.back();
-    page.face = face;
     page.fontObject = newPdfObject(file);
     const auto number = static_cast<uint32_t>(fonts.pages.size() - 1);
     fonts.byFace[face].pages.push_back(number);

@@ -16,7 +16,6 @@
 #include <vector>
 
 struct PdfCodePage {
-    size_t face = 0;
     int fontObject = 0;  // the font of the PDF, written at the end
     uint32_t glyphs[256] = {};
     char32_t characters[256] = {};

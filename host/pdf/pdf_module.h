@@ -16,7 +16,6 @@ constexpr int kRenderOk = 0;
 constexpr int kRenderNoFont = 1;       // neither monospace font is installed
 constexpr int kRenderWriteFailed = 2;  // the sink did not take the PDF
 constexpr int kRenderFailed = 3;       // the page could not be drawn (error says why)
-constexpr int kRenderUnavailable = 4;  // the back end's module cannot be loaded
 
 struct PdfRender;  // a rendering under way: the PCL interpreter and its canvas
 

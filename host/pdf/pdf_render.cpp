@@ -40,22 +40,18 @@ bool drawingFailed(const RenderCanvas& canvas)
     return canvas.status != kRenderOk || painterFailed(canvas.painter);
 }
 
-// Releases a canvas, abandoning a PDF that was not finished.
-void destroyCanvas(RenderCanvas* canvas)
+using CanvasHandle = std::unique_ptr<RenderCanvas, RenderCanvasDeleter>;
+
+CanvasHandle newCanvas() { return CanvasHandle(new RenderCanvas); }
+
+}  // namespace
+
+void RenderCanvasDeleter::operator()(RenderCanvas* canvas) const
 {
     canvas->pdf.reset();
     destroyFontFaces(canvas->fonts);
     delete canvas;
 }
-
-using CanvasHandle = std::unique_ptr<RenderCanvas, RenderCanvasDeleter>;
-
-CanvasHandle newCanvas()
-{
-    return CanvasHandle(new RenderCanvas, RenderCanvasDeleter{destroyCanvas});
-}
-
-}  // namespace
 
 int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
 {

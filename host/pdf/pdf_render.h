@@ -31,14 +31,9 @@
 #include <vector>
 
 struct RenderCanvas;  // the fonts and the drawing surface
-// Releases a canvas through the back end that made it (which may be a loaded module).
+// Releases a canvas: its fonts, and a PDF that was not finished.
 struct RenderCanvasDeleter {
-    void (*destroy)(RenderCanvas* canvas) = nullptr;
-    void operator()(RenderCanvas* canvas) const
-    {
-        if (canvas != nullptr && destroy != nullptr)
-            destroy(canvas);
-    }
+    void operator()(RenderCanvas* canvas) const;
 };
 struct PdfRender {
     PdfPaper paper = PdfPaper::Letter;  // the paper in the printer, set before the open: a

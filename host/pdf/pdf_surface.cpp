@@ -286,7 +286,6 @@ void writePage(PdfSurface& surface, int copies)
         putPdfObject(file, number, page);
         surface.pageObjects.push_back(number);
     }
-    surface.pages += copies;
 }
 
 void endPdfPage(void* state, int copies) { writePage(*static_cast<PdfSurface*>(state), copies); }
@@ -317,7 +316,6 @@ bool finishPdfSurface(PdfSurface& surface)
     if (surface.pageObjects.empty()) {
         startPage(surface, surface.blankWidth, surface.blankHeight);
         writePage(surface, 1);
-        surface.pages = 0;
     }
     const bool fonts = writePdfFonts(surface.file, surface.fonts);
     writeTail(surface);

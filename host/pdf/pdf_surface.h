@@ -20,7 +20,6 @@ struct PdfSurface {
     int pageTree = 0;
     int resources = 0;
     std::vector<int> pageObjects;
-    int64_t pages = 0;
     double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
     double blankHeight = 3300;
 

@@ -28,8 +28,9 @@ bool resolve(void* library, const char* name, Function& function, std::string& m
 
 }  // namespace
 
-bool loadCupsLibrary(CupsLibrary& cups, std::string& error, const char* libraryName)
+bool loadCupsLibrary(CupsLibrary& cups, std::string& error)
 {
+    const char* libraryName = kCupsLibraryName;
     cups = CupsLibrary{};
     void* library = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {

@@ -39,8 +39,7 @@ constexpr const char* kCupsLibraryName = "libcups.so.2";
 
 // Loads the library (once per process; later calls find it loaded) and resolves every
 // function. False, with error set, when it cannot be loaded or lacks a function.
-bool loadCupsLibrary(CupsLibrary& cups, std::string& error,
-                     const char* libraryName = kCupsLibraryName);
+bool loadCupsLibrary(CupsLibrary& cups, std::string& error);
 
 // One connection to the spooler. Each exchange on it (a question, the job's creation, its
 // document, its cancellation) has exchangeSeconds in all for the time the spooler holds

@@ -399,8 +399,6 @@ PrinterOutcome closePrinter(PrinterDevice& device)
     PrinterOutcome outcome;
     const bool written = streamClose(device.stream);
     const int error = streamErrorNumber(device.stream);
-    if (!device.job)
-        device.job.reset(new PrinterJob);
     PrinterJob& job = *device.job;
     const int rendered = finishRendering(job, outcome);
     if (job.spooling)

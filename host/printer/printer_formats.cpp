@@ -3,21 +3,14 @@
 // between the PCL job and its rendering.
 #include "host/printer/printer_formats.h"
 
+#include "common/ascii.h"
 #include "host/printer/cups_library.h"
 
-#include <strings.h>
-
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr const char* kRawMakeAndModel = "Local Raw Printer";
-
-bool sameText(std::string_view a, const char* b)
-{
-    return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
-}
 
 const char* firstString(const CupsLibrary& cups, ipp_t* answer, const char* name, ipp_tag_t tag)
 {
@@ -114,14 +107,14 @@ bool queueTakesPcl(const QueueFormats& formats)
     if (formats.isClass)
         return !formats.members.empty() &&
                std::all_of(formats.members.begin(), formats.members.end(), queueTakesPcl);
-    if (sameText(formats.makeAndModel, kRawMakeAndModel))
+    if (equalsIgnoringCase(formats.makeAndModel, kRawMakeAndModel))
         return true;
     bool onlyRaw = !formats.documentFormats.empty();
     for (const std::string& format : formats.documentFormats) {
-        if (sameText(format, "application/vnd.hp-pcl"))
+        if (equalsIgnoringCase(format, "application/vnd.hp-pcl"))
             return true;
-        if (!sameText(format, "application/octet-stream") &&
-            !sameText(format, "application/vnd.cups-raw"))
+        if (!equalsIgnoringCase(format, "application/octet-stream") &&
+            !equalsIgnoringCase(format, "application/vnd.cups-raw"))
             onlyRaw = false;
     }
     return onlyRaw;

@@ -9,8 +9,6 @@
 
 #include "host/printer/cups_library.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +28,7 @@ std::string lpoptionsDefault(const std::filesystem::path& path)
     while (std::getline(file, line)) {
         std::istringstream words(line);
         std::string keyword, name;
-        if (words >> keyword >> name && strcasecmp(keyword.c_str(), "Default") == 0)
+        if (words >> keyword >> name && equalsIgnoringCase(keyword, "Default"))
             found = name;
     }
     return found;

@@ -1,5 +1,6 @@
 #include "host/screen/frame_png.h"
 
+#include "host/dos/process.h"
 #include "host/dos/staged_file.h"
 
 #include <png.h>
@@ -107,6 +108,6 @@ bool writeFramePng(const GraphicsFrame& frame, const std::string& path, std::str
         errno = saved;
     }
     if (!written)
-        problem = std::strerror(errno != 0 ? errno : EIO);
+        problem = errorText(errno);
     return written;
 }

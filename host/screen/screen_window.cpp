@@ -1,6 +1,7 @@
 #include "host/screen/screen_window.h"
 
 #include "common/ascii.h"
+#include "host/dos/process.h"
 #include "host/screen/dos_keys.h"
 #include "host/screen/frame_png.h"
 #include "host/screen/quiet_start.h"
@@ -338,7 +339,8 @@ void leaveGraphics(GraphicsScreen& screen)
     std::string problem;
     if (!screen.screenshotPath.empty() &&
         !writeFramePng(screen.frame, screen.screenshotPath, problem)) {
-        reportProblem(screen, "cannot write the screenshot " + screen.screenshotPath, problem);
+        reportProblem(screen, writeFailureText("the screenshot " + screen.screenshotPath, problem),
+                      {});
         screen.screenshotFailed = true;
     }
     screen.active = false;

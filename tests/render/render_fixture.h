@@ -25,7 +25,7 @@ struct RecordedOp {
     std::string text;
     std::u32string characters;
     PclFill fill = PclFill::Black;
-    PclSymbolSet symbolSet = PclSymbolSet::Roman8;
+    SymbolSet symbolSet = SymbolSet::Roman8;
     int level = 0;
     int copies = 0;
 };

@@ -234,22 +234,22 @@ TEST(PclSymbols, RomanEightIsTheDefaultSymbolSet)
                  {0xCF, 0xFC}, {0xDE, 0xDF}, {0xEB, 0x160}, {0xF6, 0x2014}, {0xFC, 0x25A0},
                  {0xFE, 0xB1}, {0xFF, 0},    {0x80, 0},     {0x9F, 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(pclCharacter(PclSymbolSet::Roman8, c.byte), c.character) << int(c.byte);
-    EXPECT_FALSE(pclPrintable(PclSymbolSet::Roman8, 0x80));
-    EXPECT_FALSE(pclPrintable(PclSymbolSet::Roman8, 0x9F));
-    EXPECT_TRUE(pclPrintable(PclSymbolSet::Roman8, 0xA0));
+        EXPECT_EQ(pclCharacter(SymbolSet::Roman8, c.byte), c.character) << int(c.byte);
+    EXPECT_FALSE(pclPrintable(SymbolSet::Roman8, 0x80));
+    EXPECT_FALSE(pclPrintable(SymbolSet::Roman8, 0x9F));
+    EXPECT_TRUE(pclPrintable(SymbolSet::Roman8, 0xA0));
 
     // Codes 128 to 159 are control codes: nothing printed, no move.
     const Recording r = interpret("a\x80\237b\xc5");
     ASSERT_EQ(r.of(PclOpKind::Text).size(), 1u);
     EXPECT_EQ(r.of(PclOpKind::Text)[0].text, "ab\xc5");
-    EXPECT_EQ(r.of(PclOpKind::Text)[0].symbolSet, PclSymbolSet::Roman8);
+    EXPECT_EQ(r.of(PclOpKind::Text)[0].symbolSet, SymbolSet::Roman8);
 
     const Recording latin = interpret("\033(0N\xe9\033(8U\xe9");
     ASSERT_EQ(latin.of(PclOpKind::Text).size(), 2u);
-    EXPECT_EQ(latin.of(PclOpKind::Text)[0].symbolSet, PclSymbolSet::Latin1);
-    EXPECT_EQ(latin.of(PclOpKind::Text)[1].symbolSet, PclSymbolSet::Roman8);
-    EXPECT_EQ(pclCharacter(PclSymbolSet::Latin1, 0xE9), 0xE9u);
+    EXPECT_EQ(latin.of(PclOpKind::Text)[0].symbolSet, SymbolSet::IsoLatin1);
+    EXPECT_EQ(latin.of(PclOpKind::Text)[1].symbolSet, SymbolSet::Roman8);
+    EXPECT_EQ(pclCharacter(SymbolSet::IsoLatin1, 0xE9), 0xE9u);
 }
 
 // Windows Latin 1 (19U) and PC-8 (10U) as code pages 1252 and 437 map them, and each
@@ -258,25 +258,25 @@ TEST(PclSymbols, WindowsLatinAndPcEightGiveTheirCharacters)
 {
     const struct {
         const char* select;
-        PclSymbolSet set;
+        SymbolSet set;
         unsigned char byte;
         char32_t character;
     } cases[] = {
-        {"\033(19U", PclSymbolSet::WindowsLatin, 0x80, 0x20AC},  // euro sign
-        {"\033(19U", PclSymbolSet::WindowsLatin, 0x85, 0x2026},  // ellipsis
-        {"\033(19U", PclSymbolSet::WindowsLatin, 0x93, 0x201C},  // left double quotation mark
-        {"\033(19U", PclSymbolSet::WindowsLatin, 0x96, 0x2013},  // en dash
-        {"\033(19U", PclSymbolSet::WindowsLatin, 0xE9, 0xE9},    // e acute
-        {"\033(19U", PclSymbolSet::WindowsLatin, 0xFF, 0xFF},    // y diaeresis
-        {"\033(10U", PclSymbolSet::Pc8, 0x82, 0xE9},             // e acute
-        {"\033(10U", PclSymbolSet::Pc8, 0xB3, 0x2502},           // light vertical
-        {"\033(10U", PclSymbolSet::Pc8, 0xC9, 0x2554},           // double down and right
-        {"\033(10U", PclSymbolSet::Pc8, 0xDB, 0x2588},           // full block
-        {"\033(10U", PclSymbolSet::Pc8, 0xE0, 0x3B1},            // alpha
-        {"\033(10U", PclSymbolSet::Pc8, 0xEA, 0x3A9},            // omega
-        {"\033(10U", PclSymbolSet::Pc8, 0xFB, 0x221A},           // square root
-        {"\033(10U", PclSymbolSet::Pc8, 0x7F, 0x2302},           // house
-        {"\033(8U", PclSymbolSet::Roman8, 0xC5, 0xE9},           // back to Roman-8
+        {"\033(19U", SymbolSet::WindowsLatin1, 0x80, 0x20AC},  // euro sign
+        {"\033(19U", SymbolSet::WindowsLatin1, 0x85, 0x2026},  // ellipsis
+        {"\033(19U", SymbolSet::WindowsLatin1, 0x93, 0x201C},  // left double quotation mark
+        {"\033(19U", SymbolSet::WindowsLatin1, 0x96, 0x2013},  // en dash
+        {"\033(19U", SymbolSet::WindowsLatin1, 0xE9, 0xE9},    // e acute
+        {"\033(19U", SymbolSet::WindowsLatin1, 0xFF, 0xFF},    // y diaeresis
+        {"\033(10U", SymbolSet::Pc8, 0x82, 0xE9},              // e acute
+        {"\033(10U", SymbolSet::Pc8, 0xB3, 0x2502},            // light vertical
+        {"\033(10U", SymbolSet::Pc8, 0xC9, 0x2554},            // double down and right
+        {"\033(10U", SymbolSet::Pc8, 0xDB, 0x2588},            // full block
+        {"\033(10U", SymbolSet::Pc8, 0xE0, 0x3B1},             // alpha
+        {"\033(10U", SymbolSet::Pc8, 0xEA, 0x3A9},             // omega
+        {"\033(10U", SymbolSet::Pc8, 0xFB, 0x221A},            // square root
+        {"\033(10U", SymbolSet::Pc8, 0x7F, 0x2302},            // house
+        {"\033(8U", SymbolSet::Roman8, 0xC5, 0xE9},            // back to Roman-8
     };
     for (const auto& c : cases) {
         const Recording r = interpret(std::string(c.select) + "a" + std::string(1, char(c.byte)));
@@ -287,9 +287,9 @@ TEST(PclSymbols, WindowsLatinAndPcEightGiveTheirCharacters)
         EXPECT_EQ(pclCharacter(c.set, c.byte), c.character);
     }
     // Codes 128 to 159 print in Windows Latin 1 (five of them show nothing) and PC-8.
-    EXPECT_TRUE(pclPrintable(PclSymbolSet::WindowsLatin, 0x81));
-    EXPECT_EQ(pclCharacter(PclSymbolSet::WindowsLatin, 0x81), 0u);
-    EXPECT_TRUE(pclPrintable(PclSymbolSet::Pc8, 0x80));
+    EXPECT_TRUE(pclPrintable(SymbolSet::WindowsLatin1, 0x81));
+    EXPECT_EQ(pclCharacter(SymbolSet::WindowsLatin1, 0x81), 0u);
+    EXPECT_TRUE(pclPrintable(SymbolSet::Pc8, 0x80));
     const RecordedOp unassigned = interpret("\033(19U\x81\x80").of(PclOpKind::Text)[0];
     EXPECT_EQ(unassigned.characters, std::u32string({0, 0x20AC}));
 }
