@@ -2,9 +2,9 @@
 // option reader can give and any encoding: both give the same bytes on the printed and on
 // the suppressed sheets, the same console line, the same page state and the same UTF-8
 // check. The input's setting bytes also
-// choose whether the suppressed sheets are seen and, seldom (one input in 2048, as a long
+// choose whether the suppressed sheets are seen and, seldom (one input in 512, as a long
 // file costs the plain path much under the sanitizers), whether the file is the rest of
-// the input repeated past the 64 KiB read buffer.
+// the input repeated past the 64 KiB read buffer, from any first page.
 #include "fuzz/common/listing_input.h"
 #include "fuzz/common/scratch.h"
 #include "tests/support/listing_capture.h"
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const ListingInput input = readListingInput(data, size);
     const bool seeSuppressed = (input.spareBits & 1) != 0;
-    const bool repeated = (input.spareBits >> 1) == 7 && input.startByte == 255;
+    // The ninth byte's high bits, which START= does not read (it takes the byte mod 4).
+    const bool repeated = (input.spareBits >> 1) == 7 && (input.startByte >> 2) == 63;
     std::string file(input.file);
     while (repeated && !input.file.empty() && file.size() < kRepeatedSize)
         file += input.file;

@@ -67,12 +67,21 @@ Job jobOf(const uint8_t* data, size_t size)
     return job;
 }
 
+// Paints one operation, then checks the page's marks: every page, not only the last, stays
+// within the limit.
+void paintAndCheck(void* context, const PclOp& op)
+{
+    paintPclOp(context, op);
+    requireThat(static_cast<PagePainter*>(context)->marks.count <= kFuzzMarkLimit,
+                "a page holds at most its limit");
+}
+
 // Paints job on drawing; returns the interpreter's sheets.
 int64_t paint(const Job& job, PageSurface drawing, PagePainter& painter)
 {
     startPainter(painter, fonts(), drawing, kFuzzMarkLimit);
     PclInterpreter pcl;
-    startPcl(pcl, paintPclOp, &painter);
+    startPcl(pcl, paintAndCheck, &painter);
     for (size_t i = 0; i < job.repeats; ++i)
         feedPcl(pcl, job.bytes, job.size);
     finishPcl(pcl);
@@ -108,6 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 "the PDF ends with its trailer");
     requireThat(static_cast<int64_t>(pdf.pageObjects.size()) == std::max<int64_t>(sheets, 1),
                 "the PDF holds the sheets (or its one blank page)");
-    requireThat(painter->marks.count <= kFuzzMarkLimit, "a page holds at most its limit");
     return 0;
 }

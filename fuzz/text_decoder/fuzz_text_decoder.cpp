@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const size_t piece = 1 + data[0] % 7;
+    const size_t piece = 2 + data[0] % 6;  // byte by byte is checked on its own below
     ++data;
     --size;
     const std::vector<Character> whole = decodeWhole(TextEncoding::Utf8, data, size);

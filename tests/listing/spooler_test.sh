@@ -388,7 +388,7 @@ wait "$drain_pid"
 wait_for 10 waiting_jobs = 0 ||
     fail "SIGTERM during a job left it in the queue: $("$lpstat" -o tarnelq 2>&1)"
 
-[ "$(ls "$work/printer" | grep -c '\.done$')" = 3 ] || fail "the printer got other jobs than the three printed"
+[ "$(done_jobs printer)" = 3 ] || fail "the printer got other jobs than the three printed"
 
 if [ "$failures" != 0 ]; then
     echo "$failures check(s) failed"

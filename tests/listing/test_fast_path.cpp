@@ -10,6 +10,7 @@
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
 #include "listing/utf8_watch.h"
+#include "pcl_expect.h"
 #include "tests/support/listing_capture.h"
 #include "tests/support/test_support.h"
 
@@ -186,13 +187,7 @@ struct Taken {
     int column = 0;
 };
 
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
+using pcl::crlf;
 
 class FastPath : public ::testing::Test {
 protected:

@@ -77,7 +77,7 @@ TEST_F(PdfOutputJob, TarnelFormatDecidesForEveryFileAndStandardOutput)
         EXPECT_EQ(startsWith(bytes, "%PDF-"), c.pdf);
         EXPECT_EQ(startsWith(bytes, "\033E\033&l1O"), !c.pdf);  // no LF of the run before it
         if (c.pdf) {
-            std::ofstream(folder / "read.pdf", std::ios::binary) << bytes;
+            write("read.pdf", bytes);
             EXPECT_NE(tool({"pdfinfo", path("read.pdf")}).find("Pages:           1\n"),
                       std::string::npos);
         }
@@ -330,6 +330,7 @@ TEST_F(PdfOutputJob, AModuleCutShortIsRefusedWithItsReason)
         const std::string says = "\ncannot draw the listing as PDF: the PDF rendering is not "
                                  "available (" +
                                  (folder / "bin" / "..").string();
+        EXPECT_NE(result.errors.find(says), std::string::npos) << result.errors;
         EXPECT_EQ(result.errors.find(says), result.errors.find("\ncannot draw")) << result.errors;
         EXPECT_NE(result.errors.find("/tarnel_pdf.so: the file is cut short)\n"), std::string::npos)
             << result.errors;

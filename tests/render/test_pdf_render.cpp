@@ -165,8 +165,9 @@ TEST_F(PdfJob, PageCountSizeAndOrientationFollowTheJob)
         ASSERT_EQ(render.status, kRenderOk) << render.error;
         EXPECT_EQ(render.pagesWritten, c.pages);
         EXPECT_EQ(render.skippedSequences, 0);
-        expectValid(savePdf(out.bytes));
-        const std::string info = tool({"pdfinfo", savePdf(out.bytes)});
+        const std::string path = savePdf(out.bytes);
+        expectValid(path);
+        const std::string info = tool({"pdfinfo", path});
         EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages) + "\n"),
                   std::string::npos)
             << info;
