@@ -22,35 +22,11 @@ constexpr CharsetName kCharsetNames[] = {
     {"cp437", TextEncoding::Cp437},   {"ibm437", TextEncoding::Cp437},
 };
 
-// What a byte begins in UTF-8: the length of its sequence (0: it begins none, a continuation
-// byte or one that no shortest form uses) and the range of the second byte, which keeps out
-// overlong forms, surrogates and code points past U+10FFFF.
-struct Utf8Lead {
-    uint8_t length = 0;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-};
-
-constexpr Utf8Lead leadOf(unsigned byte)
-{
-    if (byte < 0x80)
-        return {1, 0, 0};
-    if (byte < 0xC2 || byte > 0xF4)
-        return {0, 0, 0};
-    if (byte < 0xE0)
-        return {2, 0x80, 0xBF};
-    if (byte < 0xF0)
-        return {3, static_cast<uint8_t>(byte == 0xE0 ? 0xA0 : 0x80),
-                static_cast<uint8_t>(byte == 0xED ? 0x9F : 0xBF)};
-    return {4, static_cast<uint8_t>(byte == 0xF0 ? 0x90 : 0x80),
-            static_cast<uint8_t>(byte == 0xF4 ? 0x8F : 0xBF)};
-}
-
 constexpr std::array<Utf8Lead, 256> makeLeads()
 {
     std::array<Utf8Lead, 256> leads{};
     for (unsigned byte = 0; byte < 256; ++byte)
-        leads[byte] = leadOf(byte);
+        leads[byte] = utf8LeadOf(byte);
     return leads;
 }
 

@@ -98,24 +98,43 @@ struct Utf8Check {
 // Checks the stretch bytes[0..count) that follows what check has seen.
 void checkUtf8(Utf8Check& check, const uint8_t* bytes, size_t count);
 
+// What a byte begins in UTF-8: the length of its sequence (0: it begins none, a continuation
+// byte or one that no shortest form uses) and the range of the second byte, which keeps out
+// overlong forms, surrogates and code points past U+10FFFF.
+struct Utf8Lead {
+    uint8_t length = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+};
+
+constexpr Utf8Lead utf8LeadOf(unsigned byte)
+{
+    if (byte < 0x80)
+        return {1, 0, 0};
+    if (byte < 0xC2 || byte > 0xF4)
+        return {0, 0, 0};
+    if (byte < 0xE0)
+        return {2, 0x80, 0xBF};
+    if (byte < 0xF0)
+        return {3, static_cast<uint8_t>(byte == 0xE0 ? 0xA0 : 0x80),
+                static_cast<uint8_t>(byte == 0xED ? 0x9F : 0xBF)};
+    return {4, static_cast<uint8_t>(byte == 0xF0 ? 0x90 : 0x80),
+            static_cast<uint8_t>(byte == 0xF4 ? 0x8F : 0xBF)};
+}
+
 // The length of the well-formed UTF-8 sequence of a character from U+0080 up that
 // bytes[0..count) (count at least 1) begins with; 0 when it is malformed or cut short.
 inline size_t wholeUtf8Sequence(const uint8_t* bytes, size_t count)
 {
-    const unsigned lead = bytes[0];
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead > 0xF4 || length > count)
+    const Utf8Lead lead = utf8LeadOf(bytes[0]);
+    if (lead.length < 2 || lead.length > count)
         return 0;
-    // The second byte's range keeps out overlong forms, surrogates and what lies past
-    // U+10FFFF.
-    const unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (bytes[1] < low || bytes[1] > high)
+    if (bytes[1] < lead.low || bytes[1] > lead.high)
         return 0;
-    for (size_t i = 2; i < length; ++i)
+    for (size_t i = 2; i < lead.length; ++i)
         if ((bytes[i] & 0xC0) != 0x80)
             return 0;
-    return length;
+    return lead.length;
 }
 
 // Checks from bytes[0] up to the first byte below 128 that comes with no sequence open (or
