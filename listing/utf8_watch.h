@@ -23,15 +23,17 @@ inline const char* watchFrom(Utf8Watch& watch, const char* at, const char* end)
 {
     const auto* const from = reinterpret_cast<const uint8_t*>(at);
     // The usual case in one step: one character's whole sequence with an ASCII byte (or the
-    // buffer's end) behind it.
+    // buffer's end) behind it. When another byte from 128 up follows, the stretch is
+    // checked on from there: the whole sequence left nothing open.
     const size_t count = static_cast<size_t>(end - at);
     const size_t whole = watch.check.needed == 0 ? wholeUtf8Sequence(from, count) : 0;
-    if (whole > 0 && (whole == count || from[whole] < 0x80)) {
+    if (whole > 0) {
         watch.check.highSeen = true;
         watch.checkedTo = at + whole;
-        return watch.checkedTo;
+        if (whole == count || from[whole] < 0x80)
+            return watch.checkedTo;
     }
-    const size_t checked = checkUtf8Stretch(watch.check, from, count);
+    const size_t checked = whole + checkUtf8Stretch(watch.check, from + whole, count - whole);
     watch.checkedTo = watch.check.wellFormed ? at + checked : end;
     return watch.checkedTo;
 }
