@@ -50,11 +50,11 @@ inline void watchTaken(Stretch& s)
         s.checkedTo = watchFrom(s.watch, s.in, s.inEnd);
 }
 
-// The wrap before a character that is not exempt, when the continuation row stays on the
-// half. False when it needs a new half.
-inline bool wrapOnHalf(Stretch& s, const ListingStyle& style)
+// The wrap before a character that is not exempt and takes span columns, when the
+// continuation row stays on the half. False when it needs a new half.
+inline bool wrapOnHalf(Stretch& s, const ListingStyle& style, int span = 1)
 {
-    if (!beyondWidth(style, s.at.column))
+    if (!wrapsBeforeSpan(style, s.at.column, span))
         return true;
     if (!rowLeftOnHalf(style, s.at.halfLine))
         return false;
@@ -132,8 +132,10 @@ inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
 {
     watchTaken(s);
     // A NUL beyond the width does not wrap and moves the column on: the plain path keeps
-    // the column's 16 bits.
-    if (beyondWidth(style, s.at.column) && (wrapExempt(c) || !wrapOnHalf(s, style)))
+    // the column's 16 bits. Under an encoding a value wraps whole.
+    if (beyondWidth(style, s.at.column) && wrapExempt(c))
+        return false;
+    if (!wrapExempt(c) && !wrapOnHalf(s, style, style.codeSpan))
         return false;
     s.out = putCodeValue(s.out, s.at, style, c);
     ++s.in;

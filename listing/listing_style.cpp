@@ -149,12 +149,23 @@ ListingStyle buildListingStyle(const ListingSettings& settings)
     style.codes = raw ? nullptr : codesModeOf(settings.codesMode).texts;
     style.tabs = buildTabStops(settings);
     style.encoding = settings.encoding;
+    if (style.encoding != TextEncoding::None && style.codes != nullptr)
+        style.codeSpan = static_cast<int>(style.codes->width);
     for (int c = 0; c < 256; ++c)
         style.classOf[c] = classOfCharacter(settings, c);
     style.plain = buildPlainBytes(settings.charMask, settings.extraNewline);
     for (int b = 0; b < 256; ++b)
         style.fastStepOf[b] = fastStepOfByte(style, b);
     return style;
+}
+
+int wideCodeValueSpan(const ListingStyle& style, char32_t value)
+{
+    if (style.codes == nullptr)
+        return 1;
+    char digits[24];
+    const auto count = static_cast<size_t>(formatUnsigned(digits, value, style.codes->base));
+    return static_cast<int>(count < style.codes->width ? style.codes->width : count);
 }
 
 char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char32_t value)

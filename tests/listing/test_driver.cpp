@@ -745,7 +745,8 @@ TEST_F(Driver, AnUnknownTarnelCharsetEndsTheRunBeforeAnyOption)
 {
     file("a.txt", "x\n");
     const std::string refusal =
-        "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, not koi8-r\n";
+        "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252, cp1250 or cp437, not "
+        "koi8-r\n";
     {
         ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
         // No echo, no index or output file opened, nothing printed.
@@ -769,8 +770,8 @@ TEST_F(Driver, AnUnknownTarnelCharsetEndsTheRunBeforeAnyOption)
     ScopedVariable control{"TARNEL_CHARSET", "utf\033[2J"};
     console.clear();
     EXPECT_EQ(runWith({"A.TXT"}), 255);
-    EXPECT_EQ(console, "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, "
-                       "not utf?[2J\n");
+    EXPECT_EQ(console, "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252, cp1250 or "
+                       "cp437, not utf?[2J\n");
 }
 
 TEST_F(Driver, TheNamedEncodingReachesTheListing)
@@ -781,10 +782,11 @@ TEST_F(Driver, TheNamedEncodingReachesTheListing)
         std::string line;
     };
     const std::vector<Named> cases = {
-        {std::nullopt, "\033&dD233\033&d@ "}, {"", "\033&dD233\033&d@ "},
-        {"Latin1", "\033(19U\xE9"},           {"WINDOWS-1252", "\033(19U\xE9"},
-        {"IBM437", "\033(10U\xE9"},      // code page 437's 0xE9 is the Greek capital theta
-        {"utf8", "\033&dD233\033&d@ "},  // 0xE9 alone is malformed UTF-8
+        {std::nullopt, "\033&dD233\033&d@ "},     {"", "\033&dD233\033&d@ "},
+        {"Latin1", "\033(19U\033&k7H\xE9"},       {"WINDOWS-1252", "\033(19U\033&k7H\xE9"},
+        {"IBM437", "\033(10U\033&k7H\xE9"},  // code page 437's 0xE9 is the Greek capital theta
+        {"Windows-1250", "\033(19U\033&k7H\xE9"},  // é: Windows Latin 1 holds it first
+        {"utf8", "\033&dD233\033&d@ "},            // 0xE9 alone is malformed UTF-8
     };
     for (const Named& c : cases) {
         SCOPED_TRACE(c.value.value_or("(unset)"));

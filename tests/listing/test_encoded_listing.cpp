@@ -22,8 +22,10 @@ namespace {
 
 using namespace pcl;
 
-const std::string kLatin1 = "\033(19U";  // Windows Latin 1
-const std::string kPc8 = "\033(10U";
+// Each selection is followed by the job's column width, which it would reset.
+const std::string kLatin1 = "\033(19U\033&k7H";  // Windows Latin 1
+const std::string kPc8 = "\033(10U\033&k7H";
+const std::string kLatin2 = "\033(9E\033&k7H";  // Windows Latin 2
 
 std::string code(const std::string& digits) { return "\033&dD" + digits + "\033&d@ "; }
 

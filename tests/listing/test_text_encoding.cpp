@@ -44,6 +44,9 @@ TEST(Charset, NamesAndAliasesInAnyCaseAndNothingForEmpty)
         {"CP1252", TextEncoding::Cp1252},
         {"windows-1252", TextEncoding::Cp1252},
         {"Windows-1252", TextEncoding::Cp1252},
+        {"cp1250", TextEncoding::Cp1250},
+        {"CP1250", TextEncoding::Cp1250},
+        {"windows-1250", TextEncoding::Cp1250},
         {"cp437", TextEncoding::Cp437},
         {"ibm437", TextEncoding::Cp437},
         {"IBM437", TextEncoding::Cp437},
@@ -58,21 +61,19 @@ TEST(Charset, NamesAndAliasesInAnyCaseAndNothingForEmpty)
 TEST(Charset, AnyOtherValueIsRefused)
 {
     // The last one would be utf-8 if the value were cut at its NUL.
-    const std::vector<std::string> refused = {"utf-16",  "latin-1",
-                                              "latin2",  "iso8859-1",
-                                              "utf 8",   " utf-8",
-                                              "utf-8 ",  "ascii",
-                                              "cp850",   "windows1252",
-                                              "437",     "u",
-                                              "utf-8\n", std::string("utf-8\0", 6)};
+    const std::vector<std::string> refused = {
+        "utf-16", "latin-1",     "latin2",  "iso8859-1",
+        "utf 8",  " utf-8",      "utf-8 ",  "ascii",
+        "cp850",  "windows1252", "cp-1250", "windows1250",
+        "437",    "u",           "utf-8\n", std::string("utf-8\0", 6)};
     for (const std::string& value : refused) {
         TextEncoding encoding = TextEncoding::Cp1252;
         EXPECT_FALSE(parseCharset(value, encoding)) << value;
         EXPECT_EQ(encoding, TextEncoding::Cp1252) << value;
     }
     EXPECT_EQ(std::string(kCharsetRefused) + "utf-16" + std::string(kCharsetRefusedEnd),
-              "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, not "
-              "utf-16\n");
+              "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252, cp1250 or cp437, "
+              "not utf-16\n");
 }
 
 struct DecodeCase {
