@@ -741,6 +741,53 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
     }
 }
 
+// Under an encoding a found name's letters from 128 up are capitals too, in the job, on
+// the console and in the index, in the name's own encoding.
+TEST_F(Driver, UnderAnEncodingFoundNamesHaveAllTheirLettersInCapitals)
+{
+    file("\xc3\xbcn\xc3\xaf"
+         "code.c",
+         "x\n");  // ünïcode.c
+    file("\x81"
+         "ber.txt",
+         "y\n");  // über.txt in code page 437
+    struct NameCase {
+        const char* charset;
+        const char* mask;
+        std::string shown;    // on the console and in the index
+        std::string printed;  // in the header, as the printer gets it
+    };
+    const std::vector<NameCase> cases = {
+        {"utf-8", "*.C",
+         "\xc3\x9cN\xc3\x8f"
+         "CODE",
+         "\033(19U\033&k7H\xDCN\xCF"
+         "CODE"},
+        {"cp437", "*.TXT",
+         "\x9a"
+         "BER",
+         "\033(19U\033&k7H\xDC"
+         "BER"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.charset);
+        ScopedVariable charset{"TARNEL_CHARSET", c.charset};
+        freshRun();
+        fs::remove(folder / "I.LST");
+        EXPECT_EQ(runWith({"INDEX=I.LST", c.mask}), 0);
+        EXPECT_NE(console.find(c.shown + "."), std::string::npos) << console;
+        EXPECT_NE(readBytes("I.LST").find(c.shown + "."), std::string::npos);
+        EXPECT_NE(printed.find(c.printed + "."), std::string::npos);
+    }
+    // With none, DOS's capitals alone: the ASCII letters.
+    freshRun();
+    EXPECT_EQ(runWith({"*.C"}), 0);
+    EXPECT_NE(console.find("\xc3\xbcN\xc3\xaf"
+                           "CODE.C"),
+              std::string::npos)
+        << console;
+}
+
 TEST_F(Driver, AnUnknownTarnelCharsetEndsTheRunBeforeAnyOption)
 {
     file("a.txt", "x\n");
