@@ -1,12 +1,17 @@
 // Code pages of one-byte codes and the embedded fonts: a Type0 font per code page over a
-// CIDFontType2 whose glyph map sends each code to its glyph in the face's subset.
+// CIDFontType2 whose glyph map sends each code to its glyph in the face's subset; for a
+// face of PostScript outlines (CFF, as the CJK fonts have), over a CIDFontType0 of the
+// subset's CFF program, whose encoding sends each code to its glyph's CID.
 #include "host/pdf/pdf_fonts.h"
 
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -42,7 +47,8 @@ uint32_t newCodePage(PdfFile& file, PdfFonts& fonts, size_t face)
     return number;
 }
 
-PdfCode assignCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character)
+PdfCode assignCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
+                   int width)
 {
     PdfFaceCodes& codes = fonts.byFace[face];
     if (codes.pages.empty())
@@ -63,7 +69,7 @@ PdfCode assignCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, 
     page.used[code] = true;
     page.glyphs[code] = glyph;
     page.characters[code] = character;
-    page.widths[code] = widthOf(*fonts.faces->faces[face], glyph);
+    page.widths[code] = width >= 0 ? width : widthOf(*fonts.faces->faces[face], glyph);
     const uint32_t entry = number * 256 + static_cast<uint32_t>(code) + 1;
     if (character < kBasicPlane)
         codes.basic[character] = entry;
@@ -99,9 +105,137 @@ std::string fontName(const FontFace& face)
 }
 
 struct Subset {
-    std::string bytes;               // the font file of the subset
+    std::string bytes;               // the font file of the subset (of a CFF face: its CFF
+                                     // program alone)
     std::vector<uint32_t> newGlyph;  // by original glyph (0 where it was not kept)
+    bool cff = false;                // PostScript outlines
+    std::vector<uint32_t> cidOf;     // of a CFF face, by glyph of the subset
 };
+
+// Big-endian unsigned numbers of count bytes in a table, 0 past its end.
+uint32_t readUnsigned(std::string_view table, size_t at, size_t count)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < count; ++i)
+        value = (value << 8) | (at + i < table.size() ? static_cast<uint8_t>(table[at + i]) : 0u);
+    return value;
+}
+
+// The item of a CFF INDEX at at (its first when index is 0), and where the INDEX ends.
+// False when it is not there whole.
+bool cffIndexItem(std::string_view cff, size_t at, size_t index, std::string_view& item,
+                  size_t& end)
+{
+    const uint32_t count = readUnsigned(cff, at, 2);
+    if (count == 0) {
+        end = at + 2;
+        return false;
+    }
+    const size_t size = readUnsigned(cff, at + 2, 1);
+    const size_t offsets = at + 3;
+    const size_t data = offsets + (count + 1) * size - 1;
+    if (size < 1 || size > 4 || offsets + (count + 1) * size > cff.size())
+        return false;
+    const uint32_t last = readUnsigned(cff, offsets + count * size, size);
+    end = data + last;
+    const uint32_t from = readUnsigned(cff, offsets + index * size, size);
+    const uint32_t to = readUnsigned(cff, offsets + (index + 1) * size, size);
+    if (index >= count || from < 1 || to < from || end > cff.size())
+        return false;
+    item = cff.substr(data + from, to - from);
+    return true;
+}
+
+// The Top DICT's charset offset and whether it names a CID-keyed font (its ROS).
+struct CffTop {
+    uint32_t charset = 0;
+    bool cidKeyed = false;
+};
+
+CffTop readCffTop(std::string_view dict)
+{
+    CffTop top;
+    int64_t last = 0;  // the last integer operand
+    for (size_t at = 0; at < dict.size();) {
+        const auto b = static_cast<uint8_t>(dict[at]);
+        if (b == 12) {
+            top.cidKeyed = top.cidKeyed || readUnsigned(dict, at + 1, 1) == 30;
+            at += 2;
+        } else if (b <= 21) {
+            if (b == 15)
+                top.charset = static_cast<uint32_t>(last);
+            ++at;
+        } else if (b == 28) {
+            last = static_cast<int16_t>(readUnsigned(dict, at + 1, 2));
+            at += 3;
+        } else if (b == 29) {
+            last = static_cast<int32_t>(readUnsigned(dict, at + 1, 4));
+            at += 5;
+        } else if (b == 30) {  // a real number: nibbles up to one of 15
+            ++at;
+            while (at < dict.size() && (dict[at] & 0x0F) != 0x0F && (dict[at] & 0xF0) != 0xF0)
+                ++at;
+            ++at;
+        } else if (b >= 32 && b <= 246) {
+            last = b - 139;
+            ++at;
+        } else if (b >= 247 && b <= 250) {
+            last = (b - 247) * 256 + static_cast<int64_t>(readUnsigned(dict, at + 1, 1)) + 108;
+            at += 2;
+        } else if (b >= 251 && b <= 254) {
+            last = -(b - 251) * 256 - static_cast<int64_t>(readUnsigned(dict, at + 1, 1)) - 108;
+            at += 2;
+        } else {
+            ++at;
+        }
+    }
+    return top;
+}
+
+// The CID of each glyph of a CFF program of glyphs glyphs: from its charset where the
+// font is CID-keyed, else the glyph itself. False when the program cannot be read.
+bool readCffCids(std::string_view cff, size_t glyphs, std::vector<uint32_t>& cids)
+{
+    cids.resize(glyphs);
+    for (size_t glyph = 0; glyph < glyphs; ++glyph)
+        cids[glyph] = static_cast<uint32_t>(glyph);
+    std::string_view skipped, dict;
+    size_t nameEnd = 0, topEnd = 0;
+    const size_t header = readUnsigned(cff, 2, 1);
+    if (!cffIndexItem(cff, header, 0, skipped, nameEnd) ||
+        !cffIndexItem(cff, nameEnd, 0, dict, topEnd))
+        return false;
+    const CffTop top = readCffTop(dict);
+    if (!top.cidKeyed)
+        return true;
+    if (top.charset < 3 || top.charset >= cff.size())
+        return false;
+    const uint32_t format = readUnsigned(cff, top.charset, 1);
+    size_t at = top.charset + 1;
+    for (size_t glyph = 1; glyph < glyphs;) {
+        if (at >= cff.size() || format > 2)
+            return false;
+        if (format == 0) {
+            cids[glyph++] = readUnsigned(cff, at, 2);
+            at += 2;
+            continue;
+        }
+        const uint32_t first = readUnsigned(cff, at, 2);
+        const uint32_t left = readUnsigned(cff, at + 2, format == 1 ? 1 : 2);
+        at += format == 1 ? 3 : 4;
+        for (uint32_t i = 0; i <= left && glyph < glyphs; ++i)
+            cids[glyph++] = first + i;
+    }
+    return true;
+}
+
+bool hasTable(hb_face_t* face, hb_tag_t tag)
+{
+    hb_blob_t* table = hb_face_reference_table(face, tag);
+    const bool present = hb_blob_get_length(table) > 0;
+    hb_blob_destroy(table);
+    return present;
+}
 
 // The face cut down to glyphs (and the glyphs their composites use), with the tables a
 // PDF's TrueType font needs. False when HarfBuzz cannot make it.
@@ -133,13 +267,18 @@ bool subsetFace(const FontFace& face, const std::vector<uint32_t>& glyphs, Subse
     hb_subset_plan_destroy(plan);
     if (result == nullptr)
         return false;
-    hb_blob_t* blob = hb_face_reference_blob(result);
+    subset.cff = hasTable(result, HB_TAG('C', 'F', 'F', ' ')) &&
+                 !hasTable(result, HB_TAG('g', 'l', 'y', 'f'));
+    hb_blob_t* blob = subset.cff ? hb_face_reference_table(result, HB_TAG('C', 'F', 'F', ' '))
+                                 : hb_face_reference_blob(result);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);
     subset.bytes.assign(data, length);
     hb_blob_destroy(blob);
+    const bool read =
+        !subset.cff || readCffCids(subset.bytes, hb_face_get_glyph_count(result), subset.cidOf);
     hb_face_destroy(result);
-    return !subset.bytes.empty();
+    return read && !subset.bytes.empty();
 }
 
 int16_t readInt16(hb_blob_t* table, unsigned at)
@@ -151,8 +290,10 @@ int16_t readInt16(hb_blob_t* table, unsigned at)
     return static_cast<int16_t>((data[at] << 8) | data[at + 1]);
 }
 
-// The descriptor of the face: its box and heights in thousandths of the em.
-void appendDescriptor(std::string& out, const FontFace& face, const std::string& name, int fontFile)
+// The descriptor of the face: its box and heights in thousandths of the em, and its
+// embedded program (TrueType, or CFF).
+void appendDescriptor(std::string& out, const FontFace& face, const std::string& name, int fontFile,
+                      bool cff)
 {
     const double scale = 1000.0 / face.unitsPerEm;
     hb_blob_t* head = hb_face_reference_table(face.face, HB_TAG('h', 'e', 'a', 'd'));
@@ -173,13 +314,28 @@ void appendDescriptor(std::string& out, const FontFace& face, const std::string&
     pdfAppendInteger(out, scaled(extents.descender));
     out += " /CapHeight ";
     pdfAppendInteger(out, scaled(cap.y_bearing));
-    out += " /StemV 80 /FontFile2 ";
+    out += cff ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ";
     pdfAppendReference(out, fontFile);
     out += " >>";
 }
 
-// The widths of the used codes that differ from the most common one, which is the default.
-void appendWidths(std::string& out, const PdfCodePage& page)
+// The CID of each code of a page: the code itself, or (in a CFF program) its glyph's.
+std::vector<uint32_t> cidsOf(const PdfCodePage& page, const Subset& subset)
+{
+    std::vector<uint32_t> cids(256);
+    for (uint32_t code = 0; code < 256; ++code) {
+        cids[code] = code;
+        if (subset.cff) {
+            const uint32_t glyph = page.used[code] ? subset.newGlyph[page.glyphs[code]] : 0;
+            cids[code] = glyph < subset.cidOf.size() ? subset.cidOf[glyph] : 0;
+        }
+    }
+    return cids;
+}
+
+// The widths of the used codes, by CID, that differ from the most common one, which is
+// the default.
+void appendWidths(std::string& out, const PdfCodePage& page, const std::vector<uint32_t>& cids)
 {
     std::unordered_map<int, int> counts;
     int common = 1000;
@@ -189,15 +345,18 @@ void appendWidths(std::string& out, const PdfCodePage& page)
             most = counts[page.widths[code]];
             common = page.widths[code];
         }
+    std::vector<std::pair<uint32_t, int>> widths;
+    for (int code = 0; code < 256; ++code)
+        if (page.used[code] && page.widths[code] != common)
+            widths.emplace_back(cids[static_cast<size_t>(code)], page.widths[code]);
+    std::sort(widths.begin(), widths.end());
     out += " /DW ";
     pdfAppendInteger(out, common);
     out += " /W [";
-    for (int code = 0; code < 256; ++code) {
-        if (!page.used[code] || page.widths[code] == common)
-            continue;
-        pdfAppendInteger(out, code);
+    for (const auto& [cid, width] : widths) {
+        pdfAppendInteger(out, cid);
         out += " [";
-        pdfAppendInteger(out, page.widths[code]);
+        pdfAppendInteger(out, width);
         out += "] ";
     }
     out += "]";
@@ -310,27 +469,74 @@ int writeByteEncoding(PdfFile& file)
     return number;
 }
 
-// The fonts of one code page: the Type0 font, its CIDFont, glyph map and Unicode map.
+// The encoding of a code page of a CFF program: one byte a code, sent to its CID.
+int writeCidEncoding(PdfFile& file, const PdfCodePage& page, const std::vector<uint32_t>& cids)
+{
+    const int number = newPdfObject(file);
+    std::string map = std::string("/CIDInit /ProcSet findresource begin\n12 dict begin\n"
+                                  "begincmap\n") +
+                      kIdentitySystem +
+                      " def\n/CMapName /OneByteCids def\n/CMapType 1 def\n"
+                      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    std::string entries;
+    int count = 0;
+    const auto flush = [&]() {
+        if (count == 0)
+            return;
+        pdfAppendInteger(map, count);
+        map += " begincidchar\n" + entries + "endcidchar\n";
+        entries.clear();
+        count = 0;
+    };
+    for (uint32_t code = 0; code < 256; ++code) {
+        if (!page.used[code])
+            continue;
+        entries += '<';
+        pdfAppendHex(entries, code, 2);
+        entries += "> ";
+        pdfAppendInteger(entries, cids[code]);
+        entries += '\n';
+        if (++count == 100)
+            flush();
+    }
+    flush();
+    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    putPdfStream(file, number, std::string("/Type /CMap /CMapName /OneByteCids ") + kIdentitySystem,
+                 map, PdfPacking::Small);
+    return number;
+}
+
+// The fonts of one code page: the Type0 font, its CIDFont, glyph map (or for a CFF
+// program, its encoding to CIDs) and Unicode map.
 void writeCodePage(PdfFile& file, const PdfCodePage& page, const Subset& subset,
                    const std::string& name, int descriptor, int encoding)
 {
-    std::string glyphMap(512, '\0');
-    for (int code = 0; code < 256; ++code) {
-        const uint32_t glyph = page.used[code] ? subset.newGlyph[page.glyphs[code]] : 0;
-        glyphMap[static_cast<size_t>(code) * 2] = static_cast<char>(glyph >> 8);
-        glyphMap[static_cast<size_t>(code) * 2 + 1] = static_cast<char>(glyph & 0xFF);
+    const std::vector<uint32_t> cids = cidsOf(page, subset);
+    int map = 0;
+    if (subset.cff) {
+        encoding = writeCidEncoding(file, page, cids);
+    } else {
+        std::string glyphMap(512, '\0');
+        for (int code = 0; code < 256; ++code) {
+            const uint32_t glyph = page.used[code] ? subset.newGlyph[page.glyphs[code]] : 0;
+            glyphMap[static_cast<size_t>(code) * 2] = static_cast<char>(glyph >> 8);
+            glyphMap[static_cast<size_t>(code) * 2 + 1] = static_cast<char>(glyph & 0xFF);
+        }
+        map = newPdfObject(file);
+        putPdfStream(file, map, "", glyphMap, PdfPacking::Small);
     }
-    const int map = newPdfObject(file);
-    putPdfStream(file, map, "", glyphMap, PdfPacking::Small);
     const int unicode = newPdfObject(file);
     putPdfStream(file, unicode, "", unicodeMap(page), PdfPacking::Small);
     const int cidFont = newPdfObject(file);
-    std::string text = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " " +
-                       kIdentitySystem + " /FontDescriptor ";
+    std::string text = std::string("<< /Type /Font /Subtype ") +
+                       (subset.cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name +
+                       " " + kIdentitySystem + " /FontDescriptor ";
     pdfAppendReference(text, descriptor);
-    appendWidths(text, page);
-    text += " /CIDToGIDMap ";
-    pdfAppendReference(text, map);
+    appendWidths(text, page, cids);
+    if (!subset.cff) {
+        text += " /CIDToGIDMap ";
+        pdfAppendReference(text, map);
+    }
     text += " >>";
     putPdfObject(file, cidFont, text);
     text = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding ";
@@ -363,10 +569,11 @@ bool writeFace(PdfFile& file, const PdfFonts& fonts, size_t face, int encoding)
     const int fontFile = newPdfObject(file);
     std::string length = "/Length1 ";
     pdfAppendInteger(length, static_cast<int64_t>(subset.bytes.size()));
-    putPdfStream(file, fontFile, length, subset.bytes, PdfPacking::Small);
+    putPdfStream(file, fontFile, subset.cff ? "/Subtype /CIDFontType0C" : length, subset.bytes,
+                 PdfPacking::Small);
     const int descriptor = newPdfObject(file);
     std::string text;
-    appendDescriptor(text, fontFace, name, fontFile);
+    appendDescriptor(text, fontFace, name, fontFile, subset.cff);
     putPdfObject(file, descriptor, text);
     for (uint32_t number : codes.pages)
         writeCodePage(file, fonts.pages[number], subset, name, descriptor, encoding);
@@ -375,7 +582,8 @@ bool writeFace(PdfFile& file, const PdfFonts& fonts, size_t face, int encoding)
 
 }  // namespace
 
-PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character)
+PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
+                  int width)
 {
     if (fonts.byFace.size() <= face)
         fonts.byFace.resize(face + 1);
@@ -389,7 +597,7 @@ PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, c
         entry = found->second;
     }
     if (entry == 0)
-        return assignCode(file, fonts, face, glyph, character);
+        return assignCode(file, fonts, face, glyph, character, width);
     return {(entry - 1) / 256, static_cast<uint8_t>((entry - 1) % 256)};
 }
 

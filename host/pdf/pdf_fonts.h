@@ -43,8 +43,10 @@ struct PdfFonts {
     std::vector<PdfCodePage> pages;
 };
 
-// The code of character drawn with glyph of face, given one on its first use.
-PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character);
+// The code of character drawn with glyph of face, given one on its first use, with the
+// width in thousandths of the em that its text then takes (below 0: the glyph's own).
+PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
+                  int width = -1);
 // Writes every font that a code page uses. False when a face cannot be subset.
 bool writePdfFonts(PdfFile& file, PdfFonts& fonts);
 // Appends the fonts' resource entries, "/F0 12 0 R ...", for a /Font dictionary.
