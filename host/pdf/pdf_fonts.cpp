@@ -1,7 +1,8 @@
 // Code pages of one-byte codes and the embedded fonts: a Type0 font per code page over a
 // CIDFontType2 whose glyph map sends each code to its glyph in the face's subset; for a
-// face of PostScript outlines (CFF, as the CJK fonts have), over a CIDFontType0 of the
-// subset's CFF program, whose encoding sends each code to its glyph's CID.
+// face of PostScript outlines (CFF, as the CJK fonts have), one Type0 font of two-byte
+// codes, the CIDs of its glyphs (Identity-H), over a CIDFontType0 of the subset's CFF
+// program, which keeps the CIDs of the glyphs it keeps.
 #include "host/pdf/pdf_fonts.h"
 
 #include <hb-ot.h>
@@ -47,12 +48,32 @@ uint32_t newCodePage(PdfFile& file, PdfFonts& fonts, size_t face)
     return number;
 }
 
+void noteEntry(PdfFaceCodes& codes, char32_t character, uint32_t entry)
+{
+    if (character < kBasicPlane)
+        codes.basic[character] = entry;
+    else
+        codes.beyond[character] = entry;
+}
+
 PdfCode assignCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
                    int width)
 {
     PdfFaceCodes& codes = fonts.byFace[face];
-    if (codes.pages.empty())
+    if (codes.pages.empty()) {
         newCodePage(file, fonts, face);
+        fonts.pages[codes.pages.front()].twoBytes = codes.twoBytes;
+    }
+    const FontFace& fontFace = *fonts.faces->faces[face];
+    if (codes.twoBytes) {
+        const uint32_t cid = glyph < codes.cids.size() ? codes.cids[glyph] : 0;
+        PdfCodePage& page = fonts.pages[codes.pages.front()];
+        // A CID that another character took first keeps that one's text.
+        page.byCid.try_emplace(
+            cid, PdfCidCode{glyph, character, width >= 0 ? width : widthOf(fontFace, glyph)});
+        noteEntry(codes, character, cid + 1);
+        return {codes.pages.front(), cid, true};
+    }
     uint32_t number = codes.pages.front();
     int code = -1;
     if (character >= 32 && character <= 126) {
@@ -69,13 +90,9 @@ PdfCode assignCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, 
     page.used[code] = true;
     page.glyphs[code] = glyph;
     page.characters[code] = character;
-    page.widths[code] = width >= 0 ? width : widthOf(*fonts.faces->faces[face], glyph);
-    const uint32_t entry = number * 256 + static_cast<uint32_t>(code) + 1;
-    if (character < kBasicPlane)
-        codes.basic[character] = entry;
-    else
-        codes.beyond[character] = entry;
-    return {number, static_cast<uint8_t>(code)};
+    page.widths[code] = width >= 0 ? width : widthOf(fontFace, glyph);
+    noteEntry(codes, character, number * 256 + static_cast<uint32_t>(code) + 1);
+    return {number, static_cast<uint32_t>(code), false};
 }
 
 // A subset tag of six capitals that depends on the glyphs kept, so that a run repeats.
@@ -108,7 +125,6 @@ struct Subset {
     std::string bytes;               // the font file of the subset (of a CFF face: its CFF
                                      // program alone)
     std::vector<uint32_t> newGlyph;  // by original glyph (0 where it was not kept)
-    bool cff = false;                // PostScript outlines
     std::vector<uint32_t> cidOf;     // of a CFF face, by glyph of the subset
 };
 
@@ -194,7 +210,7 @@ CffTop readCffTop(std::string_view dict)
 
 // The CID of each glyph of a CFF program of glyphs glyphs: from its charset where the
 // font is CID-keyed, else the glyph itself. False when the program cannot be read.
-bool readCffCids(std::string_view cff, size_t glyphs, std::vector<uint32_t>& cids)
+bool readCffCids(std::string_view cff, size_t glyphs, std::vector<uint32_t>& cids, bool& cidKeyed)
 {
     cids.resize(glyphs);
     for (size_t glyph = 0; glyph < glyphs; ++glyph)
@@ -206,6 +222,7 @@ bool readCffCids(std::string_view cff, size_t glyphs, std::vector<uint32_t>& cid
         !cffIndexItem(cff, nameEnd, 0, dict, topEnd))
         return false;
     const CffTop top = readCffTop(dict);
+    cidKeyed = top.cidKeyed;
     if (!top.cidKeyed)
         return true;
     if (top.charset < 3 || top.charset >= cff.size())
@@ -238,13 +255,18 @@ bool hasTable(hb_face_t* face, hb_tag_t tag)
 }
 
 // The face cut down to glyphs (and the glyphs their composites use), with the tables a
-// PDF's TrueType font needs. False when HarfBuzz cannot make it.
-bool subsetFace(const FontFace& face, const std::vector<uint32_t>& glyphs, Subset& subset)
+// PDF's TrueType font needs, or the CFF program of a face of PostScript outlines (keeping
+// the glyph numbers where they are its CIDs). False when HarfBuzz cannot make it.
+bool subsetFace(const FontFace& face, const std::vector<uint32_t>& glyphs, bool cff,
+                bool keepGlyphNumbers, Subset& subset)
 {
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (input == nullptr)
         return false;
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    unsigned flags = HB_SUBSET_FLAGS_NOTDEF_OUTLINE;
+    if (keepGlyphNumbers)
+        flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
+    hb_subset_input_set_flags(input, flags);
     hb_set_t* kept = hb_subset_input_glyph_set(input);
     for (uint32_t glyph : glyphs)
         hb_set_add(kept, glyph);
@@ -267,18 +289,42 @@ bool subsetFace(const FontFace& face, const std::vector<uint32_t>& glyphs, Subse
     hb_subset_plan_destroy(plan);
     if (result == nullptr)
         return false;
-    subset.cff = hasTable(result, HB_TAG('C', 'F', 'F', ' ')) &&
-                 !hasTable(result, HB_TAG('g', 'l', 'y', 'f'));
-    hb_blob_t* blob = subset.cff ? hb_face_reference_table(result, HB_TAG('C', 'F', 'F', ' '))
-                                 : hb_face_reference_blob(result);
+    hb_blob_t* blob = cff ? hb_face_reference_table(result, HB_TAG('C', 'F', 'F', ' '))
+                          : hb_face_reference_blob(result);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);
     subset.bytes.assign(data, length);
     hb_blob_destroy(blob);
+    bool cidKeyed = false;
     const bool read =
-        !subset.cff || readCffCids(subset.bytes, hb_face_get_glyph_count(result), subset.cidOf);
+        !cff || readCffCids(subset.bytes, hb_face_get_glyph_count(result), subset.cidOf, cidKeyed);
     hb_face_destroy(result);
     return read && !subset.bytes.empty();
+}
+
+// Whether a face holds PostScript outlines (CFF) rather than TrueType ones.
+bool cffFace(const FontFace& face)
+{
+    return hasTable(face.face, HB_TAG('C', 'F', 'F', ' ')) &&
+           !hasTable(face.face, HB_TAG('g', 'l', 'y', 'f'));
+}
+
+// The kind of codes a face takes, and for a CFF face the CID of each glyph, from its
+// program. A CFF program that cannot be read gives its glyphs their own numbers.
+void learnFaceKind(const FontFace& face, PdfFaceCodes& codes)
+{
+    codes.kindKnown = true;
+    codes.twoBytes = cffFace(face);
+    if (!codes.twoBytes)
+        return;
+    hb_blob_t* table = hb_face_reference_table(face.face, HB_TAG('C', 'F', 'F', ' '));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(table, &length);
+    bool cidKeyed = false;
+    if (!readCffCids(std::string_view(data, length), hb_face_get_glyph_count(face.face), codes.cids,
+                     cidKeyed))
+        codes.cids.clear();
+    hb_blob_destroy(table);
 }
 
 int16_t readInt16(hb_blob_t* table, unsigned at)
@@ -319,47 +365,46 @@ void appendDescriptor(std::string& out, const FontFace& face, const std::string&
     out += " >>";
 }
 
-// The CID of each code of a page: the code itself, or (in a CFF program) its glyph's.
-std::vector<uint32_t> cidsOf(const PdfCodePage& page, const Subset& subset)
+// The entries of /W for widths by CID that differ from common, the default.
+void appendWidthEntries(std::string& out, int common, std::vector<std::pair<uint32_t, int>> widths)
 {
-    std::vector<uint32_t> cids(256);
-    for (uint32_t code = 0; code < 256; ++code) {
-        cids[code] = code;
-        if (subset.cff) {
-            const uint32_t glyph = page.used[code] ? subset.newGlyph[page.glyphs[code]] : 0;
-            cids[code] = glyph < subset.cidOf.size() ? subset.cidOf[glyph] : 0;
-        }
-    }
-    return cids;
-}
-
-// The widths of the used codes, by CID, that differ from the most common one, which is
-// the default.
-void appendWidths(std::string& out, const PdfCodePage& page, const std::vector<uint32_t>& cids)
-{
-    std::unordered_map<int, int> counts;
-    int common = 1000;
-    int most = 0;
-    for (int code = 0; code < 256; ++code)
-        if (page.used[code] && ++counts[page.widths[code]] > most) {
-            most = counts[page.widths[code]];
-            common = page.widths[code];
-        }
-    std::vector<std::pair<uint32_t, int>> widths;
-    for (int code = 0; code < 256; ++code)
-        if (page.used[code] && page.widths[code] != common)
-            widths.emplace_back(cids[static_cast<size_t>(code)], page.widths[code]);
     std::sort(widths.begin(), widths.end());
     out += " /DW ";
     pdfAppendInteger(out, common);
     out += " /W [";
     for (const auto& [cid, width] : widths) {
+        if (width == common)
+            continue;
         pdfAppendInteger(out, cid);
         out += " [";
         pdfAppendInteger(out, width);
         out += "] ";
     }
     out += "]";
+}
+
+// The most common of widths.
+int commonWidth(const std::vector<std::pair<uint32_t, int>>& widths)
+{
+    std::unordered_map<int, int> counts;
+    int common = 1000;
+    int most = 0;
+    for (const auto& entry : widths)
+        if (++counts[entry.second] > most) {
+            most = counts[entry.second];
+            common = entry.second;
+        }
+    return common;
+}
+
+// The widths of the used codes of a one-byte page (its codes are its CIDs).
+void appendWidths(std::string& out, const PdfCodePage& page)
+{
+    std::vector<std::pair<uint32_t, int>> widths;
+    for (uint32_t code = 0; code < 256; ++code)
+        if (page.used[code])
+            widths.emplace_back(code, page.widths[code]);
+    appendWidthEntries(out, commonWidth(widths), std::move(widths));
 }
 
 void appendUnicode(std::string& out, char32_t character)
@@ -469,74 +514,27 @@ int writeByteEncoding(PdfFile& file)
     return number;
 }
 
-// The encoding of a code page of a CFF program: one byte a code, sent to its CID.
-int writeCidEncoding(PdfFile& file, const PdfCodePage& page, const std::vector<uint32_t>& cids)
-{
-    const int number = newPdfObject(file);
-    std::string map = std::string("/CIDInit /ProcSet findresource begin\n12 dict begin\n"
-                                  "begincmap\n") +
-                      kIdentitySystem +
-                      " def\n/CMapName /OneByteCids def\n/CMapType 1 def\n"
-                      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-    std::string entries;
-    int count = 0;
-    const auto flush = [&]() {
-        if (count == 0)
-            return;
-        pdfAppendInteger(map, count);
-        map += " begincidchar\n" + entries + "endcidchar\n";
-        entries.clear();
-        count = 0;
-    };
-    for (uint32_t code = 0; code < 256; ++code) {
-        if (!page.used[code])
-            continue;
-        entries += '<';
-        pdfAppendHex(entries, code, 2);
-        entries += "> ";
-        pdfAppendInteger(entries, cids[code]);
-        entries += '\n';
-        if (++count == 100)
-            flush();
-    }
-    flush();
-    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    putPdfStream(file, number, std::string("/Type /CMap /CMapName /OneByteCids ") + kIdentitySystem,
-                 map, PdfPacking::Small);
-    return number;
-}
-
-// The fonts of one code page: the Type0 font, its CIDFont, glyph map (or for a CFF
-// program, its encoding to CIDs) and Unicode map.
+// The fonts of one code page: the Type0 font, its CIDFont, glyph map and Unicode map.
 void writeCodePage(PdfFile& file, const PdfCodePage& page, const Subset& subset,
                    const std::string& name, int descriptor, int encoding)
 {
-    const std::vector<uint32_t> cids = cidsOf(page, subset);
-    int map = 0;
-    if (subset.cff) {
-        encoding = writeCidEncoding(file, page, cids);
-    } else {
-        std::string glyphMap(512, '\0');
-        for (int code = 0; code < 256; ++code) {
-            const uint32_t glyph = page.used[code] ? subset.newGlyph[page.glyphs[code]] : 0;
-            glyphMap[static_cast<size_t>(code) * 2] = static_cast<char>(glyph >> 8);
-            glyphMap[static_cast<size_t>(code) * 2 + 1] = static_cast<char>(glyph & 0xFF);
-        }
-        map = newPdfObject(file);
-        putPdfStream(file, map, "", glyphMap, PdfPacking::Small);
+    std::string glyphMap(512, '\0');
+    for (int code = 0; code < 256; ++code) {
+        const uint32_t glyph = page.used[code] ? subset.newGlyph[page.glyphs[code]] : 0;
+        glyphMap[static_cast<size_t>(code) * 2] = static_cast<char>(glyph >> 8);
+        glyphMap[static_cast<size_t>(code) * 2 + 1] = static_cast<char>(glyph & 0xFF);
     }
+    const int map = newPdfObject(file);
+    putPdfStream(file, map, "", glyphMap, PdfPacking::Small);
     const int unicode = newPdfObject(file);
     putPdfStream(file, unicode, "", unicodeMap(page), PdfPacking::Small);
     const int cidFont = newPdfObject(file);
-    std::string text = std::string("<< /Type /Font /Subtype ") +
-                       (subset.cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name +
-                       " " + kIdentitySystem + " /FontDescriptor ";
+    std::string text = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " " +
+                       kIdentitySystem + " /FontDescriptor ";
     pdfAppendReference(text, descriptor);
-    appendWidths(text, page, cids);
-    if (!subset.cff) {
-        text += " /CIDToGIDMap ";
-        pdfAppendReference(text, map);
-    }
+    appendWidths(text, page);
+    text += " /CIDToGIDMap ";
+    pdfAppendReference(text, map);
     text += " >>";
     putPdfObject(file, cidFont, text);
     text = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding ";
@@ -549,10 +547,94 @@ void writeCodePage(PdfFile& file, const PdfCodePage& page, const Subset& subset,
     putPdfObject(file, page.fontObject, text);
 }
 
+// The map from each two-byte code (a CID) to its character.
+std::string twoByteUnicodeMap(const PdfCodePage& page)
+{
+    std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::string entries;
+    int count = 0;
+    const auto flush = [&]() {
+        if (count == 0)
+            return;
+        pdfAppendInteger(map, count);
+        map += " beginbfchar\n" + entries + "endbfchar\n";
+        entries.clear();
+        count = 0;
+    };
+    for (const auto& [cid, code] : page.byCid) {
+        entries += '<';
+        pdfAppendHex(entries, cid, 4);
+        entries += "> ";
+        appendUnicode(entries, code.character);
+        entries += '\n';
+        if (++count == 100)
+            flush();
+    }
+    flush();
+    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return map;
+}
+
+// The font of a CFF face: its two-byte codes are the CIDs of its glyphs, which the subset's
+// program keeps (the subset is refused when it does not).
+bool writeTwoByteFace(PdfFile& file, const PdfCodePage& page, const FontFace& face,
+                      const std::vector<uint32_t>& cids)
+{
+    std::vector<uint32_t> glyphs = {0};
+    for (const auto& entry : page.byCid)
+        glyphs.push_back(entry.second.glyph);
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    // A font that is not CID-keyed takes its glyph numbers as CIDs: the subset keeps them.
+    bool identity = true;
+    for (size_t glyph = 0; glyph < cids.size() && identity; ++glyph)
+        identity = cids[glyph] == glyph;
+    Subset subset;
+    if (!subsetFace(face, glyphs, true, identity, subset))
+        return false;
+    std::vector<std::pair<uint32_t, int>> widths;
+    for (const auto& [cid, code] : page.byCid) {
+        const uint32_t kept = subset.newGlyph[code.glyph];
+        if (kept >= subset.cidOf.size() || subset.cidOf[kept] != cid)
+            return false;
+        widths.emplace_back(cid, code.width);
+    }
+    const std::string name = subsetTag(glyphs, face.name) + fontName(face);
+    const int fontFile = newPdfObject(file);
+    putPdfStream(file, fontFile, "/Subtype /CIDFontType0C", subset.bytes, PdfPacking::Small);
+    const int descriptor = newPdfObject(file);
+    std::string text;
+    appendDescriptor(text, face, name, fontFile, true);
+    putPdfObject(file, descriptor, text);
+    const int unicode = newPdfObject(file);
+    putPdfStream(file, unicode, "", twoByteUnicodeMap(page), PdfPacking::Small);
+    const int cidFont = newPdfObject(file);
+    text = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name + " " + kIdentitySystem +
+           " /FontDescriptor ";
+    pdfAppendReference(text, descriptor);
+    const int common = commonWidth(widths);
+    appendWidthEntries(text, common, std::move(widths));
+    text += " >>";
+    putPdfObject(file, cidFont, text);
+    text = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+           " /Encoding /Identity-H /DescendantFonts [";
+    pdfAppendReference(text, cidFont);
+    text += "] /ToUnicode ";
+    pdfAppendReference(text, unicode);
+    text += " >>";
+    putPdfObject(file, page.fontObject, text);
+    return true;
+}
+
 bool writeFace(PdfFile& file, const PdfFonts& fonts, size_t face, int encoding)
 {
     const PdfFaceCodes& codes = fonts.byFace[face];
     const FontFace& fontFace = *fonts.faces->faces[face];
+    if (codes.twoBytes)
+        return writeTwoByteFace(file, fonts.pages[codes.pages.front()], fontFace, codes.cids);
     std::vector<bool> wanted(hb_face_get_glyph_count(fontFace.face), false);
     for (uint32_t number : codes.pages)
         for (int code = 0; code < 256; ++code)
@@ -563,17 +645,16 @@ bool writeFace(PdfFile& file, const PdfFonts& fonts, size_t face, int encoding)
         if (wanted[glyph])
             glyphs.push_back(glyph);
     Subset subset;
-    if (!subsetFace(fontFace, glyphs, subset))
+    if (!subsetFace(fontFace, glyphs, false, false, subset))
         return false;
     const std::string name = subsetTag(glyphs, fontFace.name) + fontName(fontFace);
     const int fontFile = newPdfObject(file);
     std::string length = "/Length1 ";
     pdfAppendInteger(length, static_cast<int64_t>(subset.bytes.size()));
-    putPdfStream(file, fontFile, subset.cff ? "/Subtype /CIDFontType0C" : length, subset.bytes,
-                 PdfPacking::Small);
+    putPdfStream(file, fontFile, length, subset.bytes, PdfPacking::Small);
     const int descriptor = newPdfObject(file);
     std::string text;
-    appendDescriptor(text, fontFace, name, fontFile, subset.cff);
+    appendDescriptor(text, fontFace, name, fontFile, false);
     putPdfObject(file, descriptor, text);
     for (uint32_t number : codes.pages)
         writeCodePage(file, fonts.pages[number], subset, name, descriptor, encoding);
@@ -590,6 +671,8 @@ PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, c
     PdfFaceCodes& codes = fonts.byFace[face];
     if (codes.basic == nullptr)
         codes.basic.reset(new uint32_t[kBasicPlane]());
+    if (!codes.kindKnown)
+        learnFaceKind(*fonts.faces->faces[face], codes);
     uint32_t entry = 0;
     if (character < kBasicPlane) {
         entry = codes.basic[character];
@@ -598,14 +681,27 @@ PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, c
     }
     if (entry == 0)
         return assignCode(file, fonts, face, glyph, character, width);
-    return {(entry - 1) / 256, static_cast<uint8_t>((entry - 1) % 256)};
+    if (codes.twoBytes)
+        return {codes.pages.front(), entry - 1, true};
+    return {(entry - 1) / 256, (entry - 1) % 256, false};
+}
+
+int pdfCodeWidth(const PdfFonts& fonts, const PdfCode& code)
+{
+    const PdfCodePage& page = fonts.pages[code.page];
+    if (!code.twoBytes)
+        return page.widths[code.code];
+    const auto found = page.byCid.find(code.code);
+    return found == page.byCid.end() ? 0 : found->second.width;
 }
 
 bool writePdfFonts(PdfFile& file, PdfFonts& fonts)
 {
     if (fonts.pages.empty())
         return true;
-    const int encoding = writeByteEncoding(file);
+    const bool oneByte = std::any_of(fonts.pages.begin(), fonts.pages.end(),
+                                     [](const PdfCodePage& page) { return !page.twoBytes; });
+    const int encoding = oneByte ? writeByteEncoding(file) : 0;
     for (size_t face = 0; face < fonts.byFace.size(); ++face)
         if (!fonts.byFace[face].pages.empty() && !writeFace(file, fonts, face, encoding))
             return false;

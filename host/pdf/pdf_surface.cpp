@@ -275,8 +275,10 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
             pen = target;
         }
         openString(surface);
-        appendCode(surface.shown, code.code);
-        pen += surface.fonts.pages[code.page].widths[code.code] * across / 1000;
+        if (code.twoBytes)
+            appendCode(surface.shown, static_cast<uint8_t>(code.code >> 8));
+        appendCode(surface.shown, static_cast<uint8_t>(code.code));
+        pen += pdfCodeWidth(surface.fonts, code) * across / 1000;
     }
     flushShown(surface);
 }
