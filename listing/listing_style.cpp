@@ -77,6 +77,11 @@ FastStep fastStepOfByte(const ListingStyle& style, int b)
     if (style.plain.plain[b])
         return FastStep::Plain;
     const int c = b & style.charMask;
+    // Under UTF-8 with no mask the usual character of two bytes, the start of one that a
+    // symbol set holds, is the fast path's; the decoding takes every other.
+    if (c >= 128 && style.encoding == TextEncoding::Utf8 && style.charMask == 0xFF &&
+        style.numbered && b >= 0xC2 && b <= 0xDF)
+        return FastStep::Utf8Pair;
     if (c >= 128 && style.encoding != TextEncoding::None)
         return FastStep::HandBack;  // the decoding of characters
     // A byte from 128 up that the mask makes a tab or a line end goes back too, so that the

@@ -73,6 +73,7 @@ enum class FastStep : uint8_t {
     Tab,        // spaces to the next tab stop
     LineEnd,    // the next numbered line
     CodeValue,  // its underlined value, or nothing
+    Utf8Pair,   // under UTF-8, the first of a character's two bytes
 };
 
 struct ListingStyle {

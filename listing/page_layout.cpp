@@ -278,32 +278,40 @@ void appendShown(std::string& out, std::string_view shown, size_t width, bool le
 void putInSymbolSet(PageState& page, const PrinterCharacter& character)
 {
     OutStream& out = *page.currentStream;
+    char* const place = streamReserve(out, kMostSymbolSetCharacter);
+    streamCommit(out, static_cast<size_t>(putInSymbolSetAt(page, character, place) - place));
+}
+
+char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out)
+{
     SymbolSetInForce& inForce = setInForce(page);
     const bool unicode = character.set == SymbolSet::Unicode;
+    const auto put = [&out](std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        out += bytes.size();
+    };
     if (!inForce.selected || inForce.set != character.set) {
         // Text parsing changes only between the Unicode set and the others.
         const bool parsingChanges =
             inForce.selected && (inForce.set == SymbolSet::Unicode) != unicode;
-        streamWriteUntranslated(out, symbolSetSelection(character.set));
-        streamWriteUntranslated(out, kColumnWidth);
+        put(symbolSetSelection(character.set));
+        put(kColumnWidth);
         if (unicode)
-            streamWriteUntranslated(out, "\033&t83P");
+            put("\033&t83P");
         else if (parsingChanges)
-            streamWriteUntranslated(out, "\033&t0P");
+            put("\033&t0P");
         inForce = {true, character.set};
     }
     if (!unicode) {
-        streamPutRaw(out, static_cast<char>(character.byte));
-        return;
+        *out++ = static_cast<char>(character.byte);
+        return out;
     }
-    char bytes[6];
-    size_t count = 0;
     if (character.columns == 0)
-        bytes[count++] = '\b';
-    count += encodeUtf8(character.codePoint, bytes + count);
+        *out++ = '\b';
+    out += encodeUtf8(character.codePoint, out);
     if (character.columns == 2)
-        bytes[count++] = ' ';
-    streamWriteUntranslated(out, bytes, count);
+        *out++ = ' ';
+    return out;
 }
 
 void writeInSymbolSets(PageState& page, std::string_view text, TextEncoding encoding)

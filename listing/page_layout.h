@@ -31,6 +31,13 @@ constexpr std::string_view kColumnWidth = "\033&k7H";
 // force where the stream goes.
 void putInSymbolSet(PageState& page, const PrinterCharacter& character);
 
+// The most bytes that putInSymbolSetAt writes: a selection, the column width, the text
+// parsing, a backspace, a character's UTF-8 bytes and a blank.
+constexpr size_t kMostSymbolSetCharacter = 5 + 5 + 6 + 1 + 4 + 1;
+
+// The same, in room reserved on the current stream at out; returns the end of what it wrote.
+char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out);
+
 // "%*s" (or "%-*s") of a text that shownInEncoding gave: its characters fill the field.
 void appendShown(std::string& out, std::string_view shown, size_t width, bool leftAlign,
                  TextEncoding encoding);

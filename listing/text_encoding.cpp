@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -332,6 +333,19 @@ PrinterCharacter printerCharacter(char32_t codePoint, bool everyCharacter)
     if (!everyCharacter || codePoint < 0xA0)
         return {};
     return {true, SymbolSet::Unicode, 0, unicodeColumns(codePoint), codePoint};
+}
+
+const PrinterCharacter& twoBytePrinterCharacter(char32_t codePoint, bool everyCharacter)
+{
+    constexpr char32_t kFirst = 0x80, kEnd = 0x800;
+    static const auto tables = [] {
+        auto made = std::make_unique<std::array<PrinterCharacter, kEnd - kFirst>[]>(2);
+        for (char32_t c = kFirst; c < kEnd; ++c)
+            for (size_t every = 0; every < 2; ++every)
+                made[every][c - kFirst] = printerCharacter(c, every != 0);
+        return made;
+    }();
+    return tables[everyCharacter ? 1 : 0][codePoint - kFirst];
 }
 
 size_t encodeUtf8(char32_t codePoint, char* out)

@@ -283,7 +283,10 @@ void appendToRun(PclInterpreter& pcl, const Mark& mark)
         pcl.runSymbolSet = pcl.env.symbolSet;
     }
     pcl.runCharacters[pcl.runLength++] = mark.character;
-    std::copy(mark.bytes, mark.bytes + mark.count, pcl.run + pcl.runBytes);
+    if (mark.count == 1)
+        pcl.run[pcl.runBytes] = mark.bytes[0];
+    else
+        std::copy(mark.bytes, mark.bytes + mark.count, pcl.run + pcl.runBytes);
     pcl.runBytes += mark.count;
     if (!blank(mark.character))
         pcl.pageMarked = true;

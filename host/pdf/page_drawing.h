@@ -11,7 +11,7 @@
 struct PageGlyph {
     uint32_t glyph = 0;      // in its face
     char32_t character = 0;  // what it stands for, for the text of the page
-    double advance = -1;     // how far its text reaches, in ems of its run (below 0: as far
+    float advance = -1;      // how far its text reaches, in ems of its run (below 0: as far
                              // as the glyph's own advance)
 };
 

@@ -53,14 +53,15 @@ void fitGlyph(const FontFaces& fonts, CachedGlyph& cached)
         return;
     cached.fitted = true;
     if (oneColumn || (cached.cells > 0 && advance > 0)) {
-        cached.fitScale = std::min(1.0, cached.cells * column / advance);
+        cached.fitScale = static_cast<float>(std::min(1.0, cached.cells * column / advance));
         return;
     }
     double left = 0, bottom = 0, right = 0, top = 0;
     if (!glyphBox(font, cached.glyph.glyph, left, bottom, right, top))
         return;
-    cached.fitScale = std::min(1.0, column / (right - left));
-    cached.fitOffset = (column / 2 - (left + right) * cached.fitScale / 2) / column;
+    const double scale = std::min(1.0, column / (right - left));
+    cached.fitScale = static_cast<float>(scale);
+    cached.fitOffset = static_cast<float>((column / 2 - (left + right) * scale / 2) / column);
 }
 
 void findGlyph(PagePainter& painter, CachedGlyph& cached, bool bold, char32_t character,
@@ -68,7 +69,7 @@ void findGlyph(PagePainter& painter, CachedGlyph& cached, bool bold, char32_t ch
 {
     FontFaces& fonts = *painter.fonts;
     cached.glyph.character = character == 0 ? U' ' : character;
-    cached.face = faceFor(fonts, cached.glyph.character, bold);
+    cached.face = static_cast<uint32_t>(faceFor(fonts, cached.glyph.character, bold));
     cached.glyph.glyph = glyphOf(*fonts.faces[cached.face], cached.glyph.character);
     cached.boxes = drawnAsBoxes(cached.glyph.character);
     cached.cells = cells;
@@ -148,21 +149,13 @@ void drawKept(PagePainter& painter, const GlyphRun& run)
     }
 }
 
-// A cell drawn in a run of its own: a fitted glyph, a character of no cells, or invisible
-// text, whose place no renderer then counts from the cells before it.
-bool drawnAlone(const PagePainter& painter, size_t cell)
-{
-    return painter.invisible[cell] || painter.drawn[cell]->fitted ||
-           painter.drawn[cell]->cells == 0;
-}
-
 // The cells of the run from first on that share its face and visibility.
 size_t partEnd(const PagePainter& painter, size_t first, size_t count)
 {
     size_t end = first + 1;
-    if (drawnAlone(painter, first))
+    if (painter.alone[first])
         return end;
-    while (end < count && !painter.skipped[end] && !drawnAlone(painter, end) &&
+    while (end < count && !painter.skipped[end] && !painter.alone[end] &&
            painter.faces[end] == painter.faces[first])
         ++end;
     return end;
@@ -198,6 +191,7 @@ bool findCells(PagePainter& painter, const PclOp& op, size_t count)
     const bool unicode = op.symbolSet == SymbolSet::Unicode;
     const bool cellsKnown = op.advance > 0 && op.lineSpacing > 0;
     bool anyBoxes = false;
+    bool afterWide = false;  // the cell before holds a character of two cells
     for (size_t i = 0; i < count; ++i) {
         const char32_t character = op.characters[i];
         const CachedGlyph& cached =
@@ -207,16 +201,18 @@ bool findCells(PagePainter& painter, const PclOp& op, size_t count)
         painter.drawn[i] = &cached;
         painter.glyphs[i] = cached.glyph;
         painter.faces[i] = cached.face;
-        painter.skipped[i] = false;
-        painter.invisible[i] =
-            cellsKnown &&
-            ((cached.boxes && !fillsCells(painter, cached.face, op)) || cached.hollow);
-        anyBoxes = anyBoxes || painter.invisible[i];
+        // The blank after a character of two cells belongs to it.
+        const bool skipped = afterWide && character == U' ';
+        painter.skipped[i] = skipped;
+        afterWide = cached.cells == 2 && !skipped;
+        const bool invisible = (cached.boxes || cached.hollow) && cellsKnown &&
+                               (cached.hollow || !fillsCells(painter, cached.face, op));
+        painter.invisible[i] = invisible;
+        // A fitted glyph, a character of no cells, or invisible text: its place no renderer
+        // then counts from the cells before it.
+        painter.alone[i] = invisible || cached.fitted || cached.cells == 0;
+        anyBoxes = anyBoxes || invisible;
     }
-    // The blank after a character of two cells belongs to it.
-    for (size_t i = 0; i + 1 < count; ++i)
-        if (painter.drawn[i]->cells == 2 && op.characters[i + 1] == U' ' && !painter.skipped[i])
-            painter.skipped[i + 1] = true;
     return anyBoxes;
 }
 
@@ -235,7 +231,8 @@ void drawAlone(PagePainter& painter, const PclOp& op, size_t cell, GlyphRun& run
         run.width *= cached.fitScale;
         run.x += cached.fitOffset * op.advance;
         if (cells > 0) {
-            glyph.advance = cells * painter.fonts->unitAdvance / cached.fitScale;
+            glyph.advance =
+                static_cast<float>(cells * painter.fonts->unitAdvance / cached.fitScale);
             drawKept(painter, run);
             return;
         }
@@ -251,7 +248,7 @@ void drawAlone(PagePainter& painter, const PclOp& op, size_t cell, GlyphRun& run
         run.x = op.x + static_cast<double>(cell + 1) * op.advance;
         glyph.advance = 0;
     } else if (run.invisible) {
-        glyph.advance = cells * painter.fonts->unitAdvance;
+        glyph.advance = static_cast<float>(cells * painter.fonts->unitAdvance);
     }
     drawKept(painter, run);
 }
@@ -277,7 +274,7 @@ void drawText(PagePainter& painter, const PclOp& op)
         run.advance = op.advance;
         run.width = painter.scaleWidth;
         run.x = op.x + static_cast<double>(first) * op.advance;
-        if (drawnAlone(painter, first)) {
+        if (painter.alone[first]) {
             drawAlone(painter, op, first, run);
         } else {
             run.glyphs = painter.glyphs + first;

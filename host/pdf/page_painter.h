@@ -23,16 +23,16 @@
 // Unicode set, each character).
 struct CachedGlyph {
     PageGlyph glyph;
-    size_t face = 0;
+    uint32_t face = 0;
+    bool known = false;
     bool boxes = false;   // a box drawing character or block element
     bool hollow = false;  // no font holds it: a hollow box in its cells
     uint8_t cells = 1;    // the columns it takes: 0 to 2
     // A glyph of another font than the family's, or one not of one cell: drawn alone,
     // across fitScale of the run's em, fitOffset cells right of its cell.
     bool fitted = false;
-    double fitScale = 1;
-    double fitOffset = 0;
-    bool known = false;
+    float fitScale = 1;
+    float fitOffset = 0;
 };
 
 // The glyphs of the Unicode set's characters, in pages of 256 made on first use.
@@ -51,6 +51,7 @@ struct PagePainter {
     size_t faces[kPclMaxRun] = {};
     bool invisible[kPclMaxRun] = {};
     bool skipped[kPclMaxRun] = {};  // the blank after a character of two cells
+    bool alone[kPclMaxRun] = {};    // drawn in a run of its own
     std::vector<uint8_t> keep;      // which glyphs of a run are drawn
     std::vector<FilledBox> boxes;   // the cells of a run drawn as boxes
 

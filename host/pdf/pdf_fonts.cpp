@@ -663,8 +663,8 @@ bool writeFace(PdfFile& file, const PdfFonts& fonts, size_t face, int encoding)
 
 }  // namespace
 
-PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
-                  int width)
+PdfCode newPdfCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
+                   int width)
 {
     if (fonts.byFace.size() <= face)
         fonts.byFace.resize(face + 1);
@@ -686,12 +686,9 @@ PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, c
     return {(entry - 1) / 256, (entry - 1) % 256, false};
 }
 
-int pdfCodeWidth(const PdfFonts& fonts, const PdfCode& code)
+int twoBytePdfCodeWidth(const PdfCodePage& page, uint32_t code)
 {
-    const PdfCodePage& page = fonts.pages[code.page];
-    if (!code.twoBytes)
-        return page.widths[code.code];
-    const auto found = page.byCid.find(code.code);
+    const auto found = page.byCid.find(code);
     return found == page.byCid.end() ? 0 : found->second.width;
 }
 

@@ -62,10 +62,30 @@ struct PdfFonts {
 
 // The code of character drawn with glyph of face, given one on its first use, with the
 // width in thousandths of the em that its text then takes (below 0: the glyph's own).
-PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
-                  int width = -1);
+PdfCode newPdfCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
+                   int width);
+
+inline PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph,
+                         char32_t character, int width = -1)
+{
+    // The usual case, a character of the basic plane that has its code, in one look.
+    if (face < fonts.byFace.size() && character < 0x10000) {
+        const PdfFaceCodes& codes = fonts.byFace[face];
+        const uint32_t entry = codes.basic != nullptr ? codes.basic[character] : 0;
+        if (entry != 0 && !codes.twoBytes)
+            return {(entry - 1) >> 8, (entry - 1) & 0xFF, false};
+    }
+    return newPdfCode(file, fonts, face, glyph, character, width);
+}
+
 // The width in thousandths of the em that a code's text takes.
-int pdfCodeWidth(const PdfFonts& fonts, const PdfCode& code);
+int twoBytePdfCodeWidth(const PdfCodePage& page, uint32_t code);
+
+inline int pdfCodeWidth(const PdfFonts& fonts, const PdfCode& code)
+{
+    const PdfCodePage& page = fonts.pages[code.page];
+    return code.twoBytes ? twoBytePdfCodeWidth(page, code.code) : page.widths[code.code];
+}
 // Writes every font that a code page uses. False when a face cannot be subset.
 bool writePdfFonts(PdfFile& file, PdfFonts& fonts);
 // Appends the fonts' resource entries, "/F0 12 0 R ...", for a /Font dictionary.

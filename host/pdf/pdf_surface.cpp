@@ -261,6 +261,7 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
     // to have ended: renderers differ in how they advance over invisible text.
     const double tolerance = std::max(1e-4, std::min(0.12, 0.02 * std::fabs(advance)));
     placeLine(surface, x, y, across, up);
+    const double pointsPerUnit = across / 1000;  // of a glyph width
     double pen = x;
     for (size_t i = 0; i < run.count; ++i) {
         const PageGlyph& glyph = run.glyphs[i];
@@ -278,7 +279,7 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
         if (code.twoBytes)
             appendCode(surface.shown, static_cast<uint8_t>(code.code >> 8));
         appendCode(surface.shown, static_cast<uint8_t>(code.code));
-        pen += pdfCodeWidth(surface.fonts, code) * across / 1000;
+        pen += pdfCodeWidth(surface.fonts, code) * pointsPerUnit;
     }
     flushShown(surface);
 }
