@@ -129,18 +129,18 @@ static size_t accentedLine(Random* r, char* line, int* depth)
 }
 
 static const char* const kRussianWords[] = {
-    "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB",                                  /* файл */
-    "\xD0\xBA\xD0\xBE\xD0\xBC\xD0\xB0\xD0\xBD\xD0\xB4\xD0\xB0",              /* команда */
-    "\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD0\xB0",  /* программа */
-    "\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0",                      /* строка */
-    "\xD0\xB8",                                                  /* и */
-    "\xD0\xB2",                                                  /* в */
-    "\xD0\xBD\xD0\xB5",                                              /* не */
-    "\xD0\xB4\xD0\xBB\xD1\x8F",                                          /* для */
-    "\xD0\xB2\xD1\x8B\xD0\xB2\xD0\xBE\xD0\xB4",                              /* вывод */
-    "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD1\x80",          /* параметр */
-    "\xD0\xBE\xD0\xBF\xD1\x86\xD0\xB8\xD1\x8F",                              /* опция */
-    "\xD0\xB7\xD0\xBD\xD0\xB0\xD1\x87\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",          /* значение */
+    "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB",                                         /* файл */
+    "\xD0\xBA\xD0\xBE\xD0\xBC\xD0\xB0\xD0\xBD\xD0\xB4\xD0\xB0",                 /* команда */
+    "\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD0\xB0", /* программа */
+    "\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0",                         /* строка */
+    "\xD0\xB8",                                                                 /* и */
+    "\xD0\xB2",                                                                 /* в */
+    "\xD0\xBD\xD0\xB5",                                                         /* не */
+    "\xD0\xB4\xD0\xBB\xD1\x8F",                                                 /* для */
+    "\xD0\xB2\xD1\x8B\xD0\xB2\xD0\xBE\xD0\xB4",                                 /* вывод */
+    "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD1\x80", /* параметр */
+    "\xD0\xBE\xD0\xBF\xD1\x86\xD0\xB8\xD1\x8F",                         /* опция */
+    "\xD0\xB7\xD0\xBD\xD0\xB0\xD1\x87\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5", /* значение */
 };
 
 /* A line of a Russian manual page's source: a macro line now and then, else words and
@@ -158,7 +158,8 @@ static size_t russianLine(Random* r, char* line)
         used = append(line, used, macros[2 + below(r, 3)]);
     size_t goal = 40 + below(r, 61);
     while (used < goal) {
-        used = append(line, used, kRussianWords[below(r, sizeof kRussianWords / sizeof kRussianWords[0])]);
+        used = append(line, used,
+                      kRussianWords[below(r, sizeof kRussianWords / sizeof kRussianWords[0])]);
         used = append(line, used, below(r, 8) == 0 ? ", " : " ");
     }
     line[used - 1] = '\n';
