@@ -102,8 +102,18 @@ bool measureFace(FontFaces& fonts)
     return true;
 }
 
+// Whether a font found draws with outlines in one colour, as the PDF's text does (not a
+// colour font of bitmaps, whose glyphs the PDF could not draw).
+bool outlinedInOneColour(FcPattern* font)
+{
+    FcBool outline = FcTrue, colour = FcFalse;
+    FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+    FcPatternGetBool(font, FC_COLOR, 0, &colour);
+    return outline == FcTrue && colour == FcFalse;
+}
+
 // The first font that has character among those fontconfig ranks for a monospace font
-// with it. Null when none has it.
+// with it (of outlines in one colour). Null when none has it.
 FcPattern* findFallback(FcConfig* config, char32_t character)
 {
     FcPattern* pattern = FcPatternCreate();
@@ -119,7 +129,7 @@ FcPattern* findFallback(FcConfig* config, char32_t character)
     for (int i = 0; sorted != nullptr && i < sorted->nfont && found == nullptr; ++i) {
         FcCharSet* has = nullptr;
         if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
-            FcCharSetHasChar(has, character))
+            FcCharSetHasChar(has, character) && outlinedInOneColour(sorted->fonts[i]))
             found = FcFontRenderPrepare(config, pattern, sorted->fonts[i]);
     }
     if (sorted != nullptr)
