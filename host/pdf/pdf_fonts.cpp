@@ -420,26 +420,30 @@ void appendUnicode(std::string& out, char32_t character)
     out += '>';
 }
 
-struct CodeRange {
-    int first = 0;  // codes first to last stand for the characters from character on
-    int last = 0;
+// A used code and the character it stands for.
+struct CodeCharacter {
+    uint32_t code = 0;
     char32_t character = 0;
 };
 
-// The used codes in ranges whose characters follow one another as their codes do (codes
-// between them that are not used may go with them: they are never shown).
-std::vector<CodeRange> codeRanges(const PdfCodePage& page)
+struct CodeRange {
+    uint32_t first = 0;  // codes first to last stand for the characters from character on
+    uint32_t last = 0;
+    char32_t character = 0;
+};
+
+// The used codes (in their order) in ranges whose characters follow one another as their
+// codes do, each within one last byte of code and of character (codes between them that
+// are not used may go with them: they are never shown).
+std::vector<CodeRange> codeRanges(const std::vector<CodeCharacter>& codes)
 {
     std::vector<CodeRange> ranges;
-    for (int code = 0; code < 256; ++code) {
-        if (!page.used[code])
-            continue;
-        const char32_t character = page.characters[code];
+    for (const auto& [code, character] : codes) {
         if (!ranges.empty()) {
             CodeRange& range = ranges.back();
             const char32_t expected = range.character + static_cast<char32_t>(code - range.first);
             if (character == expected && character < kBasicPlane &&
-                (character >> 8) == (range.character >> 8)) {
+                (character >> 8) == (range.character >> 8) && (code >> 8) == (range.first >> 8)) {
                 range.last = code;
                 continue;
             }
@@ -449,8 +453,10 @@ std::vector<CodeRange> codeRanges(const PdfCodePage& page)
     return ranges;
 }
 
-// One block of the map: its ranges of one code (bfchar) or of several (bfrange).
-void appendMapBlock(std::string& map, const std::vector<CodeRange>& ranges, bool several)
+// One block of the map: its ranges of one code (bfchar) or of several (bfrange), codes in
+// digits hexadecimal digits.
+void appendMapBlock(std::string& map, const std::vector<CodeRange>& ranges, bool several,
+                    int digits)
 {
     std::string entries;
     int count = 0;
@@ -468,11 +474,11 @@ void appendMapBlock(std::string& map, const std::vector<CodeRange>& ranges, bool
         if ((range.last > range.first) != several)
             continue;
         entries += '<';
-        pdfAppendHex(entries, static_cast<uint32_t>(range.first), 2);
+        pdfAppendHex(entries, range.first, digits);
         entries += "> ";
         if (several) {
             entries += '<';
-            pdfAppendHex(entries, static_cast<uint32_t>(range.last), 2);
+            pdfAppendHex(entries, range.last, digits);
             entries += "> ";
         }
         appendUnicode(entries, range.character);
@@ -483,18 +489,36 @@ void appendMapBlock(std::string& map, const std::vector<CodeRange>& ranges, bool
     flush();
 }
 
-// The map from each used code to its character, for searching and copying text.
-std::string unicodeMap(const PdfCodePage& page)
+// The map from each used code (of bytes bytes) to its character, for searching and
+// copying text.
+std::string unicodeMap(const std::vector<CodeCharacter>& codes, int bytes)
 {
     std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-    const std::vector<CodeRange> ranges = codeRanges(page);
-    appendMapBlock(map, ranges, false);
-    appendMapBlock(map, ranges, true);
+                      "1 begincodespacerange\n";
+    map += bytes == 1 ? "<00> <FF>" : "<0000> <FFFF>";
+    map += "\nendcodespacerange\n";
+    const std::vector<CodeRange> ranges = codeRanges(codes);
+    appendMapBlock(map, ranges, false, 2 * bytes);
+    appendMapBlock(map, ranges, true, 2 * bytes);
     map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return map;
+}
+
+// The used codes of a page and their characters.
+std::vector<CodeCharacter> codeCharacters(const PdfCodePage& page)
+{
+    std::vector<CodeCharacter> codes;
+    if (page.twoBytes) {
+        for (const auto& [cid, code] : page.byCid)
+            codes.push_back({cid, code.character});
+        return codes;
+    }
+    for (uint32_t code = 0; code < 256; ++code)
+        if (page.used[code])
+            codes.push_back({code, page.characters[code]});
+    return codes;
 }
 
 // The encoding of every code page: one byte a code, the code its own CID.
@@ -527,7 +551,7 @@ void writeCodePage(PdfFile& file, const PdfCodePage& page, const Subset& subset,
     const int map = newPdfObject(file);
     putPdfStream(file, map, "", glyphMap, PdfPacking::Small);
     const int unicode = newPdfObject(file);
-    putPdfStream(file, unicode, "", unicodeMap(page), PdfPacking::Small);
+    putPdfStream(file, unicode, "", unicodeMap(codeCharacters(page), 1), PdfPacking::Small);
     const int cidFont = newPdfObject(file);
     std::string text = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " " +
                        kIdentitySystem + " /FontDescriptor ";
@@ -545,37 +569,6 @@ void writeCodePage(PdfFile& file, const PdfCodePage& page, const Subset& subset,
     pdfAppendReference(text, unicode);
     text += " >>";
     putPdfObject(file, page.fontObject, text);
-}
-
-// The map from each two-byte code (a CID) to its character.
-std::string twoByteUnicodeMap(const PdfCodePage& page)
-{
-    std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::string entries;
-    int count = 0;
-    const auto flush = [&]() {
-        if (count == 0)
-            return;
-        pdfAppendInteger(map, count);
-        map += " beginbfchar\n" + entries + "endbfchar\n";
-        entries.clear();
-        count = 0;
-    };
-    for (const auto& [cid, code] : page.byCid) {
-        entries += '<';
-        pdfAppendHex(entries, cid, 4);
-        entries += "> ";
-        appendUnicode(entries, code.character);
-        entries += '\n';
-        if (++count == 100)
-            flush();
-    }
-    flush();
-    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return map;
 }
 
 // The font of a CFF face: its two-byte codes are the CIDs of its glyphs, which the subset's
@@ -610,7 +603,7 @@ bool writeTwoByteFace(PdfFile& file, const PdfCodePage& page, const FontFace& fa
     appendDescriptor(text, face, name, fontFile, true);
     putPdfObject(file, descriptor, text);
     const int unicode = newPdfObject(file);
-    putPdfStream(file, unicode, "", twoByteUnicodeMap(page), PdfPacking::Small);
+    putPdfStream(file, unicode, "", unicodeMap(codeCharacters(page), 2), PdfPacking::Small);
     const int cidFont = newPdfObject(file);
     text = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name + " " + kIdentitySystem +
            " /FontDescriptor ";

@@ -29,6 +29,8 @@ const std::string kLatin2 = "\033(9E\033&k7H";  // Windows Latin 2
 
 std::string code(const std::string& digits) { return "\033&dD" + digits + "\033&d@ "; }
 
+struct EncodedCase;
+
 class EncodedListing : public PageFixture {
 protected:
     fs::path write(const std::string& fileName, const std::string& bytes)
@@ -74,6 +76,9 @@ protected:
         return firstHalfThen(body, header(stamp, 1));
     }
 
+    // Each case's text listed alone shows its line and trailer.
+    void expectLines(const std::vector<EncodedCase>& cases);
+
     testsupport::WorkingFolder work{"encoded_listing_test"};
     bool pdfJob = false;  // the job is rendered as PDF: it carries every character
 };
@@ -97,6 +102,16 @@ struct EncodedCase {
     std::function<void(ListingSettings&)> more = {};
     std::string note = "";  // the trailer's codes note
 };
+
+void EncodedListing::expectLines(const std::vector<EncodedCase>& cases)
+{
+    for (const EncodedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(list(c.text, in(c.encoding, c.more)), 0);
+        EXPECT_EQ(output(), firstHalfThen(number(1) + c.line +
+                                          trailer(stamp, c.lines, c.characters, c.note)));
+    }
+}
 
 // The UTF-8 bytes of the characters that the cases use.
 const std::string kEAcute = "\xC3\xA9";         // U+00E9, Windows Latin 1 0xE9
@@ -217,12 +232,7 @@ TEST_F(EncodedListing, TheWrapAndTheTabStopsCountCharacters)
         {"a tab after box drawing of three bytes likewise", TextEncoding::Utf8, kBox + kBox + "\tx",
          kPc8 + "\xC4\xC4  x", 1, 4, [](ListingSettings& s) { s.tabWidth = 4; }},
     };
-    for (const EncodedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(list(c.text, in(c.encoding, c.more)), 0);
-        EXPECT_EQ(output(), firstHalfThen(number(1) + c.line +
-                                          trailer(stamp, c.lines, c.characters, c.note)));
-    }
+    expectLines(cases);
 }
 
 TEST_F(EncodedListing, RawPrinterModeWritesThePrintableCharactersAsRead)
@@ -547,12 +557,7 @@ TEST_F(EncodedListing, TheWrapFollowsUnicodesColumns)
          "abc\u0301d", "abc" + kUnicode + "\b\u0301\n =>  d", 1, 5,
          [](ListingSettings& s) { s.lineWidth = 3; }},
     };
-    for (const EncodedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(list(c.text, in(c.encoding, c.more)), 0);
-        EXPECT_EQ(output(), firstHalfThen(number(1) + c.line +
-                                          trailer(stamp, c.lines, c.characters, c.note)));
-    }
+    expectLines(cases);
 }
 
 TEST_F(EncodedListing, ACodeValueThatWouldPassTheLineWidthWrapsWhole)
@@ -580,12 +585,7 @@ TEST_F(EncodedListing, ACodeValueThatWouldPassTheLineWidthWrapsWhole)
         {"a malformed byte's value", TextEncoding::Utf8, "abc\xC0", "abc\n =>  " + code("192"), 1,
          4, width(4)},
     };
-    for (const EncodedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(list(c.text, in(c.encoding, c.more)), 0);
-        EXPECT_EQ(output(), firstHalfThen(number(1) + c.line +
-                                          trailer(stamp, c.lines, c.characters, c.note)));
-    }
+    expectLines(cases);
     // With no encoding the value may print past the line width, as before.
     EXPECT_EQ(list("abc\x01", width(4)), 0);
     EXPECT_EQ(output(), firstHalfThen(number(1) + "abc" + code("  1") + trailer(stamp, 1, 4)));
