@@ -264,32 +264,18 @@ bool runContinues(const PclInterpreter& pcl)
            pcl.runWeight == env.strokeWeight && pcl.runSymbolSet == env.symbolSet;
 }
 
-// One mark: its bytes as received and the character they stand for.
-struct Mark {
-    const char* bytes;
-    size_t count;
-    char32_t character;
-};
-
-void appendToRun(PclInterpreter& pcl, const Mark& mark)
+// Begins a run at the cursor unless the current one goes on there.
+void continueRun(PclInterpreter& pcl)
 {
-    if (!runContinues(pcl)) {
-        flushRun(pcl);
-        pcl.runX = pcl.x;
-        pcl.runY = pcl.y;
-        pcl.runAdvance = pcl.env.hmi;
-        pcl.runVmi = pcl.env.vmi;
-        pcl.runWeight = pcl.env.strokeWeight;
-        pcl.runSymbolSet = pcl.env.symbolSet;
-    }
-    pcl.runCharacters[pcl.runLength++] = mark.character;
-    if (mark.count == 1)
-        pcl.run[pcl.runBytes] = mark.bytes[0];
-    else
-        std::copy(mark.bytes, mark.bytes + mark.count, pcl.run + pcl.runBytes);
-    pcl.runBytes += mark.count;
-    if (!blank(mark.character))
-        pcl.pageMarked = true;
+    if (runContinues(pcl))
+        return;
+    flushRun(pcl);
+    pcl.runX = pcl.x;
+    pcl.runY = pcl.y;
+    pcl.runAdvance = pcl.env.hmi;
+    pcl.runVmi = pcl.env.vmi;
+    pcl.runWeight = pcl.env.strokeWeight;
+    pcl.runSymbolSet = pcl.env.symbolSet;
 }
 
 // A character that would cross the right margin is not printed (unless end-of-line wrap
@@ -303,7 +289,10 @@ bool characterFits(const PclInterpreter& pcl)
     return pcl.x + env.hmi <= limit + kEpsilon;
 }
 
-void printMark(PclInterpreter& pcl, const Mark& mark)
+// Prints one mark at the cursor and moves it on: character() gives what the mark stands
+// for, bytes(to) puts the bytes it was received as at to and gives their count.
+template <typename Character, typename Bytes>
+void printMark(PclInterpreter& pcl, Character character, Bytes bytes)
 {
     if (!characterFits(pcl)) {
         if (!pcl.env.wrap || pcl.x > pcl.env.rightMargin + kEpsilon)
@@ -313,8 +302,14 @@ void printMark(PclInterpreter& pcl, const Mark& mark)
         if (!characterFits(pcl))
             return;
     }
-    if (pcl.y >= 0 && pcl.y <= pageLength(pcl))
-        appendToRun(pcl, mark);
+    if (pcl.y >= 0 && pcl.y <= pageLength(pcl)) {
+        continueRun(pcl);
+        const char32_t marked = character();
+        pcl.runCharacters[pcl.runLength++] = marked;
+        pcl.runBytes += bytes(pcl.run + pcl.runBytes);
+        if (!blank(marked))
+            pcl.pageMarked = true;
+    }
     const double from = pcl.x;
     pcl.x += pcl.env.hmi;
     if (pcl.env.underline && pcl.env.hmi > kEpsilon)
@@ -323,8 +318,23 @@ void printMark(PclInterpreter& pcl, const Mark& mark)
 
 void printCharacter(PclInterpreter& pcl, unsigned char byte)
 {
-    const char bytes[1] = {static_cast<char>(byte)};
-    printMark(pcl, {bytes, 1, pclCharacter(pcl.env.symbolSet, byte)});
+    printMark(
+        pcl, [&pcl, byte] { return pclCharacter(pcl.env.symbolSet, byte); },
+        [byte](char* to) {
+            *to = static_cast<char>(byte);
+            return size_t{1};
+        });
+}
+
+// The UTF-8 sequence just read as one mark that stands for character.
+void printSequence(PclInterpreter& pcl, char32_t character)
+{
+    printMark(
+        pcl, [character] { return character; },
+        [&pcl](char* to) {
+            std::copy(pcl.utf8Bytes, pcl.utf8Bytes + pcl.utf8Length, to);
+            return size_t{pcl.utf8Length};
+        });
 }
 
 // A character that UTF-8 text parsing read whole: the Unicode set prints every code point
@@ -332,13 +342,11 @@ void printCharacter(PclInterpreter& pcl, unsigned char byte)
 void printCodePoint(PclInterpreter& pcl, char32_t codePoint)
 {
     const SymbolSet set = pcl.env.symbolSet;
-    const Mark mark{pcl.utf8Bytes, pcl.utf8Length, codePoint};
     if (set == SymbolSet::Unicode) {
         if (codePoint >= 0xA0)
-            printMark(pcl, mark);
+            printSequence(pcl, codePoint);
     } else if (codePoint < 256 && pclPrintable(set, static_cast<unsigned char>(codePoint))) {
-        printMark(pcl, {mark.bytes, mark.count,
-                        pclCharacter(set, static_cast<unsigned char>(codePoint))});
+        printSequence(pcl, pclCharacter(set, static_cast<unsigned char>(codePoint)));
     }
 }
 
