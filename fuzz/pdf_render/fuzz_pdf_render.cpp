@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Collected out;
     PdfSurface pdf;
     PageSurface drawing;
-    requireThat(openPdfSurface(pdf, collect, &out, fonts(), drawing), "the PDF starts");
+    requireThat(openPdfSurface(pdf, collect, &out, fonts(), 1, drawing), "the PDF starts");
     const int64_t sheets = paint(job, drawing, *painter);
     requireThat(finishPdfSurface(pdf), "the PDF is completed");
     requireThat(out.head.compare(0, 8, "%PDF-1.5") == 0, "the PDF begins with its header");

@@ -2,26 +2,29 @@
 // cross-reference table. Bytes reach the sink in pieces of 64 KiB.
 #include "host/pdf/pdf_file.h"
 
-#include <zlib.h>
+#include "host/pdf/deflate_pool.h"
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+// A compressor for each packing, made on first use.
 struct PdfDeflater {
-    z_stream stream{};
+    libdeflate_compressor* fast = nullptr;
+    libdeflate_compressor* small = nullptr;
 };
 
 namespace {
 
 constexpr size_t kFileBufferSize = 1 << 16;
-// Content streams are most of the file and compress well at the fastest level.
-constexpr int kFastLevel = 1;
 constexpr int kSmallLevel = 9;
 
 void destroyDeflater(PdfDeflater* deflater)
 {
-    deflateEnd(&deflater->stream);
+    libdeflate_free_compressor(deflater->fast);
+    libdeflate_free_compressor(deflater->small);
     delete deflater;
 }
 
@@ -46,21 +49,33 @@ void put(PdfFile& file, const char* bytes, size_t count)
     }
 }
 
-// Deflates data into the file's scratch. False when zlib fails.
-bool deflateInto(PdfFile& file, std::string_view data, int level)
+// Deflates data into the file's scratch. False when it cannot.
+bool deflateInto(PdfFile& file, std::string_view data, PdfPacking packing)
 {
-    z_stream& z = file.deflater->stream;
-    if (deflateReset(&z) != Z_OK || deflateParams(&z, level, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    file.scratch.resize(deflateBound(&z, static_cast<uLong>(data.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(file.scratch.data());
-    z.avail_out = static_cast<uInt>(file.scratch.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        return false;
-    file.scratch.resize(file.scratch.size() - z.avail_out);
-    return true;
+    const bool fast = packing == PdfPacking::Fast;
+    libdeflate_compressor*& compressor = fast ? file.deflater->fast : file.deflater->small;
+    if (compressor == nullptr)
+        compressor = libdeflate_alloc_compressor(fast ? kPdfFastLevel : kSmallLevel);
+    return compressor != nullptr && pdfDeflate(compressor, data, file.scratch);
+}
+
+void putStreamObject(PdfFile& file, int number, std::string_view dictionary,
+                     std::string_view body, bool deflated)
+{
+    std::string head = "<< /Length ";
+    pdfAppendInteger(head, static_cast<int64_t>(body.size()));
+    if (deflated)
+        head += " /Filter /FlateDecode";
+    if (!dictionary.empty()) {
+        head += ' ';
+        head += dictionary;
+    }
+    head += " >>\nstream\n";
+    beginPdfObject(file, number);
+    pdfPutText(file, head);
+    put(file, body.data(), body.size());
+    pdfPutText(file, "\nendstream");
+    endPdfObject(file);
 }
 
 }  // namespace
@@ -74,12 +89,7 @@ bool startPdfFile(PdfFile& file, StreamSinkFn sink, void* sinkContext)
     file.failed = false;
     file.offset = 0;
     file.places.assign(1, 0);
-    auto* deflater = new PdfDeflater;
-    if (deflateInit(&deflater->stream, kFastLevel) != Z_OK) {
-        delete deflater;
-        return false;
-    }
-    file.deflater = {deflater, destroyDeflater};
+    file.deflater = {new PdfDeflater, destroyDeflater};
     pdfPutText(file, "%PDF-1.5\n%\xb5\xed\xae\xfb\n");
     return true;
 }
@@ -112,26 +122,18 @@ void putPdfStream(PdfFile& file, int number, std::string_view dictionary, std::s
                   PdfPacking packing)
 {
     bool compress = packing != PdfPacking::Plain;
-    if (compress &&
-        !deflateInto(file, data, packing == PdfPacking::Fast ? kFastLevel : kSmallLevel)) {
+    if (compress && !deflateInto(file, data, packing)) {
         file.failed = true;
         compress = false;
     }
-    const std::string_view body = compress ? std::string_view(file.scratch) : data;
-    std::string head = "<< /Length ";
-    pdfAppendInteger(head, static_cast<int64_t>(body.size()));
-    if (compress)
-        head += " /Filter /FlateDecode";
-    if (!dictionary.empty()) {
-        head += ' ';
-        head += dictionary;
-    }
-    head += " >>\nstream\n";
-    beginPdfObject(file, number);
-    pdfPutText(file, head);
-    put(file, body.data(), body.size());
-    pdfPutText(file, "\nendstream");
-    endPdfObject(file);
+    putStreamObject(file, number, dictionary, compress ? std::string_view(file.scratch) : data,
+                    compress);
+}
+
+void putPdfDeflatedStream(PdfFile& file, int number, std::string_view dictionary,
+                          std::string_view packed)
+{
+    putStreamObject(file, number, dictionary, packed, true);
 }
 
 bool finishPdfFile(PdfFile& file, int root, int info)

@@ -3,7 +3,8 @@
 // written in any order; a number can be taken before its object is written, so that
 // pages can name the page tree and the fonts that are completed at the end.
 // Operations: startPdfFile, newPdfObject, beginPdfObject, endPdfObject, putPdfObject,
-// putPdfStream, finishPdfFile; pdfPutText, and the pdfAppend* helpers of numbers.
+// putPdfStream, putPdfDeflatedStream, finishPdfFile; pdfPutText, and the pdfAppend*
+// helpers of numbers.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -15,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
-struct PdfDeflater;  // zlib's stream state, kept from one stream to the next
+struct PdfDeflater;  // the compressors, kept from one stream to the next
+
+// The deflate level of the pages' content, most of the file: the fastest.
+constexpr int kPdfFastLevel = 1;
 
 struct PdfFile {
     StreamSinkFn sink = nullptr;
@@ -29,8 +33,7 @@ struct PdfFile {
     std::unique_ptr<PdfDeflater, void (*)(PdfDeflater*)> deflater{nullptr, nullptr};
 };
 
-// Starts the file on sink (header line and binary comment). False when zlib cannot be
-// set up.
+// Starts the file on sink (header line and binary comment).
 bool startPdfFile(PdfFile& file, StreamSinkFn sink, void* sinkContext);
 // A new object number, its object to be written later.
 int newPdfObject(PdfFile& file);
@@ -50,6 +53,9 @@ enum class PdfPacking : uint8_t {
 // dictionary's other entries (without the << >>), for example "/Type /CMap".
 void putPdfStream(PdfFile& file, int number, std::string_view dictionary, std::string_view data,
                   PdfPacking packing);
+// The same for a stream deflated already (zlib's format, as FlateDecode reads it).
+void putPdfDeflatedStream(PdfFile& file, int number, std::string_view dictionary,
+                          std::string_view packed);
 // Writes the cross-reference table and trailer (root: the catalog, info: the document
 // information) and delivers the rest of the file. False when any byte was not taken.
 bool finishPdfFile(PdfFile& file, int root, int info);

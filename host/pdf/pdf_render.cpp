@@ -8,6 +8,11 @@
 #include "host/pdf/page_painter.h"
 #include "host/pdf/pdf_surface.h"
 
+#include <sched.h>
+
+#include <cstdlib>
+#include <cstring>
+
 struct RenderCanvas {
     FontFaces fonts;
     int status = kRenderOk;
@@ -46,6 +51,24 @@ CanvasHandle newCanvas() { return CanvasHandle(new RenderCanvas); }
 
 }  // namespace
 
+int pdfDeflateThreads()
+{
+    const char* asked = std::getenv("TARNEL_PDF_THREADS");
+    if (asked != nullptr && *asked != '\0' && std::strlen(asked) <= 2) {
+        char* end = nullptr;
+        const long threads = std::strtol(asked, &end, 10);
+        if (*end == '\0' && asked[0] >= '0' && asked[0] <= '9' && threads >= 1 &&
+            threads <= kMostDeflateThreads)
+            return static_cast<int>(threads);
+    }
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    if (sched_getaffinity(0, sizeof processors, &processors) != 0)
+        return 1;
+    const int count = CPU_COUNT(&processors);
+    return count < 1 ? 1 : count > kDefaultPdfThreads ? kDefaultPdfThreads : count;
+}
+
 void RenderCanvasDeleter::operator()(RenderCanvas* canvas) const
 {
     canvas->pdf.reset();
@@ -65,7 +88,8 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
     if (loadFonts(canvas) == kRenderOk) {
         canvas.pdf = std::make_unique<PdfSurface>();
         PageSurface drawing;
-        if (!openPdfSurface(*canvas.pdf, sink, sinkContext, canvas.fonts, drawing))
+        const int threads = render.threads > 0 ? render.threads : pdfDeflateThreads();
+        if (!openPdfSurface(*canvas.pdf, sink, sinkContext, canvas.fonts, threads, drawing))
             fail(canvas, kRenderFailed, "the PDF cannot be started (compression)");
         startPainter(canvas.painter, canvas.fonts, drawing);
     }

@@ -39,6 +39,8 @@ struct PdfRender {
     PdfPaper paper = PdfPaper::Letter;  // the paper in the printer, set before the open: a
                                         // job's sheets are its size, their content where a
                                         // PCL printer puts it on that paper
+    int threads = 0;  // threads that deflate the pages, set before the open (0: as
+                      // pdfDeflateThreads says)
     PclInterpreter pcl;
     std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas;
     int status = kRenderOk;
@@ -48,6 +50,12 @@ struct PdfRender {
     int64_t skippedSequences = 0;  // escape sequences the printer would not know
     int64_t droppedMarks = 0;      // marks not drawn: past the limit of a page's marks
 };
+
+// The threads that deflate a PDF's pages when none are asked for: TARNEL_PDF_THREADS (a
+// number from 1 to kMostDeflateThreads; any other value counts as unset), else the
+// processors this process may run on, at most kDefaultPdfThreads.
+constexpr int kDefaultPdfThreads = 4;
+int pdfDeflateThreads();
 
 // Finds the font and starts the PDF on sink. Returns kRenderOk, or kRenderNoFont or
 // kRenderFailed (nothing usable was written then).

@@ -296,28 +296,52 @@ void fillPdfBox(void* state, const FilledBox& box)
     surface.content += "re f\n";
 }
 
-// Writes the page copies times.
+// Writes the oldest page that waits, copies times, once its content is deflated.
+void writeWaitingPage(PdfSurface& surface)
+{
+    const WaitingPage page = surface.waiting.front();
+    surface.waiting.pop_front();
+    surface.waitingBytes -= page.bytes;
+    PdfFile& file = surface.file;
+    std::string spare;
+    if (!takeDeflated(surface.deflating, surface.packed, spare))
+        file.failed = true;
+    if (surface.content.capacity() < spare.capacity())
+        surface.content.swap(spare);  // the next page is drawn in the room this one had
+    const int content = newPdfObject(file);
+    putPdfDeflatedStream(file, content, "", surface.packed);
+    std::string text = "<< /Type /Page /Parent ";
+    pdfAppendReference(text, surface.pageTree);
+    text += " /MediaBox [0 0 ";
+    appendNumbers(text, {page.width * kPointsPerDot, page.height * kPointsPerDot}, kPlaces);
+    text += "] /Resources ";
+    pdfAppendReference(text, surface.resources);
+    text += " /Contents ";
+    pdfAppendReference(text, content);
+    text += " >>";
+    for (int i = 0; i < page.copies; ++i) {
+        const int number = newPdfObject(file);
+        putPdfObject(file, number, text);
+        surface.pageObjects.push_back(number);
+    }
+}
+
+// Pages drawn wait for their deflate while the next ones are drawn: this many at most, and
+// while their content is not larger than this (both counted alike whatever the threads).
+constexpr size_t kPagesWaiting = 16;
+constexpr size_t kBytesWaiting = 8 << 20;
+
+// Hands the page's content to the deflate pool; it is written copies times, in turn.
 void writePage(PdfSurface& surface, int copies)
 {
     endText(surface);
-    PdfFile& file = surface.file;
-    const int content = newPdfObject(file);
-    putPdfStream(file, content, "", surface.content, PdfPacking::Fast);
-    std::string page = "<< /Type /Page /Parent ";
-    pdfAppendReference(page, surface.pageTree);
-    page += " /MediaBox [0 0 ";
-    appendNumbers(page, {surface.sheetWidth * kPointsPerDot, surface.sheetHeight * kPointsPerDot},
-                  kPlaces);
-    page += "] /Resources ";
-    pdfAppendReference(page, surface.resources);
-    page += " /Contents ";
-    pdfAppendReference(page, content);
-    page += " >>";
-    for (int i = 0; i < copies; ++i) {
-        const int number = newPdfObject(file);
-        putPdfObject(file, number, page);
-        surface.pageObjects.push_back(number);
-    }
+    const size_t bytes = surface.content.size();
+    surface.waiting.push_back({surface.sheetWidth, surface.sheetHeight, copies, bytes});
+    surface.waitingBytes += bytes;
+    giveDeflate(surface.deflating, surface.content);
+    while (!surface.waiting.empty() && (surface.waiting.size() > kPagesWaiting ||
+                                        surface.waitingBytes > kBytesWaiting))
+        writeWaitingPage(surface);
 }
 
 void endPdfPage(void* state, int copies) { writePage(*static_cast<PdfSurface*>(state), copies); }
@@ -330,10 +354,11 @@ constexpr PageSurfaceOperations kPdfOperations = {beginPdfPage, drawPdfGlyphs, f
 }  // namespace
 
 bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
-                    const FontFaces& faces, PageSurface& drawing)
+                    const FontFaces& faces, int threads, PageSurface& drawing)
 {
     drawing = {&kPdfOperations, &surface};
-    if (!startPdfFile(surface.file, sink, sinkContext))
+    if (!startPdfFile(surface.file, sink, sinkContext) ||
+        !startDeflatePool(surface.deflating, threads, kPdfFastLevel))
         return false;
     surface.fonts.faces = &faces;
     surface.catalog = newPdfObject(surface.file);
@@ -349,6 +374,9 @@ bool finishPdfSurface(PdfSurface& surface)
         startPage(surface, surface.blankWidth, surface.blankHeight);
         writePage(surface, 1);
     }
+    while (!surface.waiting.empty())
+        writeWaitingPage(surface);
+    stopDeflatePool(surface.deflating);
     const bool fonts = writePdfFonts(surface.file, surface.fonts);
     writeTail(surface);
     writeInfo(surface);

@@ -1,16 +1,28 @@
 // The PDF drawing surface: each page's content stream made of PDF's own text and path
 // operators (one string of one-byte codes a run, the next row reached by a relative
-// move), deflated and written when the page ends; copies of a sheet share its content.
-// The fonts, the page tree and the document's catalog follow the last page.
+// move), deflated on the deflate pool's threads when the page ends and written some pages
+// later, in order, whatever the threads (the same number of pages always waits, so the
+// objects are numbered alike); copies of a sheet share its content. The fonts, the page
+// tree and the document's catalog follow the last page.
 // Operations: openPdfSurface (giving its PageSurface), finishPdfSurface.
 #pragma once
 
+#include "host/pdf/deflate_pool.h"
 #include "host/pdf/page_drawing.h"
 #include "host/pdf/pdf_fonts.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
+
+// A page whose content is with the deflate pool.
+struct WaitingPage {
+    double width = 0;  // in dots
+    double height = 0;
+    int copies = 1;
+    size_t bytes = 0;  // of its content before deflate
+};
 
 struct PdfSurface {
     PdfFile file;
@@ -20,6 +32,10 @@ struct PdfSurface {
     int pageTree = 0;
     int resources = 0;
     std::vector<int> pageObjects;
+    DeflatePool deflating;
+    std::deque<WaitingPage> waiting;  // in the order of the pages
+    size_t waitingBytes = 0;
+    std::string packed;  // the content of the page being written, deflated
     double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
     double blankHeight = 3300;
 
@@ -45,8 +61,9 @@ struct PdfSurface {
 // Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's
 // page operations. False when it cannot start. It fails (drawing's failed) once the sink
 // refuses bytes.
+// threads deflate the pages (1: this one alone, between pages).
 bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
-                    const FontFaces& faces, PageSurface& drawing);
+                    const FontFaces& faces, int threads, PageSurface& drawing);
 // Completes the PDF (a blank page when it has none: a PDF holds at least one). False
 // when the sink did not take all of it or a font could not be embedded.
 bool finishPdfSurface(PdfSurface& surface);

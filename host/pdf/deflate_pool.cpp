@@ -1,0 +1,139 @@
+// The deflate pool: workers take the oldest stream that no thread has begun; the owner
+// takes the streams back from the front, deflating one itself when no worker has begun it
+// (so that a pool whose workers could not start, or are busy, still goes on). Workers
+// block every signal: the program's own threads handle them.
+#include "host/pdf/deflate_pool.h"
+
+#include <libdeflate.h>
+
+#include <csignal>
+
+namespace {
+
+DeflateJob* untakenJob(DeflatePool& pool)
+{
+    for (DeflateJob& job : pool.jobs)
+        if (!job.taken)
+            return &job;
+    return nullptr;
+}
+
+void* runWorker(void* context)
+{
+    DeflatePool& pool = *static_cast<DeflatePool*>(context);
+    libdeflate_compressor* const compressor = libdeflate_alloc_compressor(pool.level);
+    if (compressor == nullptr)
+        return nullptr;  // the owner deflates what this worker would have
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    for (;;) {
+        DeflateJob* const job = untakenJob(pool);
+        if (job == nullptr) {
+            if (pool.stopping)
+                break;
+            pool.work.wait(lock);
+            continue;
+        }
+        job->taken = true;
+        lock.unlock();
+        const bool ok = pdfDeflate(compressor, job->data, job->packed);
+        lock.lock();
+        job->ok = ok;
+        job->done = true;
+        pool.finished.notify_all();
+    }
+    lock.unlock();
+    libdeflate_free_compressor(compressor);
+    return nullptr;
+}
+
+void startWorkers(DeflatePool& pool)
+{
+    sigset_t all;
+    sigset_t former;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &former);
+    for (int i = 1; i < pool.threads; ++i) {
+        pthread_t worker{};
+        if (pthread_create(&worker, nullptr, runWorker, &pool) != 0)
+            break;  // fewer workers: the owner deflates the rest
+        pool.workers.push_back(worker);
+    }
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+}
+
+}  // namespace
+
+bool pdfDeflate(libdeflate_compressor* compressor, std::string_view data, std::string& packed)
+{
+    packed.resize(libdeflate_zlib_compress_bound(compressor, data.size()));
+    const size_t size =
+        libdeflate_zlib_compress(compressor, data.data(), data.size(), packed.data(), packed.size());
+    packed.resize(size);
+    return size > 0;
+}
+
+DeflatePool::~DeflatePool() { stopDeflatePool(*this); }
+
+bool startDeflatePool(DeflatePool& pool, int threads, int level)
+{
+    stopDeflatePool(pool);
+    pool.threads = threads < 1 ? 1 : threads > kMostDeflateThreads ? kMostDeflateThreads : threads;
+    pool.level = level;
+    pool.stopping = false;
+    pool.own = libdeflate_alloc_compressor(level);
+    return pool.own != nullptr;
+}
+
+void giveDeflate(DeflatePool& pool, std::string& data)
+{
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.jobs.emplace_back();
+        pool.jobs.back().data.swap(data);
+        start = pool.threads > 1 && pool.workers.empty() && pool.jobs.size() >= 2;
+    }
+    if (start)
+        startWorkers(pool);
+    pool.work.notify_one();
+}
+
+size_t deflatesWaiting(const DeflatePool& pool) { return pool.jobs.size(); }
+
+bool takeDeflated(DeflatePool& pool, std::string& packed, std::string& spare)
+{
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    if (pool.jobs.empty())
+        return false;
+    DeflateJob& job = pool.jobs.front();
+    if (!job.taken) {
+        job.taken = true;
+        lock.unlock();
+        job.ok = pdfDeflate(pool.own, job.data, job.packed);
+        lock.lock();
+        job.done = true;
+    }
+    pool.finished.wait(lock, [&job] { return job.done; });
+    const bool ok = job.ok;
+    packed.swap(job.packed);
+    spare.swap(job.data);
+    spare.clear();
+    pool.jobs.pop_front();
+    return ok;
+}
+
+void stopDeflatePool(DeflatePool& pool)
+{
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.stopping = true;
+    }
+    pool.work.notify_all();
+    for (pthread_t worker : pool.workers)
+        pthread_join(worker, nullptr);
+    pool.workers.clear();
+    pool.jobs.clear();
+    if (pool.own != nullptr)
+        libdeflate_free_compressor(pool.own);
+    pool.own = nullptr;
+}
