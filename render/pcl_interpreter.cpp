@@ -6,6 +6,7 @@
 #include "render/symbol_sets.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -314,6 +315,81 @@ void printMark(PclInterpreter& pcl, Character character, Bytes bytes)
     pcl.x += pcl.env.hmi;
     if (pcl.env.underline && pcl.env.hmi > kEpsilon)
         extendUnderline(pcl, from, pcl.x);
+}
+
+// The codes of a symbol set that print, their characters, and which of them mark the
+// sheet (not blank), for runs taken whole.
+struct PrintableCodes {
+    bool printable[256] = {};
+    bool marks[256] = {};
+    char32_t characters[256] = {};
+};
+
+const PrintableCodes& printableCodesOf(SymbolSet set)
+{
+    static const auto tables = [] {
+        std::array<PrintableCodes, kSymbolSetCount> made{};
+        for (size_t index = 0; index < kSymbolSetCount; ++index) {
+            const auto each = static_cast<SymbolSet>(index);
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                const auto code = static_cast<unsigned char>(byte);
+                made[index].printable[byte] = pclPrintable(each, code);
+                made[index].characters[byte] = pclCharacter(each, code);
+                made[index].marks[byte] = !blank(made[index].characters[byte]);
+            }
+        }
+        return made;
+    }();
+    return tables[static_cast<size_t>(set)];
+}
+
+// The printable bytes at the start of bytes[0..count), taken as printCharacter takes them
+// one by one, as far as they fit before the margin; the bytes taken (0: the first is not
+// such a byte, or the cursor is where printCharacter does more: off the page, under an
+// underline, or the character does not fit). The settings stay as they are over the
+// bytes taken: only the cursor moves on, and a full run is handed on.
+size_t takePrintableRun(PclInterpreter& pcl, const char* bytes, size_t count)
+{
+    const PclEnvironment& env = pcl.env;
+    const PrintableCodes& codes = printableCodesOf(env.symbolSet);
+    // Under UTF-8 text parsing only the ASCII bytes stand for themselves.
+    const unsigned end = env.utf8Text ? 0x80 : 0x100;
+    const auto* const from = reinterpret_cast<const unsigned char*>(bytes);
+    const double hmi = env.hmi;
+    const double limit =
+        (pcl.x <= env.rightMargin + kEpsilon ? env.rightMargin : env.format.logicalWidth) +
+        kEpsilon;
+    const auto takes = [&](unsigned char byte, double x) {
+        return byte < end && codes.printable[byte] && x + hmi <= limit;
+    };
+    if (!takes(from[0], pcl.x) || env.underline || pcl.utf8Needed > 0 || pcl.y < 0 ||
+        pcl.y > pageLength(pcl))
+        return 0;
+    size_t taken = 0;
+    for (;;) {
+        continueRun(pcl);
+        size_t length = pcl.runLength;
+        size_t runBytes = pcl.runBytes;
+        double x = pcl.x;
+        bool marked = false;
+        while (taken < count && length < kPclMaxRun) {
+            const unsigned char byte = from[taken];
+            if (!takes(byte, x))
+                break;
+            pcl.runCharacters[length++] = codes.characters[byte];
+            pcl.run[runBytes++] = static_cast<char>(byte);
+            marked = marked || codes.marks[byte];
+            x += hmi;
+            ++taken;
+        }
+        pcl.runLength = length;
+        pcl.runBytes = runBytes;
+        pcl.x = x;
+        pcl.pageMarked = pcl.pageMarked || marked;
+        // A full run is handed on only when another character follows it here.
+        if (length < kPclMaxRun || taken == count || !takes(from[taken], x))
+            return taken;
+    }
 }
 
 void printCharacter(PclInterpreter& pcl, unsigned char byte)
@@ -942,6 +1018,11 @@ void feedPcl(PclInterpreter& pcl, const char* bytes, size_t count)
     pcl.bytesTaken += static_cast<int64_t>(count);
     size_t i = 0;
     while (i < count) {
+        if (pcl.parse == PclParse::Text) {
+            i += takePrintableRun(pcl, bytes + i, count - i);
+            if (i == count)
+                break;
+        }
         if (pcl.parse == PclParse::Data && !pcl.dataPrinted) {
             const size_t skip = std::min<size_t>(pcl.dataLeft, count - i);
             pcl.dataLeft -= static_cast<uint32_t>(skip);

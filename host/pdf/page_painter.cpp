@@ -253,10 +253,49 @@ void drawAlone(PagePainter& painter, const PclOp& op, size_t cell, GlyphRun& run
     drawKept(painter, run);
 }
 
+// A glyph drawn as it stands: of its face's own width in one cell, neither boxes nor
+// hollow, so that a run of them is drawn whole.
+bool drawnAsItStands(const CachedGlyph& cached)
+{
+    return !cached.boxes && !cached.hollow && !cached.fitted && cached.cells == 1;
+}
+
+// The usual run of an 8-bit set: every glyph of one face as it stands, drawn whole. False,
+// drawing nothing, for any other.
+bool drawWhole(PagePainter& painter, const PclOp& op)
+{
+    const size_t count = op.text.size();
+    if (op.symbolSet == SymbolSet::Unicode || count != op.characters.size() || count == 0)
+        return false;
+    const bool bold = op.strokeWeight > 0;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(op.text.data());
+    const CachedGlyph& first = glyphFor(painter, op.symbolSet, bold, bytes[0], op.characters[0]);
+    for (size_t i = 0; i < count; ++i) {
+        const CachedGlyph& cached =
+            glyphFor(painter, op.symbolSet, bold, bytes[i], op.characters[i]);
+        if (!drawnAsItStands(cached) || cached.face != first.face)
+            return false;
+        painter.glyphs[i] = cached.glyph;
+    }
+    GlyphRun run;
+    run.face = first.face;
+    run.x = op.x;
+    run.y = op.y;
+    run.advance = op.advance;
+    run.width = painter.scaleWidth;
+    run.height = painter.scaleHeight;
+    run.glyphs = painter.glyphs;
+    run.count = count;
+    drawKept(painter, run);
+    return true;
+}
+
 // One glyph per character, each at its own column, in runs of one face.
 void drawText(PagePainter& painter, const PclOp& op)
 {
     chooseScale(painter, op);
+    if (drawWhole(painter, op))
+        return;
     const size_t count = op.characters.size();
     if (findCells(painter, op, count))
         drawCellBoxes(painter, op, count);

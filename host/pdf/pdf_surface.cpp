@@ -1,7 +1,7 @@
 // Page content in PDF operators over a transformation to printer dots with y downward,
 // so that the interpreter's coordinates are written as they come: "x y w h re f" for a
-// box, "(codes)Tj" for a run, with "[(codes) n (codes)]TJ" where a glyph's own width
-// does not bring it to its cell.
+// box, "(codes)Tj" for a run ("(codes)'" for one that begins the next row), with
+// "[(codes) n (codes)]TJ" where a glyph's own width does not bring it to its cell.
 #include "host/pdf/pdf_surface.h"
 
 #include "host/dos/clock.h"
@@ -14,6 +14,7 @@ namespace {
 constexpr double kPointsPerDot = 72.0 / 300.0;
 constexpr int kPlaces = 3;       // decimals of boxes' corners and colours, in points
 constexpr int kScalePlaces = 6;  // decimals of text positions and scales
+constexpr double kScaleUnits = 1e6;
 
 void appendNumbers(std::string& out, std::initializer_list<double> values, int places)
 {
@@ -66,20 +67,25 @@ void closeString(PdfSurface& surface)
 // so that its edges fall on the same pixels.
 double boxEdge(double dots) { return std::round(dots * kPointsPerDot * 256) / 256; }
 
-// Writes the string being shown, as Tj, or as TJ when it holds adjustments.
+// Writes the string being shown, as Tj, or as TJ when it holds adjustments; on the next
+// line (T*) as ' when it holds none. Nothing while nothing is shown.
 void flushShown(PdfSurface& surface)
 {
     closeString(surface);
     if (surface.shown.empty())
         return;
+    std::string& out = surface.content;
     if (surface.adjusted) {
-        surface.content += '[';
-        surface.content += surface.shown;
-        surface.content += "]TJ\n";
+        if (surface.nextLine)
+            out += "T*\n";
+        out += '[';
+        out += surface.shown;
+        out += "]TJ\n";
     } else {
-        surface.content += surface.shown;
-        surface.content += "Tj\n";
+        out += surface.shown;
+        out += surface.nextLine ? "'\n" : "Tj\n";
     }
+    surface.nextLine = false;
     surface.shown.clear();
     surface.adjusted = false;
 }
@@ -96,13 +102,25 @@ void setFont(PdfSurface& surface, uint32_t page)
 }
 
 // Moves the text line to (x, y) in points: relative to the last line when the font's
-// scale is the same, else a new text matrix that holds the scale (the font's size is 1).
+// scale is the same (the next line, T*, where the leading that the last move set brings
+// it there; else a move that sets the leading, TD), else a new text matrix that holds the
+// scale (the font's size is 1).
 void placeLine(PdfSurface& surface, double x, double y, double across, double up)
 {
     std::string& out = surface.content;
     if (surface.lineSet && surface.lineAcross == across && surface.lineUp == up) {
-        appendNumbers(out, {(x - surface.lineX) / across, (surface.lineY - y) / up}, kScalePlaces);
-        out += "Td\n";
+        const double right = (x - surface.lineX) / across;
+        const double down = (surface.lineY - y) / up;
+        const int64_t rightUnits = std::llround(right * kScaleUnits);
+        const int64_t downUnits = std::llround(down * kScaleUnits);
+        if (rightUnits == 0 && surface.leadingSet && downUnits == -surface.leading) {
+            surface.nextLine = true;
+        } else {
+            appendNumbers(out, {right, down}, kScalePlaces);
+            out += "TD\n";
+            surface.leading = -downUnits;
+            surface.leadingSet = true;
+        }
     } else {
         pdfAppendNumber(out, across, kScalePlaces);
         out += " 0 0 ";
@@ -118,17 +136,35 @@ void placeLine(PdfSurface& surface, double x, double y, double across, double up
     surface.lineY = y;
 }
 
-void appendCode(std::string& out, uint8_t code)
+// How a code is written in a string: as it is, after a backslash, or as an escape.
+struct CodeEscapes {
+    char escape[256] = {};  // 0: as it is; '\\': after a backslash; else the escape's letter
+};
+
+constexpr CodeEscapes makeCodeEscapes()
 {
-    switch (code) {
-    case '(':
-    case ')':
-    case '\\': out += '\\'; break;
-    case '\r': out += "\\r"; return;
-    case '\n': out += "\\n"; return;
-    default: break;
+    CodeEscapes escapes;
+    escapes.escape[static_cast<unsigned char>('(')] = '\\';
+    escapes.escape[static_cast<unsigned char>(')')] = '\\';
+    escapes.escape[static_cast<unsigned char>('\\')] = '\\';
+    escapes.escape[static_cast<unsigned char>('\r')] = 'r';
+    escapes.escape[static_cast<unsigned char>('\n')] = 'n';
+    return escapes;
+}
+
+constexpr CodeEscapes kCodeEscapes = makeCodeEscapes();
+
+// Writes one byte of a code at out (two bytes at most); returns the end.
+char* putCodeByte(char* out, uint8_t code)
+{
+    const char escape = kCodeEscapes.escape[code];
+    if (escape == 0) {
+        *out = static_cast<char>(code);
+        return out + 1;
     }
-    out += static_cast<char>(code);
+    out[0] = '\\';
+    out[1] = escape == '\\' ? static_cast<char>(code) : escape;
+    return out + 2;
 }
 
 // Moves the pen by distance dots along the text (an adjustment of the TJ array).
@@ -155,6 +191,8 @@ void startPage(PdfSurface& surface, double width, double height)
     surface.fontPage = -1;
     surface.invisibleText = false;
     surface.lineSet = false;
+    surface.leadingSet = false;
+    surface.nextLine = false;
 }
 
 void writeTail(PdfSurface& surface)
@@ -231,6 +269,66 @@ void drawPdfOutlines(PdfSurface& surface, const GlyphRun& run)
     }
 }
 
+// The codes of a run gathered before they join the string being shown.
+struct ShownCodes {
+    static constexpr size_t kRoom = 1024;
+    char bytes[kRoom];
+    size_t used = 0;
+};
+
+void spillCodes(PdfSurface& surface, ShownCodes& codes)
+{
+    if (codes.used == 0)
+        return;
+    openString(surface);
+    surface.shown.append(codes.bytes, codes.used);
+    codes.used = 0;
+}
+
+// The usual run: glyphs of one-byte codes that they have already, on the code page in
+// force, all of one width, which keeps the pen within tolerance of every cell, so that
+// the run is its string of codes alone (as the adjustments that the glyphs' widths would
+// ask for would be none). False, showing nothing, for any other run.
+bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double pointsPerUnit,
+               double tolerance)
+{
+    constexpr size_t kMostWhole = 256;
+    if (run.count > kMostWhole || run.face >= surface.fonts.byFace.size() ||
+        surface.fontPage < 0)
+        return false;
+    const PdfFaceCodes& faceCodes = surface.fonts.byFace[run.face];
+    if (faceCodes.basic == nullptr || faceCodes.twoBytes)
+        return false;
+    const auto page = static_cast<uint32_t>(surface.fontPage);
+    const PdfCodePage& codePage = surface.fonts.pages[page];
+    uint8_t codes[kMostWhole];
+    int width = -1;
+    for (size_t i = 0; i < run.count; ++i) {
+        const PageGlyph& glyph = run.glyphs[i];
+        const uint32_t entry = glyph.character < 0x10000 ? faceCodes.basic[glyph.character] : 0;
+        if (entry == 0 || glyph.advance >= 0 || (entry - 1) >> 8 != page)
+            return false;
+        codes[i] = static_cast<uint8_t>(entry - 1);
+        const int own = codePage.widths[codes[i]];
+        if (width != own && width >= 0)
+            return false;
+        width = own;
+    }
+    // The pen strays from the cells by the same distance at every glyph: at the last one
+    // it has strayed the most.
+    const double stray = std::fabs(width * pointsPerUnit - advance) * static_cast<double>(run.count);
+    if (!(stray < tolerance * (1 - 1e-9)))
+        return false;
+    ShownCodes shown;
+    char* out = shown.bytes;
+    for (size_t i = 0; i < run.count; ++i)
+        out = putCodeByte(out, codes[i]);
+    shown.used = static_cast<size_t>(out - shown.bytes);
+    spillCodes(surface, shown);
+    flushShown(surface);
+    return true;
+}
+
 void drawPdfGlyphs(void* state, const GlyphRun& run)
 {
     PdfSurface& surface = *static_cast<PdfSurface*>(state);
@@ -262,25 +360,36 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
     const double tolerance = std::max(1e-4, std::min(0.12, 0.02 * std::fabs(advance)));
     placeLine(surface, x, y, across, up);
     const double pointsPerUnit = across / 1000;  // of a glyph width
+    if (showWhole(surface, run, advance, pointsPerUnit, tolerance))
+        return;
     double pen = x;
+    ShownCodes codes;
     for (size_t i = 0; i < run.count; ++i) {
         const PageGlyph& glyph = run.glyphs[i];
         const int width =
             glyph.advance < 0 ? -1 : static_cast<int>(std::lround(glyph.advance * 1000));
         const PdfCode code =
             pdfCodeOf(surface.file, surface.fonts, run.face, glyph.glyph, glyph.character, width);
-        setFont(surface, code.page);
+        if (surface.fontPage != code.page) {
+            spillCodes(surface, codes);
+            setFont(surface, code.page);
+        }
         const double target = x + static_cast<double>(i) * advance;
         if (std::fabs(pen - target) > tolerance) {
+            spillCodes(surface, codes);
             adjustPen(surface, target - pen, across);
             pen = target;
         }
-        openString(surface);
+        if (codes.used + 4 > ShownCodes::kRoom)
+            spillCodes(surface, codes);
+        char* out = codes.bytes + codes.used;
         if (code.twoBytes)
-            appendCode(surface.shown, static_cast<uint8_t>(code.code >> 8));
-        appendCode(surface.shown, static_cast<uint8_t>(code.code));
+            out = putCodeByte(out, static_cast<uint8_t>(code.code >> 8));
+        out = putCodeByte(out, static_cast<uint8_t>(code.code));
+        codes.used = static_cast<size_t>(out - codes.bytes);
         pen += pdfCodeWidth(surface.fonts, code) * pointsPerUnit;
     }
+    spillCodes(surface, codes);
     flushShown(surface);
 }
 

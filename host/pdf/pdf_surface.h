@@ -1,6 +1,6 @@
 // The PDF drawing surface: each page's content stream made of PDF's own text and path
-// operators (one string of one-byte codes a run, the next row reached by a relative
-// move), deflated on the deflate pool's threads when the page ends and written some pages
+// operators (one string of one-byte codes a run, the next row reached by a relative move
+// that sets the leading, the rows after it by the next-line operators), deflated on the deflate pool's threads when the page ends and written some pages
 // later, in order, whatever the threads (the same number of pages always waits, so the
 // objects are numbered alike); copies of a sheet share its content. The fonts, the page
 // tree and the document's catalog follow the last page.
@@ -56,6 +56,9 @@ struct PdfSurface {
     double lineUp = 0;
     double lineX = 0;
     double lineY = 0;
+    bool leadingSet = false;  // the leading (TL) that the last TD set, in millionths
+    int64_t leading = 0;
+    bool nextLine = false;  // the string being shown begins on the next line (T*)
 };
 
 // Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's
