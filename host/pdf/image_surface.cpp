@@ -71,7 +71,7 @@ void drawImageGlyphs(void* state, const GlyphRun& run)
     for (size_t from = 0; from < run.count; from += kGlyphChunk) {
         const size_t count = std::min(kGlyphChunk, run.count - from);
         for (size_t i = 0; i < count; ++i) {
-            glyphs[i].index = run.glyphs[from + i].glyph;
+            glyphs[i].index = glyphAt(run, from + i).glyph;
             glyphs[i].x = run.x + static_cast<double>(from + i) * run.advance;
             glyphs[i].y = run.y;
         }

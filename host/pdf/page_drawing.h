@@ -15,6 +15,9 @@ struct PageGlyph {
                              // as the glyph's own advance)
 };
 
+// The tables of glyphs that a run may give by bytes (GlyphRun::tableId) are fewer.
+constexpr uint32_t kGlyphTables = 64;
+
 struct GlyphRun {
     size_t face = 0;     // in the rendering's FontFaces
     double x = 0;        // the first cell's left end of the baseline
@@ -22,12 +25,33 @@ struct GlyphRun {
     double advance = 0;  // from one cell to the next
     double width = 0;    // the font's scale: its em across
     double height = 0;   // and up (lower than width where rows are tight)
-    const PageGlyph* glyphs = nullptr;
+    const PageGlyph* glyphs = nullptr;  // one a cell; or, with bytes, glyph i is
+    const uint8_t* bytes = nullptr;     // table[bytes[i]]: the codes of a symbol set,
+    const PageGlyph* table = nullptr;   // whose 256 glyphs stay the same for the whole
+    uint32_t tableId = 0;               // rendering under their tableId
     size_t count = 0;
     bool invisible = false;  // text for searching only: its cells are drawn otherwise
     bool outline = false;    // the glyphs' shapes only, with no text (which a run of
                              // invisible text gives where it is to be found)
 };
+
+inline const PageGlyph& glyphAt(const GlyphRun& run, size_t i)
+{
+    return run.bytes != nullptr ? run.table[run.bytes[i]] : run.glyphs[i];
+}
+
+// The cells from..to of a run, as a run of their own.
+inline GlyphRun glyphRunPart(const GlyphRun& run, size_t from, size_t to)
+{
+    GlyphRun part = run;
+    part.x = run.x + static_cast<double>(from) * run.advance;
+    if (run.bytes != nullptr)
+        part.bytes = run.bytes + from;
+    else
+        part.glyphs = run.glyphs + from;
+    part.count = to - from;
+    return part;
+}
 
 struct FilledBox {
     double x = 0;

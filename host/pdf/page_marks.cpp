@@ -26,7 +26,7 @@ size_t mix(size_t hash, uint64_t value)
 GlyphMark markOf(const GlyphRun& run, size_t i)
 {
     return {units(run.x + static_cast<double>(i) * run.advance), units(run.width),
-            units(run.height), run.glyphs[i].glyph, static_cast<uint32_t>(run.face)};
+            units(run.height), glyphAt(run, i).glyph, static_cast<uint32_t>(run.face)};
 }
 
 void makeIndex(const PageMarks& marks, MarkRow& row)
@@ -89,6 +89,7 @@ size_t BoxMarkHash::operator()(const BoxMark& box) const
 
 void startPageMarks(PageMarks& marks)
 {
+    marks.lastRow = nullptr;
     if (marks.rows.size() > kRowsKept)
         marks.rows.clear();
     for (auto& [baseline, row] : marks.rows) {
@@ -101,28 +102,42 @@ void startPageMarks(PageMarks& marks)
     marks.count = 0;
 }
 
-void admitGlyphs(PageMarks& marks, const GlyphRun& run, std::vector<uint8_t>& keep)
+bool admitGlyphs(PageMarks& marks, const GlyphRun& run, std::vector<uint8_t>& keep)
 {
-    keep.assign(run.count, 1);
     if (run.count == 0)
-        return;
+        return true;
     if (marks.count >= marks.limit) {
         keep.assign(run.count, 0);
         marks.dropped += static_cast<int64_t>(run.count);
-        return;
+        return false;
     }
-    MarkRow& row = marks.rows[units(run.y)];
+    const int64_t baseline = units(run.y);
+    if (marks.lastRow == nullptr || marks.lastBaseline != baseline) {
+        marks.lastRow = &marks.rows[baseline];
+        marks.lastBaseline = baseline;
+    }
+    MarkRow& row = *marks.lastRow;
     if (!onlyNoted(marks, row, run)) {
+        keep.assign(run.count, 1);
         admitEach(marks, row, run, keep);
-        return;
+        return false;
     }
     row.noted.push_back(
         {run.x, run.advance, units(run.width), units(run.height), static_cast<uint32_t>(run.face),
          static_cast<uint32_t>(marks.glyphs.size()), static_cast<uint32_t>(run.count)});
-    for (size_t i = 0; i < run.count; ++i)
-        marks.glyphs.push_back(run.glyphs[i].glyph);
+    const size_t first = marks.glyphs.size();
+    marks.glyphs.resize(first + run.count);
+    uint32_t* const noted = marks.glyphs.data() + first;
+    if (run.bytes != nullptr) {
+        for (size_t i = 0; i < run.count; ++i)
+            noted[i] = run.table[run.bytes[i]].glyph;
+    } else {
+        for (size_t i = 0; i < run.count; ++i)
+            noted[i] = run.glyphs[i].glyph;
+    }
     marks.count += run.count;
     row.frontier = units(run.x + static_cast<double>(run.count) * run.advance);
+    return true;
 }
 
 bool admitBox(PageMarks& marks, const FilledBox& box)

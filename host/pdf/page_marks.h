@@ -68,12 +68,14 @@ struct PageMarks {
     std::unordered_set<BoxMark, BoxMarkHash> boxes;
     size_t count = 0;     // marks drawn on the page
     int64_t dropped = 0;  // marks not drawn for the limit, over the whole job
+    MarkRow* lastRow = nullptr;  // the row of the last run (rows keep their place)
+    int64_t lastBaseline = 0;
 };
 
 // A new page: no marks yet.
 void startPageMarks(PageMarks& marks);
-// Which glyphs of run are drawn: keep[i] is set for each, cleared for a glyph that covers
-// nothing new or comes past the limit.
-void admitGlyphs(PageMarks& marks, const GlyphRun& run, std::vector<uint8_t>& keep);
+// Which glyphs of run are drawn: true for all of them; else keep[i] is set for each,
+// cleared for a glyph that covers nothing new or comes past the limit.
+bool admitGlyphs(PageMarks& marks, const GlyphRun& run, std::vector<uint8_t>& keep);
 // Whether box is drawn. A white box erases: what was drawn before may be drawn again.
 bool admitBox(PageMarks& marks, const FilledBox& box);

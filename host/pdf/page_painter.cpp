@@ -130,7 +130,11 @@ bool fillsCells(PagePainter& painter, size_t face, const PclOp& op)
 // Draws the glyphs of run that the page's marks keep, in runs of neighbouring cells.
 void drawKept(PagePainter& painter, const GlyphRun& run)
 {
-    admitGlyphs(painter.marks, run, painter.keep);
+    const PageSurface& drawing = painter.drawing;
+    if (admitGlyphs(painter.marks, run, painter.keep)) {
+        drawing.operations->drawGlyphs(drawing.state, run);
+        return;
+    }
     size_t from = 0;
     while (from < run.count) {
         while (from < run.count && painter.keep[from] == 0)
@@ -138,13 +142,8 @@ void drawKept(PagePainter& painter, const GlyphRun& run)
         size_t to = from;
         while (to < run.count && painter.keep[to] != 0)
             ++to;
-        if (to > from) {
-            GlyphRun part = run;
-            part.x = run.x + static_cast<double>(from) * run.advance;
-            part.glyphs = run.glyphs + from;
-            part.count = to - from;
-            painter.drawing.operations->drawGlyphs(painter.drawing.state, part);
-        }
+        if (to > from)
+            drawing.operations->drawGlyphs(drawing.state, glyphRunPart(run, from, to));
         from = to;
     }
 }
@@ -260,31 +259,40 @@ bool drawnAsItStands(const CachedGlyph& cached)
     return !cached.boxes && !cached.hollow && !cached.fitted && cached.cells == 1;
 }
 
-// The usual run of an 8-bit set: every glyph of one face as it stands, drawn whole. False,
-// drawing nothing, for any other.
+// The usual run of an 8-bit set: every glyph of one face as it stands, drawn whole, by
+// its bytes and the set's table of glyphs. False, drawing nothing, for any other.
 bool drawWhole(PagePainter& painter, const PclOp& op)
 {
     const size_t count = op.text.size();
     if (op.symbolSet == SymbolSet::Unicode || count != op.characters.size() || count == 0)
         return false;
     const bool bold = op.strokeWeight > 0;
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(op.text.data());
-    const CachedGlyph& first = glyphFor(painter, op.symbolSet, bold, bytes[0], op.characters[0]);
+    const auto set = static_cast<size_t>(op.symbolSet);
+    const size_t weight = bold ? 1 : 0;
+    uint32_t* const faces = painter.wholeFaces[set][weight];
+    const auto* const bytes = reinterpret_cast<const uint8_t*>(op.text.data());
     for (size_t i = 0; i < count; ++i) {
-        const CachedGlyph& cached =
-            glyphFor(painter, op.symbolSet, bold, bytes[i], op.characters[i]);
-        if (!drawnAsItStands(cached) || cached.face != first.face)
+        const uint8_t byte = bytes[i];
+        if (faces[byte] == 0) {
+            const CachedGlyph& cached = glyphFor(painter, op.symbolSet, bold, byte, op.characters[i]);
+            if (!drawnAsItStands(cached))
+                return false;
+            faces[byte] = cached.face + 1;
+            painter.wholeGlyphs[set][weight][byte] = cached.glyph;
+        }
+        if (faces[byte] != faces[bytes[0]])
             return false;
-        painter.glyphs[i] = cached.glyph;
     }
     GlyphRun run;
-    run.face = first.face;
+    run.face = faces[bytes[0]] - 1;
     run.x = op.x;
     run.y = op.y;
     run.advance = op.advance;
     run.width = painter.scaleWidth;
     run.height = painter.scaleHeight;
-    run.glyphs = painter.glyphs;
+    run.bytes = bytes;
+    run.table = painter.wholeGlyphs[set][weight];
+    run.tableId = static_cast<uint32_t>(set * 2 + weight);
     run.count = count;
     drawKept(painter, run);
     return true;
@@ -361,6 +369,9 @@ void startPainter(PagePainter& painter, FontFaces& fonts, PageSurface drawing, s
     for (auto& weights : painter.unicodeCache)
         for (std::unique_ptr<CachedGlyph[]>& page : weights)
             page.reset();
+    for (auto& weights : painter.wholeFaces)
+        for (auto& faces : weights)
+            std::fill(std::begin(faces), std::end(faces), 0u);
     painter.scaleChosen = false;
     painter.fillKnown = false;
 }

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+static_assert(kSymbolSetCount * 2 <= kGlyphTables, "a table of glyphs for each set and weight");
+
 // A character's glyph as drawn, found once for each symbol set, weight and byte (for the
 // Unicode set, each character).
 struct CachedGlyph {
@@ -44,6 +46,10 @@ struct PagePainter {
     int64_t pages = 0;  // pages drawn, copies included
     PageMarks marks;
     CachedGlyph cache[kSymbolSetCount][2][256];
+    // Of each byte whose glyph is drawn as it stands (see drawWhole): its face + 1 (0: not
+    // known, or not drawn so), and its glyph, in one table for each set and weight.
+    uint32_t wholeFaces[kSymbolSetCount][2][256] = {};
+    PageGlyph wholeGlyphs[kSymbolSetCount][2][256];
     std::unique_ptr<CachedGlyph[]> unicodeCache[2][kUnicodeGlyphPages];
     // The cells of the run being drawn.
     PageGlyph glyphs[kPclMaxRun];

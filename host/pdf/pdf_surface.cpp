@@ -254,7 +254,7 @@ void drawPdfOutlines(PdfSurface& surface, const GlyphRun& run)
                            (run.y - piece.y[at] * run.height) * kPointsPerDot},
                           kPlaces);
         };
-        const std::vector<OutlinePiece> pieces = glyphOutline(face, run.glyphs[i].glyph);
+        const std::vector<OutlinePiece> pieces = glyphOutline(face, glyphAt(run, i).glyph);
         for (const OutlinePiece& piece : pieces) {
             static constexpr const char* kOperators[] = {"m\n", "l\n", "c\n", "h\n"};
             const size_t points = piece.kind == OutlinePiece::Curve   ? 3
@@ -285,6 +285,23 @@ void spillCodes(PdfSurface& surface, ShownCodes& codes)
     codes.used = 0;
 }
 
+// The code entry (pdfCodeOf's: code page * 256 + code + 1) that glyph has already in face,
+// 0 for none yet or one of two bytes; kept for a run's table of glyphs by byte.
+uint32_t knownEntry(PdfSurface& surface, const GlyphRun& run, size_t i)
+{
+    uint32_t* const known = run.bytes != nullptr ? surface.tableEntries[run.tableId] : nullptr;
+    if (known != nullptr && known[run.bytes[i]] != 0)
+        return known[run.bytes[i]];
+    const PageGlyph& glyph = glyphAt(run, i);
+    const PdfFaceCodes& codes = surface.fonts.byFace[run.face];
+    if (glyph.advance >= 0 || glyph.character >= 0x10000 || codes.twoBytes)
+        return 0;
+    const uint32_t entry = codes.basic[glyph.character];
+    if (known != nullptr)
+        known[run.bytes[i]] = entry;
+    return entry;
+}
+
 // The usual run: glyphs of one-byte codes that they have already, on the code page in
 // force, all of one width, which keeps the pen within tolerance of every cell, so that
 // the run is its string of codes alone (as the adjustments that the glyphs' widths would
@@ -294,19 +311,16 @@ bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double 
 {
     constexpr size_t kMostWhole = 256;
     if (run.count > kMostWhole || run.face >= surface.fonts.byFace.size() ||
-        surface.fontPage < 0)
-        return false;
-    const PdfFaceCodes& faceCodes = surface.fonts.byFace[run.face];
-    if (faceCodes.basic == nullptr || faceCodes.twoBytes)
+        surface.fontPage < 0 || surface.fonts.byFace[run.face].basic == nullptr ||
+        (run.bytes != nullptr && run.tableId >= kGlyphTables))
         return false;
     const auto page = static_cast<uint32_t>(surface.fontPage);
     const PdfCodePage& codePage = surface.fonts.pages[page];
     uint8_t codes[kMostWhole];
     int width = -1;
     for (size_t i = 0; i < run.count; ++i) {
-        const PageGlyph& glyph = run.glyphs[i];
-        const uint32_t entry = glyph.character < 0x10000 ? faceCodes.basic[glyph.character] : 0;
-        if (entry == 0 || glyph.advance >= 0 || (entry - 1) >> 8 != page)
+        const uint32_t entry = knownEntry(surface, run, i);
+        if (entry == 0 || (entry - 1) >> 8 != page)
             return false;
         codes[i] = static_cast<uint8_t>(entry - 1);
         const int own = codePage.widths[codes[i]];
@@ -365,7 +379,7 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
     double pen = x;
     ShownCodes codes;
     for (size_t i = 0; i < run.count; ++i) {
-        const PageGlyph& glyph = run.glyphs[i];
+        const PageGlyph& glyph = glyphAt(run, i);
         const int width =
             glyph.advance < 0 ? -1 : static_cast<int>(std::lround(glyph.advance * 1000));
         const PdfCode code =

@@ -59,6 +59,9 @@ struct PdfSurface {
     bool leadingSet = false;  // the leading (TL) that the last TD set, in millionths
     int64_t leading = 0;
     bool nextLine = false;  // the string being shown begins on the next line (T*)
+    // The code entries of the glyphs of runs given by bytes, by table and byte (0: not
+    // known yet).
+    uint32_t tableEntries[kGlyphTables][256] = {};
 };
 
 // Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's
