@@ -317,10 +317,11 @@ void printMark(PclInterpreter& pcl, Character character, Bytes bytes)
         extendUnderline(pcl, from, pcl.x);
 }
 
-// The codes of a symbol set that print, their characters, and which of them mark the
+// The codes of a symbol set that print (under each text parsing method: only the ASCII
+// bytes stand for themselves under UTF-8), their characters, and which of them mark the
 // sheet (not blank), for runs taken whole.
 struct PrintableCodes {
-    bool printable[256] = {};
+    bool printable[2][256] = {};  // by method: one byte a character, UTF-8
     bool marks[256] = {};
     char32_t characters[256] = {};
 };
@@ -331,11 +332,13 @@ const PrintableCodes& printableCodesOf(SymbolSet set)
         std::array<PrintableCodes, kSymbolSetCount> made{};
         for (size_t index = 0; index < kSymbolSetCount; ++index) {
             const auto each = static_cast<SymbolSet>(index);
+            PrintableCodes& codes = made[index];
             for (unsigned byte = 0; byte < 256; ++byte) {
                 const auto code = static_cast<unsigned char>(byte);
-                made[index].printable[byte] = pclPrintable(each, code);
-                made[index].characters[byte] = pclCharacter(each, code);
-                made[index].marks[byte] = !blank(made[index].characters[byte]);
+                codes.printable[0][byte] = pclPrintable(each, code);
+                codes.printable[1][byte] = byte < 0x80 && codes.printable[0][byte];
+                codes.characters[byte] = pclCharacter(each, code);
+                codes.marks[byte] = !blank(codes.characters[byte]);
             }
         }
         return made;
@@ -352,42 +355,41 @@ size_t takePrintableRun(PclInterpreter& pcl, const char* bytes, size_t count)
 {
     const PclEnvironment& env = pcl.env;
     const PrintableCodes& codes = printableCodesOf(env.symbolSet);
-    // Under UTF-8 text parsing only the ASCII bytes stand for themselves.
-    const unsigned end = env.utf8Text ? 0x80 : 0x100;
+    const bool* const printable = codes.printable[env.utf8Text ? 1 : 0];
     const auto* const from = reinterpret_cast<const unsigned char*>(bytes);
     const double hmi = env.hmi;
     const double limit =
         (pcl.x <= env.rightMargin + kEpsilon ? env.rightMargin : env.format.logicalWidth) +
         kEpsilon;
-    const auto takes = [&](unsigned char byte, double x) {
-        return byte < end && codes.printable[byte] && x + hmi <= limit;
-    };
-    if (!takes(from[0], pcl.x) || env.underline || pcl.utf8Needed > 0 || pcl.y < 0 ||
-        pcl.y > pageLength(pcl))
+    if (!printable[from[0]] || !(pcl.x + hmi <= limit) || env.underline || pcl.utf8Needed > 0 ||
+        pcl.y < 0 || pcl.y > pageLength(pcl))
         return 0;
     size_t taken = 0;
     for (;;) {
         continueRun(pcl);
-        size_t length = pcl.runLength;
-        size_t runBytes = pcl.runBytes;
+        const size_t length = pcl.runLength;
+        const size_t room = std::min(count - taken, kPclMaxRun - length);
+        const unsigned char* const next = from + taken;
+        // The bytes that print and fit, the cursor moved on as each one moves it.
+        size_t n = 0;
         double x = pcl.x;
-        bool marked = false;
-        while (taken < count && length < kPclMaxRun) {
-            const unsigned char byte = from[taken];
-            if (!takes(byte, x))
-                break;
-            pcl.runCharacters[length++] = codes.characters[byte];
-            pcl.run[runBytes++] = static_cast<char>(byte);
-            marked = marked || codes.marks[byte];
+        while (n < room && printable[next[n]] && x + hmi <= limit) {
             x += hmi;
-            ++taken;
+            ++n;
         }
-        pcl.runLength = length;
-        pcl.runBytes = runBytes;
+        char32_t* const characters = pcl.runCharacters + length;
+        for (size_t i = 0; i < n; ++i)
+            characters[i] = codes.characters[next[i]];
+        std::copy(next, next + n, pcl.run + pcl.runBytes);
+        for (size_t i = 0; i < n && !pcl.pageMarked; ++i)
+            pcl.pageMarked = codes.marks[next[i]];
+        pcl.runLength = length + n;
+        pcl.runBytes += n;
         pcl.x = x;
-        pcl.pageMarked = pcl.pageMarked || marked;
+        taken += n;
         // A full run is handed on only when another character follows it here.
-        if (length < kPclMaxRun || taken == count || !takes(from[taken], x))
+        if (pcl.runLength < kPclMaxRun || taken == count || !printable[from[taken]] ||
+            !(x + hmi <= limit))
             return taken;
     }
 }

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Streams that wait before an idle worker is woken for them.
+constexpr size_t kWakeBatch = 4;
+
 DeflateJob* untakenJob(DeflatePool& pool)
 {
     for (DeflateJob& job : pool.jobs)
@@ -30,10 +33,13 @@ void* runWorker(void* context)
         if (job == nullptr) {
             if (pool.stopping)
                 break;
+            ++pool.idle;
             pool.work.wait(lock);
+            --pool.idle;
             continue;
         }
         job->taken = true;
+        --pool.untaken;
         lock.unlock();
         const bool ok = pdfDeflate(compressor, job->data, job->packed);
         lock.lock();
@@ -87,15 +93,19 @@ bool startDeflatePool(DeflatePool& pool, int threads, int level)
 void giveDeflate(DeflatePool& pool, std::string& data)
 {
     bool start = false;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.jobs.emplace_back();
         pool.jobs.back().data.swap(data);
+        ++pool.untaken;
         start = pool.threads > 1 && pool.workers.empty() && pool.jobs.size() >= 2;
+        wake = pool.idle > 0 && pool.untaken >= kWakeBatch;
     }
     if (start)
         startWorkers(pool);
-    pool.work.notify_one();
+    else if (wake)
+        pool.work.notify_one();
 }
 
 size_t deflatesWaiting(const DeflatePool& pool) { return pool.jobs.size(); }
@@ -108,6 +118,7 @@ bool takeDeflated(DeflatePool& pool, std::string& packed, std::string& spare)
     DeflateJob& job = pool.jobs.front();
     if (!job.taken) {
         job.taken = true;
+        --pool.untaken;
         lock.unlock();
         job.ok = pdfDeflate(pool.own, job.data, job.packed);
         lock.lock();
@@ -133,6 +144,8 @@ void stopDeflatePool(DeflatePool& pool)
         pthread_join(worker, nullptr);
     pool.workers.clear();
     pool.jobs.clear();
+    pool.untaken = 0;
+    pool.idle = 0;
     if (pool.own != nullptr)
         libdeflate_free_compressor(pool.own);
     pool.own = nullptr;

@@ -3,6 +3,7 @@
 // deflated what. The pool owns its threads: they start with the second stream given (a
 // one-page PDF starts none), and stopDeflatePool (also run by the destructor) joins them.
 // A pool of one thread starts none: the owner deflates each stream when it takes it back.
+// An idle worker is woken when a few streams wait, not at each one.
 // Operations: startDeflatePool, giveDeflate, takeDeflated, stopDeflatePool; pdfDeflate.
 #pragma once
 
@@ -40,6 +41,8 @@ struct DeflatePool {
     std::condition_variable work;      // a job was given, or the pool stops
     std::condition_variable finished;  // a job is done
     std::deque<DeflateJob> jobs;       // in the order given; taken back from the front
+    size_t untaken = 0;                // jobs that no thread has begun
+    int idle = 0;                      // workers waiting for jobs
     std::vector<pthread_t> workers;
     bool stopping = false;
     ~DeflatePool();

@@ -32,10 +32,15 @@ GlyphMark markOf(const GlyphRun& run, size_t i)
 void makeIndex(const PageMarks& marks, MarkRow& row)
 {
     row.index = std::make_unique<std::unordered_set<GlyphMark, GlyphMarkHash>>();
-    for (const NotedRun& run : row.noted)
-        for (uint32_t i = 0; i < run.count; ++i)
+    for (const NotedRun& run : row.noted) {
+        for (uint32_t i = 0; i < run.count; ++i) {
+            const uint32_t glyph = run.table != nullptr
+                                       ? run.table[marks.bytes[run.first + i]].glyph
+                                       : marks.glyphs[run.first + i];
             row.index->insert({units(run.x + static_cast<double>(i) * run.advance), run.width,
-                               run.height, marks.glyphs[run.first + i], run.face});
+                               run.height, glyph, run.face});
+        }
+    }
     row.noted.clear();
 }
 
@@ -99,6 +104,7 @@ void startPageMarks(PageMarks& marks)
     }
     marks.boxes.clear();
     marks.glyphs.clear();
+    marks.bytes.clear();
     marks.count = 0;
 }
 
@@ -122,19 +128,19 @@ bool admitGlyphs(PageMarks& marks, const GlyphRun& run, std::vector<uint8_t>& ke
         admitEach(marks, row, run, keep);
         return false;
     }
-    row.noted.push_back(
-        {run.x, run.advance, units(run.width), units(run.height), static_cast<uint32_t>(run.face),
-         static_cast<uint32_t>(marks.glyphs.size()), static_cast<uint32_t>(run.count)});
-    const size_t first = marks.glyphs.size();
-    marks.glyphs.resize(first + run.count);
-    uint32_t* const noted = marks.glyphs.data() + first;
+    NotedRun noted{run.x, run.advance, units(run.width), units(run.height),
+                   static_cast<uint32_t>(run.face)};
+    noted.count = static_cast<uint32_t>(run.count);
     if (run.bytes != nullptr) {
-        for (size_t i = 0; i < run.count; ++i)
-            noted[i] = run.table[run.bytes[i]].glyph;
+        noted.first = static_cast<uint32_t>(marks.bytes.size());
+        noted.table = run.table;
+        marks.bytes.insert(marks.bytes.end(), run.bytes, run.bytes + run.count);
     } else {
+        noted.first = static_cast<uint32_t>(marks.glyphs.size());
         for (size_t i = 0; i < run.count; ++i)
-            noted[i] = run.glyphs[i].glyph;
+            marks.glyphs.push_back(run.glyphs[i].glyph);
     }
+    row.noted.push_back(noted);
     marks.count += run.count;
     row.frontier = units(run.x + static_cast<double>(run.count) * run.advance);
     return true;

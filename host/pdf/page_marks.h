@@ -44,7 +44,8 @@ struct BoxMarkHash {
     size_t operator()(const BoxMark& box) const;
 };
 
-// A run as noted: its cells, and where its glyphs lie in PageMarks::glyphs.
+// A run as noted: its cells, and where its glyphs lie in PageMarks::glyphs (or, for a run
+// given by bytes, its bytes in PageMarks::bytes, and their table of glyphs).
 struct NotedRun {
     double x = 0;
     double advance = 0;
@@ -53,6 +54,7 @@ struct NotedRun {
     uint32_t face = 0;
     uint32_t first = 0;
     uint32_t count = 0;
+    const PageGlyph* table = nullptr;
 };
 
 struct MarkRow {
@@ -65,6 +67,7 @@ struct PageMarks {
     size_t limit = kPageMarkLimit;              // marks a page draws at most
     std::unordered_map<int64_t, MarkRow> rows;  // by baseline, in 1/64 dot
     std::vector<uint32_t> glyphs;               // of the noted runs
+    std::vector<uint8_t> bytes;                 // of the noted runs given by bytes
     std::unordered_set<BoxMark, BoxMarkHash> boxes;
     size_t count = 0;     // marks drawn on the page
     int64_t dropped = 0;  // marks not drawn for the limit, over the whole job

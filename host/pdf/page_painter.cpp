@@ -271,8 +271,11 @@ bool drawWhole(PagePainter& painter, const PclOp& op)
     const size_t weight = bold ? 1 : 0;
     uint32_t* const faces = painter.wholeFaces[set][weight];
     const auto* const bytes = reinterpret_cast<const uint8_t*>(op.text.data());
+    uint32_t face = UINT32_MAX;  // + 1, that of the first glyph
     for (size_t i = 0; i < count; ++i) {
         const uint8_t byte = bytes[i];
+        if (faces[byte] == face)
+            continue;
         if (faces[byte] == 0) {
             const CachedGlyph& cached = glyphFor(painter, op.symbolSet, bold, byte, op.characters[i]);
             if (!drawnAsItStands(cached))
@@ -280,11 +283,13 @@ bool drawWhole(PagePainter& painter, const PclOp& op)
             faces[byte] = cached.face + 1;
             painter.wholeGlyphs[set][weight][byte] = cached.glyph;
         }
-        if (faces[byte] != faces[bytes[0]])
+        if (i == 0)
+            face = faces[byte];
+        else if (faces[byte] != face)
             return false;
     }
     GlyphRun run;
-    run.face = faces[bytes[0]] - 1;
+    run.face = face - 1;
     run.x = op.x;
     run.y = op.y;
     run.advance = op.advance;

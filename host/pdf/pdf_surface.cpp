@@ -7,6 +7,7 @@
 #include "host/dos/clock.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -285,21 +286,70 @@ void spillCodes(PdfSurface& surface, ShownCodes& codes)
     codes.used = 0;
 }
 
-// The code entry (pdfCodeOf's: code page * 256 + code + 1) that glyph has already in face,
-// 0 for none yet or one of two bytes; kept for a run's table of glyphs by byte.
-uint32_t knownEntry(PdfSurface& surface, const GlyphRun& run, size_t i)
+// The code entry (pdfCodeOf's: code page * 256 + code + 1) that the glyph has already in
+// the run's face, 0 for none yet or one of two bytes.
+uint32_t knownEntry(const PdfSurface& surface, const PageGlyph& glyph, size_t face)
 {
-    uint32_t* const known = run.bytes != nullptr ? surface.tableEntries[run.tableId] : nullptr;
-    if (known != nullptr && known[run.bytes[i]] != 0)
-        return known[run.bytes[i]];
-    const PageGlyph& glyph = glyphAt(run, i);
-    const PdfFaceCodes& codes = surface.fonts.byFace[run.face];
+    const PdfFaceCodes& codes = surface.fonts.byFace[face];
     if (glyph.advance >= 0 || glyph.character >= 0x10000 || codes.twoBytes)
         return 0;
-    const uint32_t entry = codes.basic[glyph.character];
-    if (known != nullptr)
-        known[run.bytes[i]] = entry;
-    return entry;
+    return codes.basic[glyph.character];
+}
+
+uint64_t tableKey(uint32_t page, int width)
+{
+    return (uint64_t{page} + 1) << 32 | static_cast<uint32_t>(width);
+}
+
+// The key of byte in a run's table, learnt when its glyph has a code (0: it has none yet).
+uint64_t learnTableCode(PdfSurface& surface, const GlyphRun& run, TableCodes& codes,
+                        uint8_t byte)
+{
+    const uint32_t entry = knownEntry(surface, run.table[byte], run.face);
+    if (entry == 0)
+        return 0;
+    const uint32_t page = (entry - 1) >> 8;
+    const auto code = static_cast<uint8_t>(entry - 1);
+    codes.keys[byte] = tableKey(page, surface.fonts.pages[page].widths[code]);
+    codes.shownLength[byte] =
+        static_cast<uint8_t>(putCodeByte(codes.shown[byte], code) - codes.shown[byte]);
+    return codes.keys[byte];
+}
+
+// The codes of a run given by bytes, as a string, at out; false (out as it was) where a
+// glyph has no code yet or one of another page or width than key's.
+bool tableRunCodes(PdfSurface& surface, const GlyphRun& run, uint64_t key, char*& out)
+{
+    TableCodes& codes = surface.tableCodes[run.tableId];
+    char* at = out;
+    for (size_t i = 0; i < run.count; ++i) {
+        const uint8_t byte = run.bytes[i];
+        if (codes.keys[byte] != key &&
+            (codes.keys[byte] != 0 || learnTableCode(surface, run, codes, byte) != key))
+            return false;
+        std::memcpy(at, codes.shown[byte], 2);
+        at += codes.shownLength[byte];
+    }
+    out = at;
+    return true;
+}
+
+// The same for a run of glyphs.
+bool glyphRunCodes(const PdfSurface& surface, const GlyphRun& run, uint64_t key, char*& out)
+{
+    char* at = out;
+    for (size_t i = 0; i < run.count; ++i) {
+        const uint32_t entry = knownEntry(surface, run.glyphs[i], run.face);
+        if (entry == 0)
+            return false;
+        const uint32_t page = (entry - 1) >> 8;
+        const auto code = static_cast<uint8_t>(entry - 1);
+        if (tableKey(page, surface.fonts.pages[page].widths[code]) != key)
+            return false;
+        at = putCodeByte(at, code);
+    }
+    out = at;
+    return true;
 }
 
 // The usual run: glyphs of one-byte codes that they have already, on the code page in
@@ -315,19 +365,10 @@ bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double 
         (run.bytes != nullptr && run.tableId >= kGlyphTables))
         return false;
     const auto page = static_cast<uint32_t>(surface.fontPage);
-    const PdfCodePage& codePage = surface.fonts.pages[page];
-    uint8_t codes[kMostWhole];
-    int width = -1;
-    for (size_t i = 0; i < run.count; ++i) {
-        const uint32_t entry = knownEntry(surface, run, i);
-        if (entry == 0 || (entry - 1) >> 8 != page)
-            return false;
-        codes[i] = static_cast<uint8_t>(entry - 1);
-        const int own = codePage.widths[codes[i]];
-        if (width != own && width >= 0)
-            return false;
-        width = own;
-    }
+    const uint32_t first = knownEntry(surface, glyphAt(run, 0), run.face);
+    if (first == 0 || (first - 1) >> 8 != page)
+        return false;
+    const int width = surface.fonts.pages[page].widths[static_cast<uint8_t>(first - 1)];
     // The pen strays from the cells by the same distance at every glyph: at the last one
     // it has strayed the most.
     const double stray = std::fabs(width * pointsPerUnit - advance) * static_cast<double>(run.count);
@@ -335,8 +376,10 @@ bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double 
         return false;
     ShownCodes shown;
     char* out = shown.bytes;
-    for (size_t i = 0; i < run.count; ++i)
-        out = putCodeByte(out, codes[i]);
+    const uint64_t key = tableKey(page, width);
+    if (!(run.bytes != nullptr ? tableRunCodes(surface, run, key, out)
+                               : glyphRunCodes(surface, run, key, out)))
+        return false;
     shown.used = static_cast<size_t>(out - shown.bytes);
     spillCodes(surface, shown);
     flushShown(surface);

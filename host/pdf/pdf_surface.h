@@ -16,6 +16,15 @@
 #include <string>
 #include <vector>
 
+// The one-byte codes of a table of glyphs by byte: each byte's code page (+ 1; 0: not
+// known yet) and width in one key, so that a run of one page and width is told by one
+// comparison a glyph, and the code as a string holds it (escaped: two bytes at most).
+struct TableCodes {
+    uint64_t keys[256] = {};
+    char shown[256][2] = {};
+    uint8_t shownLength[256] = {};
+};
+
 // A page whose content is with the deflate pool.
 struct WaitingPage {
     double width = 0;  // in dots
@@ -59,9 +68,8 @@ struct PdfSurface {
     bool leadingSet = false;  // the leading (TL) that the last TD set, in millionths
     int64_t leading = 0;
     bool nextLine = false;  // the string being shown begins on the next line (T*)
-    // The code entries of the glyphs of runs given by bytes, by table and byte (0: not
-    // known yet).
-    uint32_t tableEntries[kGlyphTables][256] = {};
+    // The codes of the glyphs of runs given by bytes, by table and byte.
+    TableCodes tableCodes[kGlyphTables];
 };
 
 // Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's
