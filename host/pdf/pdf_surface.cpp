@@ -536,7 +536,7 @@ bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
 
 bool finishPdfSurface(PdfSurface& surface)
 {
-    if (surface.pageObjects.empty()) {
+    if (surface.pageObjects.empty() && surface.waiting.empty()) {
         startPage(surface, surface.blankWidth, surface.blankHeight);
         writePage(surface, 1);
     }
