@@ -72,8 +72,8 @@ void startWorkers(DeflatePool& pool)
 bool pdfDeflate(libdeflate_compressor* compressor, std::string_view data, std::string& packed)
 {
     packed.resize(libdeflate_zlib_compress_bound(compressor, data.size()));
-    const size_t size =
-        libdeflate_zlib_compress(compressor, data.data(), data.size(), packed.data(), packed.size());
+    const size_t size = libdeflate_zlib_compress(compressor, data.data(), data.size(),
+                                                 packed.data(), packed.size());
     packed.resize(size);
     return size > 0;
 }

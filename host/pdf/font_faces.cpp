@@ -1,11 +1,14 @@
-// Font lookup through fontconfig (the family asked for, never a substitute) and the
-// faces read with HarfBuzz at one unit per font unit, so that metrics come exact.
+// Font lookup: the first family's files where Debian installs them (fonts-dejavu-core),
+// each checked to be of that family and style, else fontconfig (the family asked for,
+// never a substitute); the faces read with HarfBuzz at one unit per font unit, so that
+// metrics come exact.
 #include "host/pdf/font_faces.h"
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <strings.h>
@@ -13,6 +16,16 @@
 namespace {
 
 constexpr const char* kFamilies[] = {"DejaVu Sans Mono", "Liberation Mono"};
+
+// The first family's faces as installed: the regular face, then the bold one, each with
+// its style's name in the font.
+constexpr const char* kInstalledFolder = "/usr/share/fonts/truetype/dejavu/";
+struct InstalledFace {
+    const char* file;
+    const char* style;
+};
+constexpr InstalledFace kInstalledFaces[] = {{"DejaVuSansMono.ttf", "Book"},
+                                             {"DejaVuSansMono-Bold.ttf", "Bold"}};
 
 bool hasFamily(FcPattern* font, const char* family)
 {
@@ -51,22 +64,17 @@ void destroyFace(FontFace& face)
         hb_face_destroy(face.face);
     if (face.blob != nullptr)
         hb_blob_destroy(face.blob);
-    if (face.pattern != nullptr)
-        FcPatternDestroy(face.pattern);
 }
 
-// Reads the font file that pattern names (taking pattern over). Null when it cannot be read.
-std::unique_ptr<FontFace> openFace(FcPattern* pattern)
+// Reads the face at index of a font file. Null when it cannot be read.
+std::unique_ptr<FontFace> openFace(const char* file, unsigned index)
 {
     auto face = std::make_unique<FontFace>();
-    face->pattern = pattern;
-    FcChar8* file = nullptr;
-    int index = 0;
-    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-    if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch)
-        face->blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file));
+    face->file = file;
+    face->index = index;
+    face->blob = hb_blob_create_from_file_or_fail(file);
     if (face->blob != nullptr)
-        face->face = hb_face_create(face->blob, static_cast<unsigned>(index));
+        face->face = hb_face_create(face->blob, index);
     if (face->face == nullptr || hb_face_get_glyph_count(face->face) == 0) {
         destroyFace(*face);
         return nullptr;
@@ -79,6 +87,66 @@ std::unique_ptr<FontFace> openFace(FcPattern* pattern)
                             name) > 0)
         face->name = name;
     return face;
+}
+
+// Reads the font file that pattern names, and releases pattern. Null when it cannot be
+// read.
+std::unique_ptr<FontFace> openFace(FcPattern* pattern)
+{
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    std::unique_ptr<FontFace> face;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch && index >= 0)
+        face = openFace(reinterpret_cast<const char*>(file), static_cast<unsigned>(index));
+    FcPatternDestroy(pattern);
+    return face;
+}
+
+std::string nameOf(const FontFace& face, hb_ot_name_id_t id)
+{
+    char name[128];
+    unsigned size = sizeof name;
+    if (hb_ot_name_get_utf8(face.face, id, HB_LANGUAGE_INVALID, &size, name) == 0)
+        return {};
+    return name;
+}
+
+// The first family's faces from their installed files, each of the family and style that
+// its file is for. False (fonts as they were) unless they all are.
+bool loadInstalledFaces(FontFaces& fonts)
+{
+    if (std::getenv("FONTCONFIG_FILE") != nullptr || std::getenv("FONTCONFIG_PATH") != nullptr ||
+        std::getenv("FONTCONFIG_SYSROOT") != nullptr)
+        return false;
+    std::vector<std::unique_ptr<FontFace>> faces;
+    for (const InstalledFace& installed : kInstalledFaces) {
+        const std::string file = std::string(kInstalledFolder) + installed.file;
+        std::unique_ptr<FontFace> face = openFace(file.c_str(), 0);
+        const bool found =
+            face != nullptr &&
+            strcasecmp(nameOf(*face, HB_OT_NAME_ID_FONT_FAMILY).c_str(), kFamilies[0]) == 0 &&
+            nameOf(*face, HB_OT_NAME_ID_FONT_SUBFAMILY) == installed.style;
+        if (face != nullptr)
+            faces.push_back(std::move(face));
+        if (!found) {
+            for (std::unique_ptr<FontFace>& made : faces)
+                destroyFace(*made);
+            return false;
+        }
+    }
+    fonts.faces = std::move(faces);
+    return true;
+}
+
+// Starts fontconfig, once. False when it cannot start.
+bool startFontconfig(FontFaces& fonts)
+{
+    if (!fonts.configTried) {
+        fonts.configTried = true;
+        fonts.config = FcInitLoadConfigAndFonts();
+    }
+    return fonts.config != nullptr;
 }
 
 // The advance and the ink height of the regular face per unit of size.
@@ -139,16 +207,14 @@ FcPattern* findFallback(FcConfig* config, char32_t character)
     return found;
 }
 
-bool sameFile(const FcPattern* a, const FcPattern* b)
+bool sameFile(const FontFace& face, const FcPattern* pattern)
 {
-    FcChar8* fileA = nullptr;
-    FcChar8* fileB = nullptr;
-    int indexA = 0, indexB = 0;
-    FcPatternGetInteger(a, FC_INDEX, 0, &indexA);
-    FcPatternGetInteger(b, FC_INDEX, 0, &indexB);
-    return FcPatternGetString(a, FC_FILE, 0, &fileA) == FcResultMatch &&
-           FcPatternGetString(b, FC_FILE, 0, &fileB) == FcResultMatch && indexA == indexB &&
-           strcmp(reinterpret_cast<const char*>(fileA), reinterpret_cast<const char*>(fileB)) == 0;
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    return FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch &&
+           static_cast<int>(face.index) == index &&
+           face.file == reinterpret_cast<const char*>(file);
 }
 
 // The face of a font found for a character: one already read, or read now (taking found
@@ -156,7 +222,7 @@ bool sameFile(const FcPattern* a, const FcPattern* b)
 size_t addFace(FontFaces& fonts, FcPattern* found, char32_t character)
 {
     for (size_t face = 0; face < fonts.faces.size(); ++face)
-        if (fonts.faces[face] != nullptr && sameFile(fonts.faces[face]->pattern, found)) {
+        if (fonts.faces[face] != nullptr && sameFile(*fonts.faces[face], found)) {
             FcPatternDestroy(found);
             return glyphOf(*fonts.faces[face], character) != 0 ? face : kNoFace;
         }
@@ -235,20 +301,10 @@ hb_draw_funcs_t* outlineFunctions()
     return functions;
 }
 
-}  // namespace
-
-std::vector<OutlinePiece> glyphOutline(const FontFace& face, uint32_t glyph)
+// The family's faces found through fontconfig: the first family it has.
+int findFamilyFaces(FontFaces& fonts, std::string& error)
 {
-    std::vector<OutlinePiece> pieces;
-    OutlineReading reading{&pieces, static_cast<double>(face.unitsPerEm)};
-    hb_font_get_glyph_shape(face.font, glyph, outlineFunctions(), &reading);
-    return pieces;
-}
-
-int loadFontFaces(FontFaces& fonts, std::string& error)
-{
-    fonts.config = FcInitLoadConfigAndFonts();
-    if (fonts.config == nullptr) {
+    if (!startFontconfig(fonts)) {
         error = "the font configuration cannot be loaded";
         return kFacesNoFont;
     }
@@ -266,6 +322,26 @@ int loadFontFaces(FontFaces& fonts, std::string& error)
         error = "no monospace font found (DejaVu Sans Mono or Liberation Mono; "
                 "Debian: fonts-dejavu-core)";
         return kFacesNoFont;
+    }
+    return kFacesOk;
+}
+
+}  // namespace
+
+std::vector<OutlinePiece> glyphOutline(const FontFace& face, uint32_t glyph)
+{
+    std::vector<OutlinePiece> pieces;
+    OutlineReading reading{&pieces, static_cast<double>(face.unitsPerEm)};
+    hb_font_get_glyph_shape(face.font, glyph, outlineFunctions(), &reading);
+    return pieces;
+}
+
+int loadFontFaces(FontFaces& fonts, std::string& error)
+{
+    if (!loadInstalledFaces(fonts)) {
+        const int found = findFamilyFaces(fonts, error);
+        if (found != kFacesOk)
+            return found;
     }
     if (fonts.faces[kRegularFace] == nullptr || !measureFace(fonts)) {
         error = "the monospace font cannot be read";
@@ -310,7 +386,7 @@ size_t faceFor(FontFaces& fonts, char32_t character, bool bold)
     if (known != fonts.fallbacks.end()) {
         face = known->second;
     } else {
-        FcPattern* found = findFallback(fonts.config, character);
+        FcPattern* found = startFontconfig(fonts) ? findFallback(fonts.config, character) : nullptr;
         face = found != nullptr ? addFace(fonts, found, character) : kNoFace;
         fonts.fallbacks[character] = face;
     }

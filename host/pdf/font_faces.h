@@ -1,8 +1,12 @@
-// The fonts of the rendering: a monospace family (DejaVu Sans Mono, else Liberation Mono)
-// found through fontconfig, its regular and bold faces read with HarfBuzz, their glyphs
-// and metrics, and for a character that the family lacks, a face that has it, found
-// through fontconfig too and added on first use. Both the PDF and the page images draw
-// with these glyphs.
+// The fonts of the rendering: a monospace family (DejaVu Sans Mono, else Liberation Mono),
+// its regular and bold faces read with HarfBuzz, their glyphs and metrics, and for a
+// character that the family lacks, a face that has it, found through fontconfig and added
+// on first use. The first family's faces are read from where the system installs them
+// when they are there, so that fontconfig, whose start costs more than a short PDF, starts
+// only for a character that they lack; else, and when the environment gives fontconfig a
+// configuration of its own (FONTCONFIG_FILE, FONTCONFIG_PATH, FONTCONFIG_SYSROOT), the
+// family is found through fontconfig. Both the PDF and the tests' page images draw with
+// these glyphs.
 // Operations: loadFontFaces, destroyFontFaces, faceFor, glyphOf, glyphAdvance, glyphBox,
 // glyphOutline.
 #pragma once
@@ -16,12 +20,12 @@
 struct hb_blob_t;
 struct hb_face_t;
 struct hb_font_t;
-struct _FcPattern;
 struct _FcConfig;
 
 struct FontFace {
-    _FcPattern* pattern = nullptr;  // fontconfig's description (file, index), for cairo
-    hb_blob_t* blob = nullptr;      // the font file
+    std::string file;           // the font file
+    unsigned index = 0;         // and the face's place in it
+    hb_blob_t* blob = nullptr;  // the file's bytes
     hb_face_t* face = nullptr;
     hb_font_t* font = nullptr;  // at a scale of one unit per font unit
     unsigned unitsPerEm = 1000;
@@ -32,7 +36,8 @@ constexpr size_t kRegularFace = 0;
 constexpr size_t kNoFace = SIZE_MAX;
 
 struct FontFaces {
-    _FcConfig* config = nullptr;
+    _FcConfig* config = nullptr;                   // fontconfig's, once started
+    bool configTried = false;                      // fontconfig was started (or failed to)
     std::vector<std::unique_ptr<FontFace>> faces;  // the regular face first
     size_t boldFace = kRegularFace;  // the bold face, or the regular one when there is none
     std::unordered_map<char32_t, size_t> fallbacks;  // the face found for a character that

@@ -19,12 +19,12 @@ struct PageGlyph {
 constexpr uint32_t kGlyphTables = 64;
 
 struct GlyphRun {
-    size_t face = 0;     // in the rendering's FontFaces
-    double x = 0;        // the first cell's left end of the baseline
-    double y = 0;        // the baseline
-    double advance = 0;  // from one cell to the next
-    double width = 0;    // the font's scale: its em across
-    double height = 0;   // and up (lower than width where rows are tight)
+    size_t face = 0;                    // in the rendering's FontFaces
+    double x = 0;                       // the first cell's left end of the baseline
+    double y = 0;                       // the baseline
+    double advance = 0;                 // from one cell to the next
+    double width = 0;                   // the font's scale: its em across
+    double height = 0;                  // and up (lower than width where rows are tight)
     const PageGlyph* glyphs = nullptr;  // one a cell; or, with bytes, glyph i is
     const uint8_t* bytes = nullptr;     // table[bytes[i]]: the codes of a symbol set,
     const PageGlyph* table = nullptr;   // whose 256 glyphs stay the same for the whole

@@ -69,8 +69,8 @@ struct PageMarks {
     std::vector<uint32_t> glyphs;               // of the noted runs
     std::vector<uint8_t> bytes;                 // of the noted runs given by bytes
     std::unordered_set<BoxMark, BoxMarkHash> boxes;
-    size_t count = 0;     // marks drawn on the page
-    int64_t dropped = 0;  // marks not drawn for the limit, over the whole job
+    size_t count = 0;            // marks drawn on the page
+    int64_t dropped = 0;         // marks not drawn for the limit, over the whole job
     MarkRow* lastRow = nullptr;  // the row of the last run (rows keep their place)
     int64_t lastBaseline = 0;
 };

@@ -277,7 +277,8 @@ bool drawWhole(PagePainter& painter, const PclOp& op)
         if (faces[byte] == face)
             continue;
         if (faces[byte] == 0) {
-            const CachedGlyph& cached = glyphFor(painter, op.symbolSet, bold, byte, op.characters[i]);
+            const CachedGlyph& cached =
+                glyphFor(painter, op.symbolSet, bold, byte, op.characters[i]);
             if (!drawnAsItStands(cached))
                 return false;
             faces[byte] = cached.face + 1;

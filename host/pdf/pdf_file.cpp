@@ -59,8 +59,8 @@ bool deflateInto(PdfFile& file, std::string_view data, PdfPacking packing)
     return compressor != nullptr && pdfDeflate(compressor, data, file.scratch);
 }
 
-void putStreamObject(PdfFile& file, int number, std::string_view dictionary,
-                     std::string_view body, bool deflated)
+void putStreamObject(PdfFile& file, int number, std::string_view dictionary, std::string_view body,
+                     bool deflated)
 {
     std::string head = "<< /Length ";
     pdfAppendInteger(head, static_cast<int64_t>(body.size()));

@@ -1,10 +1,8 @@
 // The back end of the PCL interpreter: its page operations painted (page_painter.h)
-// through the page-drawing interface on the PDF surface, which streams to a sink, or on
-// the image surface of the tests.
+// through the page-drawing interface on the PDF surface, which streams to a sink.
 #include "host/pdf/pdf_render.h"
 
 #include "host/pdf/font_faces.h"
-#include "host/pdf/image_surface.h"
 #include "host/pdf/page_painter.h"
 #include "host/pdf/pdf_surface.h"
 
@@ -138,24 +136,4 @@ int finishPdfRender(PdfRender& render)
     render.droppedMarks = canvas.painter.marks.dropped;
     render.canvas.reset();
     return render.status;
-}
-
-int renderPclImages(std::string_view job, double dotsPerInch, std::vector<PageImage>& pages,
-                    std::string& error)
-{
-    CanvasHandle canvas = newCanvas();
-    ImageSurface images;
-    if (loadFonts(*canvas) == kRenderOk) {
-        startPainter(canvas->painter, canvas->fonts,
-                     imagePageSurface(images, canvas->fonts, pages, dotsPerInch));
-        PclInterpreter pcl;
-        startPcl(pcl, paintPclOp, &canvas->painter);
-        feedPcl(pcl, job.data(), job.size());
-        finishPcl(pcl);
-        if (!images.error.empty())
-            fail(*canvas, kRenderFailed, images.error);
-        destroyImageSurface(images);
-    }
-    error = canvas->error;
-    return canvas->status;
 }

@@ -1,12 +1,12 @@
-// The printer job drawn as a PCL printer would print it: as a PDF for print queues that
-// do not take PCL and for a preview (written by the back end itself), and as page images
-// for tests (through cairo).
+// The printer job drawn as a PCL printer would print it, as a PDF for print queues that
+// do not take PCL and for a preview (written by the back end itself).
 // Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), pdfRenderPages,
-// finishPdfRender; renderPclImages.
+// finishPdfRender; pdfDeflateThreads.
 //
 // The back end's own header: its users reach the PDF through the table of host/pdf/
 // pdf_module.h (the linked table, or the module's that tarnel loads on its first PDF, so
-// that a run that makes no PDF never maps cairo), which holds the use and the codes.
+// that a run that makes no PDF never maps the font libraries), which holds the use and
+// the codes.
 //
 // The PDF is delivered as its pages end, in pieces of 64 KiB; its font (DejaVu Sans Mono,
 // else Liberation Mono, found through fontconfig) is embedded as a subset at the end,
@@ -27,8 +27,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 struct RenderCanvas;  // the fonts and the drawing surface
 // Releases a canvas: its fonts, and a PDF that was not finished.
@@ -72,14 +70,3 @@ int64_t pdfRenderPages(const PdfRender& render);
 // last of it to the sink. Returns the render's status; pagesWritten, skippedSequences
 // and droppedMarks are final. The render can be opened again afterwards.
 int finishPdfRender(PdfRender& render);
-
-// A page drawn into memory: gray levels, 0 black to 255 white, row after row.
-struct PageImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> gray;
-};
-
-// Draws a whole job into page images at dotsPerInch (copies as repeated pages).
-int renderPclImages(std::string_view job, double dotsPerInch, std::vector<PageImage>& pages,
-                    std::string& error);

@@ -302,8 +302,7 @@ uint64_t tableKey(uint32_t page, int width)
 }
 
 // The key of byte in a run's table, learnt when its glyph has a code (0: it has none yet).
-uint64_t learnTableCode(PdfSurface& surface, const GlyphRun& run, TableCodes& codes,
-                        uint8_t byte)
+uint64_t learnTableCode(PdfSurface& surface, const GlyphRun& run, TableCodes& codes, uint8_t byte)
 {
     const uint32_t entry = knownEntry(surface, run.table[byte], run.face);
     if (entry == 0)
@@ -360,8 +359,8 @@ bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double 
                double tolerance)
 {
     constexpr size_t kMostWhole = 256;
-    if (run.count > kMostWhole || run.face >= surface.fonts.byFace.size() ||
-        surface.fontPage < 0 || surface.fonts.byFace[run.face].basic == nullptr ||
+    if (run.count > kMostWhole || run.face >= surface.fonts.byFace.size() || surface.fontPage < 0 ||
+        surface.fonts.byFace[run.face].basic == nullptr ||
         (run.bytes != nullptr && run.tableId >= kGlyphTables))
         return false;
     const auto page = static_cast<uint32_t>(surface.fontPage);
@@ -371,7 +370,8 @@ bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double 
     const int width = surface.fonts.pages[page].widths[static_cast<uint8_t>(first - 1)];
     // The pen strays from the cells by the same distance at every glyph: at the last one
     // it has strayed the most.
-    const double stray = std::fabs(width * pointsPerUnit - advance) * static_cast<double>(run.count);
+    const double stray =
+        std::fabs(width * pointsPerUnit - advance) * static_cast<double>(run.count);
     if (!(stray < tolerance * (1 - 1e-9)))
         return false;
     ShownCodes shown;
@@ -505,8 +505,8 @@ void writePage(PdfSurface& surface, int copies)
     surface.waiting.push_back({surface.sheetWidth, surface.sheetHeight, copies, bytes});
     surface.waitingBytes += bytes;
     giveDeflate(surface.deflating, surface.content);
-    while (!surface.waiting.empty() && (surface.waiting.size() > kPagesWaiting ||
-                                        surface.waitingBytes > kBytesWaiting))
+    while (!surface.waiting.empty() &&
+           (surface.waiting.size() > kPagesWaiting || surface.waitingBytes > kBytesWaiting))
         writeWaitingPage(surface);
 }
 

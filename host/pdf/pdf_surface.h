@@ -1,9 +1,9 @@
 // The PDF drawing surface: each page's content stream made of PDF's own text and path
 // operators (one string of one-byte codes a run, the next row reached by a relative move
-// that sets the leading, the rows after it by the next-line operators), deflated on the deflate pool's threads when the page ends and written some pages
-// later, in order, whatever the threads (the same number of pages always waits, so the
-// objects are numbered alike); copies of a sheet share its content. The fonts, the page
-// tree and the document's catalog follow the last page.
+// that sets the leading, the rows after it by the next-line operators), deflated on the deflate
+// pool's threads when the page ends and written some pages later, in order, whatever the threads
+// (the same number of pages always waits, so the objects are numbered alike); copies of a sheet
+// share its content. The fonts, the page tree and the document's catalog follow the last page.
 // Operations: openPdfSurface (giving its PageSurface), finishPdfSurface.
 #pragma once
 
@@ -44,7 +44,7 @@ struct PdfSurface {
     DeflatePool deflating;
     std::deque<WaitingPage> waiting;  // in the order of the pages
     size_t waitingBytes = 0;
-    std::string packed;  // the content of the page being written, deflated
+    std::string packed;        // the content of the page being written, deflated
     double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
     double blankHeight = 3300;
 

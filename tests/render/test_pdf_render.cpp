@@ -6,6 +6,7 @@
 #include "host/pdf/pdf_module.h"
 #include "host/pdf/pdf_render.h"
 #include "render_fixture.h"
+#include "tests/support/page_images.h"
 
 #include <cstdio>
 #include <random>

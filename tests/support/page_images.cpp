@@ -1,14 +1,31 @@
 // Page images through cairo: a white RGB image per page, scaled from dots to pixels,
-// glyphs shown at their cells and boxes filled with the darken operator where the box
-// asks for it; the finished page is averaged to gray.
-#include "host/pdf/image_surface.h"
+// glyphs shown at their cells (each face through a fontconfig pattern of its file) and
+// boxes filled with the darken operator where the box asks for it; the finished page is
+// averaged to gray.
+#include "tests/support/page_images.h"
+
+#include "host/pdf/page_painter.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
+
+// The image drawing surface: each page drawn by cairo into memory and kept as gray
+// levels, a copy for each time the page is printed.
+struct ImageSurface {
+    const FontFaces* faces = nullptr;
+    std::vector<PageImage>* images = nullptr;  // where finished pages go
+    double dotsPerInch = 0;
+    std::string error;  // cairo's reason, once drawing failed
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    std::vector<cairo_font_face_t*> cairoFaces;  // by face, made on first use
+};
 
 constexpr size_t kGlyphChunk = 256;  // glyphs handed to cairo at once
 
@@ -36,9 +53,15 @@ cairo_font_face_t* cairoFace(ImageSurface& surface, size_t face)
 {
     if (surface.cairoFaces.size() <= face)
         surface.cairoFaces.resize(face + 1, nullptr);
-    if (surface.cairoFaces[face] == nullptr)
-        surface.cairoFaces[face] =
-            cairo_ft_font_face_create_for_pattern(surface.faces->faces[face]->pattern);
+    if (surface.cairoFaces[face] == nullptr) {
+        const FontFace& font = *surface.faces->faces[face];
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(font.file.c_str()));
+        FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(font.index));
+        FcDefaultSubstitute(pattern);
+        surface.cairoFaces[face] = cairo_ft_font_face_create_for_pattern(pattern);
+        FcPatternDestroy(pattern);
+    }
     return surface.cairoFaces[face];
 }
 
@@ -133,8 +156,6 @@ bool imageSurfaceFailed(const void* state)
 constexpr PageSurfaceOperations kImageOperations = {beginImagePage, drawImageGlyphs, fillImageBox,
                                                     endImagePage, imageSurfaceFailed};
 
-}  // namespace
-
 PageSurface imagePageSurface(ImageSurface& surface, const FontFaces& faces,
                              std::vector<PageImage>& images, double dotsPerInch)
 {
@@ -151,4 +172,29 @@ void destroyImageSurface(ImageSurface& surface)
         if (face != nullptr)
             cairo_font_face_destroy(face);
     surface.cairoFaces.clear();
+}
+
+}  // namespace
+
+int renderPclImages(std::string_view job, double dotsPerInch, std::vector<PageImage>& pages,
+                    std::string& error)
+{
+    FontFaces fonts;
+    const int loaded = loadFontFaces(fonts, error);
+    if (loaded != kFacesOk) {
+        destroyFontFaces(fonts);
+        return loaded == kFacesNoFont ? kRenderNoFont : kRenderFailed;
+    }
+    ImageSurface images;
+    const auto painter = std::make_unique<PagePainter>();
+    startPainter(*painter, fonts, imagePageSurface(images, fonts, pages, dotsPerInch));
+    const auto pcl = std::make_unique<PclInterpreter>();
+    startPcl(*pcl, paintPclOp, painter.get());
+    feedPcl(*pcl, job.data(), job.size());
+    finishPcl(*pcl);
+    const int status = images.error.empty() ? kRenderOk : kRenderFailed;
+    error = images.error;
+    destroyImageSurface(images);
+    destroyFontFaces(fonts);
+    return status;
 }
