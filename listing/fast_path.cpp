@@ -6,9 +6,9 @@
 // - at a backspace, a form feed, a byte that the mask makes another printable byte, and
 //   an extra line end outside the wrap exemption set;
 // - under an encoding, at a byte from 128 up after the mask, which the decoding takes
-//   (under UTF-8 with no mask, but for a character of two bytes in the read buffer that
-//   the job prints: it is written in its symbol set here); with none, at one that the mask
-//   makes a tab or a line end;
+//   (under UTF-8 with no mask and lines numbered, but for a well-formed character whose
+//   bytes are all in the read buffer: it is written here, in its symbol set and columns,
+//   or as its code value); with none, at one that the mask makes a tab or a line end;
 // - when a line end or a wrap needs a new page half (the half is full);
 // - at a NUL beyond the line width, which moves the column on without a wrap;
 // - at once when the column is below 1 (after backspaces), when the line width is beyond
@@ -145,30 +145,48 @@ inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
     return true;
 }
 
-// A UTF-8 character of two bytes that the job prints, in its symbol set, after the wrap
-// of a line it does not fit on. False, taking nothing, for any other (malformed, cut by
-// the buffer's end, a code value) and when the wrap needs a new half.
-inline bool utf8PairInStretch(Stretch& s, const ListingStyle& style, PageState& page)
+// How the printer shows a character from 128 up: from a table for one of two bytes.
+inline PrinterCharacter printedOf(char32_t codePoint, size_t length, bool everyCharacter)
 {
-    if (s.inEnd - s.in < 2)
+    return length == 2 ? twoBytePrinterCharacter(codePoint, everyCharacter)
+                       : printerCharacter(codePoint, everyCharacter);
+}
+
+// A UTF-8 character from 128 up, after the wrap of a line it does not fit on (a code
+// value and a character of two columns whole): one that the job prints, in its symbol
+// set and its columns; any other as its code value (or nothing, under CODES=N). False,
+// taking nothing, for a sequence that is malformed or cut by the buffer's end, and when
+// the wrap needs a new half.
+inline bool utf8InStretch(Stretch& s, const ListingStyle& style, PageState& page)
+{
+    const auto* const bytes = reinterpret_cast<const uint8_t*>(s.in);
+    const size_t length = wholeUtf8Sequence(bytes, static_cast<size_t>(s.inEnd - s.in));
+    if (length == 0)
         return false;
-    const auto lead = static_cast<unsigned char>(s.in[0]);
-    const auto second = static_cast<unsigned char>(s.in[1]);
-    if ((second & 0xC0) != 0x80)
+    char32_t codePoint = bytes[0] & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i)
+        codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
+    const PrinterCharacter printed = printedOf(codePoint, length, page.everyCharacter);
+    if (printed.printable) {
+        if (!wrapOnHalf(s, style, printed.columns))
+            return false;
+        s.out = putInSymbolSetAt(page, printed, s.out);
+        s.at.column += printed.columns;
+    } else if (style.codes != nullptr) {
+        const CodeDigits digits = codeDigitsOf(*style.codes, codePoint);
+        if (!wrapOnHalf(s, style, wideCodeValueSpan(style, digits)))
+            return false;
+        s.out = putWideCodeValue(s.out, s.at, style, digits);
+    } else if (!wrapOnHalf(s, style)) {
         return false;
-    const PrinterCharacter& printed = twoBytePrinterCharacter(
-        static_cast<char32_t>(((lead & 0x1Fu) << 6) | (second & 0x3Fu)), page.everyCharacter);
-    if (!printed.printable || !wrapOnHalf(s, style, printed.columns))
-        return false;
-    s.out = putInSymbolSetAt(page, printed, s.out);
-    s.at.column += printed.columns;
-    s.in += 2;
+    }
+    s.in += length;
     ++s.characters;
     return true;
 }
 
 // One step: a plain run and the line end that usually ends it, a tab, a line end, a code
-// value or a character of two UTF-8 bytes. False when the byte goes back to the plain path.
+// value or a UTF-8 character from 128 up. False when the byte goes back to the plain path.
 inline bool stepStretch(Stretch& s, const ListingStyle& style, PageState& page)
 {
     const auto b = static_cast<unsigned char>(*s.in);
@@ -182,7 +200,7 @@ inline bool stepStretch(Stretch& s, const ListingStyle& style, PageState& page)
     case FastStep::Tab: return tabInStretch(s, style);
     case FastStep::LineEnd: return lineEndInStretch(s, style, page);
     case FastStep::CodeValue: return codeValueInStretch(s, style, b & style.charMask);
-    case FastStep::Utf8Pair: return utf8PairInStretch(s, style, page);
+    case FastStep::Utf8Lead: return utf8InStretch(s, style, page);
     case FastStep::HandBack: break;
     }
     return false;

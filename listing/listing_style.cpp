@@ -5,6 +5,8 @@
 #include "host/dos/streams.h"
 #include "listing/settings.h"
 
+#include <type_traits>
+
 namespace {
 
 constexpr std::string_view kUnderlineOn = "\033&dD";
@@ -80,8 +82,8 @@ FastStep fastStepOfByte(const ListingStyle& style, int b)
     // Under UTF-8 with no mask the usual character of two bytes, the start of one that a
     // symbol set holds, is the fast path's; the decoding takes every other.
     if (c >= 128 && style.encoding == TextEncoding::Utf8 && style.charMask == 0xFF &&
-        style.numbered && b >= 0xC2 && b <= 0xDF)
-        return FastStep::Utf8Pair;
+        style.numbered && utf8LeadOf(static_cast<unsigned>(b)).length >= 2)
+        return FastStep::Utf8Lead;
     if (c >= 128 && style.encoding != TextEncoding::None)
         return FastStep::HandBack;  // the decoding of characters
     // A byte from 128 up that the mask makes a tab or a line end goes back too, so that the
@@ -164,33 +166,59 @@ ListingStyle buildListingStyle(const ListingSettings& settings)
     return style;
 }
 
+CodeDigits codeDigitsOf(const CodeTexts& codes, char32_t value)
+{
+    // Each base of its own, so that its division is by a constant.
+    const auto digitsIn = [value](auto base) {
+        char reversed[8];
+        size_t count = 0;
+        uint32_t rest = value;
+        do {
+            reversed[count++] = "0123456789ABCDEF"[rest % base];
+            rest /= base;
+        } while (rest != 0 && count < sizeof reversed);
+        CodeDigits digits;
+        digits.count = count;
+        for (size_t i = 0; i < count; ++i)
+            digits.digits[i] = reversed[count - 1 - i];
+        return digits;
+    };
+    switch (codes.base) {
+    case 16: return digitsIn(std::integral_constant<uint32_t, 16>{});
+    case 8: return digitsIn(std::integral_constant<uint32_t, 8>{});
+    default: return digitsIn(std::integral_constant<uint32_t, 10>{});
+    }
+}
+
 int wideCodeValueSpan(const ListingStyle& style, char32_t value)
 {
     if (style.codes == nullptr)
         return 1;
-    char digits[24];
-    const auto count = static_cast<size_t>(formatUnsigned(digits, value, style.codes->base));
-    return static_cast<int>(count < style.codes->width ? style.codes->width : count);
+    return wideCodeValueSpan(style, codeDigitsOf(*style.codes, value));
 }
 
-char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char32_t value)
+char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style,
+                       const CodeDigits& digits)
 {
-    const CodeTexts* codes = style.codes;
-    if (codes == nullptr)
-        return out;
-    char digits[24];
-    const auto count = static_cast<size_t>(formatUnsigned(digits, value, codes->base));
-    const size_t blanks = count < codes->width ? codes->width - count : 0;
+    const size_t count = digits.count;
+    const size_t blanks = count < style.codes->width ? style.codes->width - count : 0;
     std::memcpy(out, kUnderlineOn.data(), kUnderlineOn.size());
     out += kUnderlineOn.size();
     std::memset(out, ' ', blanks);
-    std::memcpy(out + blanks, digits, count);
+    std::memcpy(out + blanks, digits.digits, count);
     out += blanks + count;
     std::memcpy(out, kUnderlineOff.data(), kUnderlineOff.size());
     out += kUnderlineOff.size();
     *out++ = ' ';
     at.column += static_cast<int>(blanks + count) + 2;
     return out;
+}
+
+char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char32_t value)
+{
+    if (style.codes == nullptr)
+        return out;
+    return putWideCodeValue(out, at, style, codeDigitsOf(*style.codes, value));
 }
 
 const ListingStyle& cachedListingStyle(StyleCache& cache, const ListingSettings& settings)

@@ -9,6 +9,7 @@
 #include "listing/byte_classes.h"
 #include "listing/text_encoding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,7 +74,7 @@ enum class FastStep : uint8_t {
     Tab,        // spaces to the next tab stop
     LineEnd,    // the next numbered line
     CodeValue,  // its underlined value, or nothing
-    Utf8Pair,   // under UTF-8, the first of a character's two bytes
+    Utf8Lead,   // under UTF-8, the first byte of a character of two to four bytes
 };
 
 struct ListingStyle {
@@ -158,8 +159,21 @@ inline bool wrapsBeforeSpan(const ListingStyle& style, int column, int span)
     return span > 1 && column > 1 && column + span - 1 > style.lineWidth;
 }
 
+// The digits of a code value in the CODES= base (a code point up to U+10FFFF takes 7).
+struct CodeDigits {
+    char digits[8] = {};
+    size_t count = 0;
+};
+
+CodeDigits codeDigitsOf(const CodeTexts& codes, char32_t value);
+
 // The positions that the code value of a character from 128 up prints (at least 1).
 int wideCodeValueSpan(const ListingStyle& style, char32_t value);
+// The same for its digits (style.codes set).
+inline int wideCodeValueSpan(const ListingStyle& style, const CodeDigits& digits)
+{
+    return static_cast<int>(std::max(style.codes->width, digits.count));
+}
 
 // Another row fits on the half below halfLine; otherwise the next row begins a new half.
 inline bool rowLeftOnHalf(const ListingStyle& style, int halfLine)
@@ -232,3 +246,6 @@ inline char* putCodeValue(char* out, LinePlace& at, const ListingStyle& style, i
 // malformed byte's value), in as many digits as it needs, at least the field's; the column
 // moves on one more than the characters printed. Writes at most kMostWideCodeValue bytes.
 char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char32_t value);
+// The same for its digits (style.codes set).
+char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style,
+                       const CodeDigits& digits);

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct CharsetName {
@@ -249,6 +253,51 @@ size_t asciiRun(const uint8_t* bytes, size_t count)
     return at;
 }
 
+#if defined(__SSE2__)
+
+// Checks bytes[0..count) 16 at a time while each block holds ASCII bytes and sequences of
+// two bytes only (Greek, Cyrillic, Hebrew, Arabic and the accented Latin letters, with
+// their spaces and punctuation), check.needed 0 to begin with; returns the bytes checked.
+// In a block, each continuation byte (top bits 10) follows a lead byte from C2 to DF
+// (top bits 110, and not C0 or C1), the block before's last one included, and each such
+// lead byte is followed by one; the lead that ends the last block checked is left open.
+size_t checkTwoByteBlocks(Utf8Check& check, const uint8_t* bytes, size_t count)
+{
+    const __m128i top2 = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i top3 = _mm_set1_epi8(static_cast<char>(0xE0));
+    const __m128i low4 = _mm_set1_epi8(0x1E);
+    const __m128i zero = _mm_setzero_si128();
+    unsigned open = 0;  // the block before ended with a lead byte
+    size_t at = 0;
+    while (count - at >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+        const auto follows = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_and_si128(block, top2), _mm_set1_epi8(static_cast<char>(0x80)))));
+        const auto leads = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(_mm_and_si128(block, low4), zero),
+                                               _mm_cmpeq_epi8(_mm_and_si128(block, top3), top2))));
+        if ((leads | follows) != high || follows != (((leads << 1) | open) & 0xFFFFu))
+            break;
+        check.highSeen = check.highSeen || leads != 0 || open != 0;
+        open = leads >> 15;
+        at += 16;
+    }
+    if (open != 0) {
+        // The lead that ends the last block checked: its continuation is due.
+        check.needed = 1;
+        check.low = 0x80;
+        check.high = 0xBF;
+    }
+    return at;
+}
+
+#else
+
+size_t checkTwoByteBlocks(Utf8Check&, const uint8_t*, size_t) { return 0; }
+
+#endif
+
 // Appends a code point (up to U+10FFFF) in UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint)
 {
@@ -366,23 +415,48 @@ void checkUtf8(Utf8Check& check, const uint8_t* bytes, size_t count)
 {
     size_t at = 0;
     while (at < count && check.wellFormed) {
-        if (check.needed == 0)
+        if (check.needed == 0 && count - at >= 16) {
+            const size_t blocks = checkTwoByteBlocks(check, bytes + at, count - at);
+            at += blocks;
+            if (blocks > 0)
+                continue;
+        }
+        if (check.needed == 0 && bytes[at] < 0x80) {
             at += asciiRun(bytes + at, count - at);
-        if (at < count)
-            at += checkUtf8Stretch(check, bytes + at, count - at);
+            continue;
+        }
+        // A stretch that blocks do not check (a sequence of three or four bytes, one left
+        // open, a malformed one), then blocks again from the next ASCII byte.
+        at += checkUtf8Stretch(check, bytes + at, count - at);
     }
 }
 
 size_t checkUtf8Stretch(Utf8Check& check, const uint8_t* bytes, size_t count)
 {
-    for (size_t at = 0; at < count; ++at) {
-        if (!check.wellFormed)
-            return count;
-        if (check.needed == 0 && bytes[at] < 0x80)
-            return at;
-        takeUtf8Byte(check, bytes[at]);
+    size_t at = 0;
+    while (at < count && check.wellFormed) {
+        if (check.needed == 0) {
+            if (bytes[at] < 0x80)
+                return at;
+            // A whole sequence in one step: the usual two bytes, or any other length.
+            if (bytes[at] >= 0xC2 && bytes[at] <= 0xDF && count - at >= 2 &&
+                (bytes[at + 1] & 0xC0) == 0x80) {
+                check.highSeen = true;
+                at += 2;
+                continue;
+            }
+            const size_t whole = wholeUtf8Sequence(bytes + at, count - at);
+            if (whole > 0) {
+                check.highSeen = true;
+                at += whole;
+                continue;
+            }
+        }
+        // A sequence left open by the last stretch, malformed, or cut by the end: byte
+        // by byte.
+        takeUtf8Byte(check, bytes[at++]);
     }
-    return count;
+    return check.wellFormed ? at : count;
 }
 
 std::string inCapitals(std::string_view name, TextEncoding encoding)

@@ -1,7 +1,8 @@
 // The UTF-8 check of a listed file's bytes as read (before the mask, up to a byte 26), for
-// the run's hint when no encoding is named. It rides on the listing's own scans: each byte
-// from 128 up that the fast path or the plain path takes, in the order of the file, is
-// checked from there as far as a byte can matter, unless an earlier check reached it.
+// the run's hint when no encoding is named. It rides on the listing's own scans: at the
+// first byte from 128 up that the fast path or the plain path takes in a read buffer, the
+// rest of the buffer is checked in one pass, up to a byte 26 (which ends the reading), so
+// that dense UTF-8 text costs one pass and ASCII text none.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct Utf8Watch {
     bool on = false;
@@ -17,24 +19,15 @@ struct Utf8Watch {
     uint64_t buffer = ~uint64_t{0};   // the fill of the read buffer that checkedTo is in
 };
 
-// Checks from at, a byte from 128 up at or past watch.checkedTo, as far as a byte can
-// matter; returns where a byte from 128 up needs checking next (end: none of this buffer).
+// Checks from at, a byte at or past watch.checkedTo, to end or the first byte 26; returns
+// where a byte from 128 up needs checking next (end or that byte 26: none of this buffer).
 inline const char* watchFrom(Utf8Watch& watch, const char* at, const char* end)
 {
-    const auto* const from = reinterpret_cast<const uint8_t*>(at);
-    // The usual case in one step: one character's whole sequence with an ASCII byte (or the
-    // buffer's end) behind it. When another byte from 128 up follows, the stretch is
-    // checked on from there: the whole sequence left nothing open.
-    const size_t count = static_cast<size_t>(end - at);
-    const size_t whole = watch.check.needed == 0 ? wholeUtf8Sequence(from, count) : 0;
-    if (whole > 0) {
-        watch.check.highSeen = true;
-        watch.checkedTo = at + whole;
-        if (whole == count || from[whole] < 0x80)
-            return watch.checkedTo;
-    }
-    const size_t checked = whole + checkUtf8Stretch(watch.check, from + whole, count - whole);
-    watch.checkedTo = watch.check.wellFormed ? at + checked : end;
+    const auto count = static_cast<size_t>(end - at);
+    const void* const stop = count > 0 ? std::memchr(at, 26, count) : nullptr;
+    const char* const limit = stop != nullptr ? static_cast<const char*>(stop) : end;
+    checkUtf8(watch.check, reinterpret_cast<const uint8_t*>(at), static_cast<size_t>(limit - at));
+    watch.checkedTo = watch.check.wellFormed ? limit : end;
     return watch.checkedTo;
 }
 

@@ -275,12 +275,18 @@ TEST_F(FastPath, HandsBackWhereThePlainPathMustGoOn)
          },
          1, 7, "ab\nc\nde", 3},
         {"nothing from a column below 1", "abc", defaults, 0, 0, "", 0},
-        {"under UTF-8 a character of two bytes that a set holds is taken, in its set; one "
-         "of three goes back",
-         "a\xC3\xA9\xC5\x99\xE2\x82\xAC", utf8, 1, 3, "a\033(19U\033&k7H\xE9\033(9E\033&k7H\xF8",
-         4},
-        {"... and one that no set holds goes back, to show its code point", "\xD0\x96", utf8, 1, 0,
-         "", 1},
+        {"under UTF-8 a character that a set holds is taken, in its set, of two bytes or three",
+         "a\xC3\xA9\xC5\x99\xE2\x82\xAC", utf8, 1, 4,
+         "a\033(19U\033&k7H\xE9\033(9E\033&k7H\xF8\033(19U\033&k7H\x80", 5},
+        {"... one that no set holds as its code point, in as many digits as it needs",
+         "\xD0\x96\xF0\x9F\x98\x80", utf8, 1, 2, "\033&dD1046\033&d@ \033&dD128512\033&d@ ", 15},
+        {"... a code point that would pass the width wraps whole", "abc\xD0\x96",
+         [](ListingSettings& s) {
+             s.encoding = TextEncoding::Utf8;
+             s.lineWidth = 5;
+         },
+         1, 4, "abc\n =>  \033&dD1046\033&d@ ", 7},
+        {"... a malformed sequence goes back", "a\xC3(", utf8, 1, 1, "a", 2},
         {"... as does one that the buffer cuts short", "a\xC3", utf8, 1, 1, "a", 2},
         {"under a mask the decoding takes every byte from 128 up", "\xC3\xA9",
          [](ListingSettings& s) {
