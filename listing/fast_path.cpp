@@ -36,7 +36,8 @@ struct Stretch {
     int64_t characters;
     std::string_view lineEnd;
     Utf8Watch& watch;
-    const char* checkedTo;  // the watch's: a byte from 128 up from here on is checked
+    const char* checkedTo;             // the watch's: a byte from 128 up from here on is checked
+    const PrinterCharacter* twoBytes;  // how the printer shows each character of two bytes
 };
 
 inline FastStep stepAt(const ListingStyle& style, const char* in)
@@ -145,13 +146,6 @@ inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
     return true;
 }
 
-// How the printer shows a character from 128 up: from a table for one of two bytes.
-inline PrinterCharacter printedOf(char32_t codePoint, size_t length, bool everyCharacter)
-{
-    return length == 2 ? twoBytePrinterCharacter(codePoint, everyCharacter)
-                       : printerCharacter(codePoint, everyCharacter);
-}
-
 // A UTF-8 character from 128 up, after the wrap of a line it does not fit on (a code
 // value and a character of two columns whole): one that the job prints, in its symbol
 // set and its columns; any other as its code value (or nothing, under CODES=N). False,
@@ -166,7 +160,9 @@ inline bool utf8InStretch(Stretch& s, const ListingStyle& style, PageState& page
     char32_t codePoint = bytes[0] & (0x7Fu >> length);
     for (size_t i = 1; i < length; ++i)
         codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
-    const PrinterCharacter printed = printedOf(codePoint, length, page.everyCharacter);
+    // How the printer shows it: from the table for one of two bytes.
+    const PrinterCharacter printed = length == 2 ? s.twoBytes[codePoint - 0x80]
+                                                 : printerCharacter(codePoint, page.everyCharacter);
     if (printed.printable) {
         if (!wrapOnHalf(s, style, printed.columns))
             return false;
@@ -227,7 +223,8 @@ int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8W
               0,
               streamLineEnd(out),
               watch,
-              watchStart(watch, in)};
+              watchStart(watch, in),
+              twoBytePrinterCharacters(page.everyCharacter)};
     // Room for several steps at a time; more is reserved when it is used up.
     for (bool going = true; going && s.in < s.inEnd;) {
         char* const start = streamReserve(out, kSlack);

@@ -5,7 +5,7 @@
 #include "host/dos/streams.h"
 #include "listing/settings.h"
 
-#include <type_traits>
+#include <memory>
 
 namespace {
 
@@ -166,27 +166,54 @@ ListingStyle buildListingStyle(const ListingSettings& settings)
     return style;
 }
 
+namespace {
+
+// The digits of value in base, worked out.
+template <uint32_t Base> CodeDigits digitsOf(char32_t value)
+{
+    static constexpr char kEmpty[24] = {' ', ' ',    ' ', ' ', ' ', ' ', ' ',
+                                        ' ', '\033', '&', 'd', '@', ' '};
+    static_assert(kUnderlineOff.size() + 1 == 5, "the value's end after its field");
+    CodeDigits digits;
+    std::memcpy(digits.text, kEmpty, sizeof kEmpty);
+    size_t at = CodeDigits::kField;
+    uint32_t rest = value;
+    do {
+        digits.text[--at] = "0123456789ABCDEF"[rest % Base];
+        rest /= Base;
+    } while (rest != 0 && at > 0);
+    digits.count = CodeDigits::kField - at;
+    return digits;
+}
+
+// The digits of the characters of two UTF-8 bytes and below (U+0000 to U+07FF), the usual
+// code values of a text, worked out once for each base.
+constexpr char32_t kTabledValues = 0x800;
+
+template <uint32_t Base> const CodeDigits& tabledDigitsOf(char32_t value)
+{
+    static const auto table = [] {
+        auto made = std::make_unique<CodeDigits[]>(kTabledValues);
+        for (char32_t each = 0; each < kTabledValues; ++each)
+            made[each] = digitsOf<Base>(each);
+        return made;
+    }();
+    return table[value];
+}
+
+template <uint32_t Base> CodeDigits digitsInBase(char32_t value)
+{
+    return value < kTabledValues ? tabledDigitsOf<Base>(value) : digitsOf<Base>(value);
+}
+
+}  // namespace
+
 CodeDigits codeDigitsOf(const CodeTexts& codes, char32_t value)
 {
-    // Each base of its own, so that its division is by a constant.
-    const auto digitsIn = [value](auto base) {
-        char reversed[8];
-        size_t count = 0;
-        uint32_t rest = value;
-        do {
-            reversed[count++] = "0123456789ABCDEF"[rest % base];
-            rest /= base;
-        } while (rest != 0 && count < sizeof reversed);
-        CodeDigits digits;
-        digits.count = count;
-        for (size_t i = 0; i < count; ++i)
-            digits.digits[i] = reversed[count - 1 - i];
-        return digits;
-    };
     switch (codes.base) {
-    case 16: return digitsIn(std::integral_constant<uint32_t, 16>{});
-    case 8: return digitsIn(std::integral_constant<uint32_t, 8>{});
-    default: return digitsIn(std::integral_constant<uint32_t, 10>{});
+    case 16: return digitsInBase<16>(value);
+    case 8: return digitsInBase<8>(value);
+    default: return digitsInBase<10>(value);
     }
 }
 
@@ -200,18 +227,12 @@ int wideCodeValueSpan(const ListingStyle& style, char32_t value)
 char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style,
                        const CodeDigits& digits)
 {
-    const size_t count = digits.count;
-    const size_t blanks = count < style.codes->width ? style.codes->width - count : 0;
-    std::memcpy(out, kUnderlineOn.data(), kUnderlineOn.size());
-    out += kUnderlineOn.size();
-    std::memset(out, ' ', blanks);
-    std::memcpy(out + blanks, digits.digits, count);
-    out += blanks + count;
-    std::memcpy(out, kUnderlineOff.data(), kUnderlineOff.size());
-    out += kUnderlineOff.size();
-    *out++ = ' ';
-    at.column += static_cast<int>(blanks + count) + 2;
-    return out;
+    // The field: its blanks and digits, the last positions of the eight, then the end.
+    const size_t field = std::max(style.codes->width, digits.count);
+    std::memcpy(out, kUnderlineOn.data(), 4);
+    std::memcpy(out + 4, digits.text + CodeDigits::kField - field, 16);
+    at.column += static_cast<int>(field) + 2;
+    return out + 4 + field + kUnderlineOff.size() + 1;
 }
 
 char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char32_t value)

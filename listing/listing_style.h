@@ -132,7 +132,7 @@ struct LinePlace {
 // point up to U+10FFFF takes 7 digits in decimal and octal).
 constexpr size_t kMostContinuation = 2 + kContinuation.size();
 constexpr size_t kMostCodeValue = CodeTexts::kMost;
-constexpr size_t kMostWideCodeValue = 4 + 7 + 5;
+constexpr size_t kMostWideCodeValue = 4 + 16;  // room: its field and end are copied whole
 // Spaces are stored this many at a time: a tab's room is at least this.
 constexpr size_t kSpacesStored = 16;
 
@@ -159,9 +159,12 @@ inline bool wrapsBeforeSpan(const ListingStyle& style, int column, int span)
     return span > 1 && column > 1 && column + span - 1 > style.lineWidth;
 }
 
-// The digits of a code value in the CODES= base (a code point up to U+10FFFF takes 7).
+// The digits of a code value in the CODES= base (a code point up to U+10FFFF takes 7),
+// at the end of a field of eight positions led by blanks, with the value's end behind
+// them ("\e&d@ "), so that a value is written by copies of a fixed length.
 struct CodeDigits {
-    char digits[8] = {};
+    static constexpr size_t kField = 8;
+    char text[24] = {};
     size_t count = 0;
 };
 

@@ -384,7 +384,7 @@ PrinterCharacter printerCharacter(char32_t codePoint, bool everyCharacter)
     return {true, SymbolSet::Unicode, 0, unicodeColumns(codePoint), codePoint};
 }
 
-const PrinterCharacter& twoBytePrinterCharacter(char32_t codePoint, bool everyCharacter)
+const PrinterCharacter* twoBytePrinterCharacters(bool everyCharacter)
 {
     constexpr char32_t kFirst = 0x80, kEnd = 0x800;
     static const auto tables = [] {
@@ -394,7 +394,12 @@ const PrinterCharacter& twoBytePrinterCharacter(char32_t codePoint, bool everyCh
                 made[every][c - kFirst] = printerCharacter(c, every != 0);
         return made;
     }();
-    return tables[everyCharacter ? 1 : 0][codePoint - kFirst];
+    return tables[everyCharacter ? 1 : 0].data();
+}
+
+const PrinterCharacter& twoBytePrinterCharacter(char32_t codePoint, bool everyCharacter)
+{
+    return twoBytePrinterCharacters(everyCharacter)[codePoint - 0x80];
 }
 
 size_t encodeUtf8(char32_t codePoint, char* out)
