@@ -166,7 +166,7 @@ inline bool utf8InStretch(Stretch& s, const ListingStyle& style, PageState& page
     if (printed.printable) {
         if (!wrapOnHalf(s, style, printed.columns))
             return false;
-        s.out = putInSymbolSetAt(page, printed, s.out);
+        s.out = putInSymbolSetAt(page, printed, s.out, std::string_view(s.in, length));
         s.at.column += printed.columns;
     } else if (style.codes != nullptr) {
         const CodeDigits digits = codeDigitsOf(*style.codes, codePoint);

@@ -282,7 +282,8 @@ void putInSymbolSet(PageState& page, const PrinterCharacter& character)
     streamCommit(out, static_cast<size_t>(putInSymbolSetAt(page, character, place) - place));
 }
 
-char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out)
+char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out,
+                       std::string_view utf8)
 {
     SymbolSetInForce& inForce = setInForce(page);
     const bool unicode = character.set == SymbolSet::Unicode;
@@ -308,7 +309,12 @@ char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char*
     }
     if (character.columns == 0)
         *out++ = '\b';
-    out += encodeUtf8(character.codePoint, out);
+    if (!utf8.empty()) {
+        for (const char byte : utf8)
+            *out++ = byte;
+    } else {
+        out += encodeUtf8(character.codePoint, out);
+    }
     if (character.columns == 2)
         *out++ = ' ';
     return out;

@@ -36,7 +36,10 @@ void putInSymbolSet(PageState& page, const PrinterCharacter& character);
 constexpr size_t kMostSymbolSetCharacter = 5 + 5 + 6 + 1 + 4 + 1;
 
 // The same, in room reserved on the current stream at out; returns the end of what it wrote.
-char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out);
+// utf8, when given, holds the character's UTF-8 bytes, which the Unicode set then takes as
+// they are.
+char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out,
+                       std::string_view utf8 = {});
 
 // "%*s" (or "%-*s") of a text that shownInEncoding gave: its characters fill the field.
 void appendShown(std::string& out, std::string_view shown, size_t width, bool leftAlign,

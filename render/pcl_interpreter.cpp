@@ -394,6 +394,89 @@ size_t takePrintableRun(PclInterpreter& pcl, const char* bytes, size_t count)
     }
 }
 
+// The length of the well-formed UTF-8 sequence that bytes[0..count) begins with, of a
+// character from U+0080 up, and its code point; 0 when it is malformed or cut short.
+size_t wholeSequence(const unsigned char* bytes, size_t count, char32_t& codePoint)
+{
+    const unsigned char lead = bytes[0];
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || length > count || bytes[1] < low || bytes[1] > high)
+        return 0;
+    codePoint = lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if (i > 1 && (bytes[i] & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
+    }
+    return length;
+}
+
+// The same as takePrintableRun for the Unicode set under UTF-8 text parsing: its ASCII
+// bytes and its whole sequences of the characters from U+00A0 up, each one mark, as
+// printSequence takes them one by one.
+size_t takeUnicodeRun(PclInterpreter& pcl, const char* bytes, size_t count)
+{
+    const PclEnvironment& env = pcl.env;
+    const PrintableCodes& codes = printableCodesOf(SymbolSet::Unicode);
+    const auto* const from = reinterpret_cast<const unsigned char*>(bytes);
+    const double hmi = env.hmi;
+    const double limit =
+        (pcl.x <= env.rightMargin + kEpsilon ? env.rightMargin : env.format.logicalWidth) +
+        kEpsilon;
+    if (!(pcl.x + hmi <= limit) || env.underline || pcl.utf8Needed > 0 || pcl.y < 0 ||
+        pcl.y > pageLength(pcl))
+        return 0;
+    // The mark at from[at]: its bytes (0: not one this run takes) and character.
+    const auto markAt = [&](size_t at, char32_t& character) -> size_t {
+        const unsigned char byte = from[at];
+        if (byte < 0x80) {
+            character = codes.characters[byte];
+            return codes.printable[1][byte] ? 1 : 0;
+        }
+        const size_t length = wholeSequence(from + at, count - at, character);
+        return character >= 0xA0 ? length : 0;
+    };
+    char32_t character = 0;
+    if (markAt(0, character) == 0)
+        return 0;
+    size_t taken = 0;
+    for (;;) {
+        continueRun(pcl);
+        size_t length = pcl.runLength;
+        size_t runBytes = pcl.runBytes;
+        double x = pcl.x;
+        size_t size = 0;
+        while (length < kPclMaxRun && taken < count && x + hmi <= limit &&
+               (size = markAt(taken, character)) > 0) {
+            pcl.runCharacters[length++] = character;
+            std::copy(from + taken, from + taken + size, pcl.run + runBytes);
+            runBytes += size;
+            pcl.pageMarked = pcl.pageMarked || !blank(character);
+            x += hmi;
+            taken += size;
+        }
+        pcl.runLength = length;
+        pcl.runBytes = runBytes;
+        pcl.x = x;
+        // A full run is handed on only when another character follows it here.
+        if (length < kPclMaxRun || taken == count || !(x + hmi <= limit) ||
+            markAt(taken, character) == 0)
+            return taken;
+    }
+}
+
 void printCharacter(PclInterpreter& pcl, unsigned char byte)
 {
     printMark(
@@ -1021,7 +1104,9 @@ void feedPcl(PclInterpreter& pcl, const char* bytes, size_t count)
     size_t i = 0;
     while (i < count) {
         if (pcl.parse == PclParse::Text) {
-            i += takePrintableRun(pcl, bytes + i, count - i);
+            const bool unicode = pcl.env.utf8Text && pcl.env.symbolSet == SymbolSet::Unicode;
+            i += unicode ? takeUnicodeRun(pcl, bytes + i, count - i)
+                         : takePrintableRun(pcl, bytes + i, count - i);
             if (i == count)
                 break;
         }

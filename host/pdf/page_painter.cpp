@@ -91,8 +91,9 @@ const CachedGlyph& glyphFor(PagePainter& painter, SymbolSet set, bool bold, unsi
 // A character of the Unicode set, in the columns Unicode gives it.
 const CachedGlyph& unicodeGlyphFor(PagePainter& painter, bool bold, char32_t character)
 {
-    std::unique_ptr<CachedGlyph[]>& page =
-        painter.unicodeCache[bold ? 1 : 0][(character >> 8) % kUnicodeGlyphPages];
+    if (character >= 0x110000)
+        character = U'\uFFFD';  // never given: the interpreter reads no such code point
+    std::unique_ptr<CachedGlyph[]>& page = painter.unicodeCache[bold ? 1 : 0][character >> 8];
     if (page == nullptr)
         page.reset(new CachedGlyph[256]);
     CachedGlyph& cached = page[character & 0xFF];
@@ -304,11 +305,39 @@ bool drawWhole(PagePainter& painter, const PclOp& op)
     return true;
 }
 
+// The same for a run of the Unicode set: every glyph of one face as it stands, drawn
+// whole by its glyphs.
+bool drawUnicodeWhole(PagePainter& painter, const PclOp& op)
+{
+    const size_t count = op.characters.size();
+    if (op.symbolSet != SymbolSet::Unicode || count == 0)
+        return false;
+    const bool bold = op.strokeWeight > 0;
+    const CachedGlyph& first = unicodeGlyphFor(painter, bold, op.characters[0]);
+    for (size_t i = 0; i < count; ++i) {
+        const CachedGlyph& cached = unicodeGlyphFor(painter, bold, op.characters[i]);
+        if (!drawnAsItStands(cached) || cached.face != first.face)
+            return false;
+        painter.glyphs[i] = cached.glyph;
+    }
+    GlyphRun run;
+    run.face = first.face;
+    run.x = op.x;
+    run.y = op.y;
+    run.advance = op.advance;
+    run.width = painter.scaleWidth;
+    run.height = painter.scaleHeight;
+    run.glyphs = painter.glyphs;
+    run.count = count;
+    drawKept(painter, run);
+    return true;
+}
+
 // One glyph per character, each at its own column, in runs of one face.
 void drawText(PagePainter& painter, const PclOp& op)
 {
     chooseScale(painter, op);
-    if (drawWhole(painter, op))
+    if (drawWhole(painter, op) || drawUnicodeWhole(painter, op))
         return;
     const size_t count = op.characters.size();
     if (findCells(painter, op, count))
