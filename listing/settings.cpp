@@ -59,6 +59,8 @@ constexpr std::string_view kHostHelp =
     "Environment:\n"
     "  LPDEST, PRINTER    the print queue (LPDEST first), else the default queue\n"
     "  TARNEL_FORMAT      pcl or pdf: the job's form for every destination\n"
+    "  TARNEL_PDF_THREADS the threads that deflate a PDF's pages, 1 to 64\n"
+    "                     (unset: the processors, at most 4)\n"
     "  TARNEL_CHARSET     the listed files' encoding: utf-8, latin1, cp1252,\n"
     "                     cp1250 or cp437 (unset: none, every byte is one\n"
     "                     character); a PDF shows every script its fonts hold\n"

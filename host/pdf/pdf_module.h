@@ -50,6 +50,27 @@ struct PdfRenderOperations {
     void (*discard)(PdfRender* render);
 };
 
+// What TARNEL_PDF_THREADS's value asks: the threads that deflate a PDF's pages, a whole
+// number from 1 to kMostPdfThreads; unset or empty, 0 (the back end chooses). False for
+// any other value.
+constexpr int kMostPdfThreads = 64;
+inline bool askedPdfThreads(const char* value, int& threads)
+{
+    threads = 0;
+    if (value == nullptr || *value == '\0')
+        return true;
+    int asked = 0;
+    for (const char* digit = value; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || asked > kMostPdfThreads)
+            return false;
+        asked = asked * 10 + (*digit - '0');
+    }
+    if (asked < 1 || asked > kMostPdfThreads)
+        return false;
+    threads = asked;
+    return true;
+}
+
 // The back end linked into this program.
 const PdfRenderOperations& linkedPdfRenderOperations();
 

@@ -9,7 +9,6 @@
 #include <sched.h>
 
 #include <cstdlib>
-#include <cstring>
 
 struct RenderCanvas {
     FontFaces fonts;
@@ -51,14 +50,9 @@ CanvasHandle newCanvas() { return CanvasHandle(new RenderCanvas); }
 
 int pdfDeflateThreads()
 {
-    const char* asked = std::getenv("TARNEL_PDF_THREADS");
-    if (asked != nullptr && *asked != '\0' && std::strlen(asked) <= 2) {
-        char* end = nullptr;
-        const long threads = std::strtol(asked, &end, 10);
-        if (*end == '\0' && asked[0] >= '0' && asked[0] <= '9' && threads >= 1 &&
-            threads <= kMostDeflateThreads)
-            return static_cast<int>(threads);
-    }
+    int asked = 0;
+    if (askedPdfThreads(std::getenv("TARNEL_PDF_THREADS"), asked) && asked > 0)
+        return asked;
     cpu_set_t processors;
     CPU_ZERO(&processors);
     if (sched_getaffinity(0, sizeof processors, &processors) != 0)

@@ -49,9 +49,9 @@ struct PdfRender {
     int64_t droppedMarks = 0;      // marks not drawn: past the limit of a page's marks
 };
 
-// The threads that deflate a PDF's pages when none are asked for: TARNEL_PDF_THREADS (a
-// number from 1 to kMostDeflateThreads; any other value counts as unset), else the
-// processors this process may run on, at most kDefaultPdfThreads.
+// The threads that deflate a PDF's pages when the render asks for none: as
+// TARNEL_PDF_THREADS asks (askedPdfThreads), else the processors this process may run on,
+// at most kDefaultPdfThreads.
 constexpr int kDefaultPdfThreads = 4;
 int pdfDeflateThreads();
 

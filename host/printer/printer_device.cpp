@@ -155,6 +155,19 @@ bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, bool for
     return true;
 }
 
+// TARNEL_PDF_THREADS, read by the PDF back end, refused here for any value but a number
+// of threads it takes, whatever the destination, as TARNEL_FORMAT is. False with error set.
+bool pdfThreadsKnown(std::string& error)
+{
+    const char* value = std::getenv("TARNEL_PDF_THREADS");
+    int threads = 0;
+    if (askedPdfThreads(value, threads))
+        return true;
+    error = "\ncannot print: TARNEL_PDF_THREADS must be a number from 1 to " +
+            std::to_string(kMostPdfThreads) + ", not " + shownName(value) + "\n";
+    return false;
+}
+
 // StreamSinkFn that hands the PDF to its file stream, as it is.
 bool writeToFile(void* stream, const char* bytes, size_t count)
 {
@@ -385,7 +398,7 @@ bool openPrinter(PrinterDevice& device, const std::string& title, std::string& e
         streamSetTextMode(device.stream, true);
         return true;
     }
-    if (!forcedFormat(forced, format, error))
+    if (!forcedFormat(forced, format, error) || !pdfThreadsKnown(error))
         return false;
     if (device.destination == PrinterDestination::Queue)
         return openQueueJob(device, title, forced, format, error);

@@ -673,6 +673,46 @@ TEST(Utf8Check, SequencesAtEveryPlaceOfALongAsciiText)
     }
 }
 
+// Text of two-byte characters (Cyrillic) after ASCII runs of every length, so that its
+// sequences fall at every place of the check's blocks of sixteen bytes: well-formed as it
+// is and with a character of three bytes among its own; malformed where any one of its
+// bytes is a C0 or C1 lead, a lead byte stands before an ASCII byte, or a continuation
+// byte stands alone.
+TEST(Utf8Check, TwoByteTextAtEveryPlaceOfTheBlocks)
+{
+    const std::string letter = "\xD0\xB6";
+    for (size_t place = 0; place <= 17; ++place) {
+        for (size_t letters : {size_t{1}, size_t{8}, size_t{9}, size_t{23}}) {
+            std::string run;
+            for (size_t i = 0; i < letters; ++i)
+                run += letter;
+            const std::string before(place, 'a');
+            const std::string after(40, 'b');
+            std::vector<CheckCase> cases = {{before + run + after, true, true, true}};
+            for (size_t at = 0; at <= run.size(); at += 2)
+                cases.push_back(
+                    {before + run.substr(0, at) + "\xE2\x82\xAC" + run.substr(at) + after, true,
+                     true, true});
+            for (size_t at = 0; at < run.size(); ++at) {
+                std::string lead = run, ascii = run, alone = run;
+                lead[at] = static_cast<char>(at % 2 == 0 ? '\xC1' : '\xC0');
+                if (at % 2 == 1)
+                    ascii[at] = 'x';
+                alone.insert(at - at % 2, "\x80");
+                cases.push_back({before + lead + after, false, false, false});
+                if (at % 2 == 1)
+                    cases.push_back({before + ascii + after, false, false, false});
+                cases.push_back({before + alone + after, false, false, false});
+            }
+            for (const CheckCase& c : cases) {
+                Utf8Check check;
+                checkUtf8(check, bytesOf(c.text), c.text.size());
+                expectCheck(check, c, " at " + std::to_string(place));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

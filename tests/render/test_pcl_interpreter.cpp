@@ -437,6 +437,55 @@ TEST(PclSyntax, ARunOfCharactersThatDoNotAdvanceStaysBounded)
     }
 }
 
+// Runs of text are taken whole, as far as they print and fit: the same operations come of
+// a job fed a byte at a time, in small pieces and whole, over a run's most characters, a
+// margin, the end-of-line wrap, an underline, and UTF-8 text parsing in the Unicode set
+// and in another set, with a C1 control and a malformed sequence among the characters.
+TEST(PclText, RunsTakenWholeAreTheRunsOfTheCharactersOneByOne)
+{
+    const std::string cyrillic = "\xD0\xB6\xD0\xB8";
+    std::string job = "\033&k1H" + std::string(600, 'a') + "\r\n\033&k7H\033&a20m5L\r" +
+                      std::string(30, 'b') + "\r\n\033&s0C" + std::string(40, 'c') +
+                      "\033&s1C\r\n\033&dDunder\033&d@ lined\r\n\0339\033(18N\033&k1H\033&t83P";
+    for (int i = 0; i < 150; ++i)
+        job += cyrillic + "\xE4\xB8\xAD ";
+    job += "\xC2\x85x\xC3(y\xF0\x9F\x98\x80z\r\n\033(19U\xC3\xA9t\033&t0P\xE9\f";
+    const Recording whole = interpret(job);
+    for (size_t chunk : {size_t{1}, size_t{3}, size_t{17}, size_t{255}}) {
+        const Recording pieces = interpret(job, chunk);
+        ASSERT_EQ(pieces.ops.size(), whole.ops.size()) << chunk;
+        for (size_t i = 0; i < whole.ops.size(); ++i) {
+            EXPECT_EQ(pieces.ops[i].kind, whole.ops[i].kind) << chunk << " " << i;
+            EXPECT_EQ(pieces.ops[i].text, whole.ops[i].text) << chunk << " " << i;
+            EXPECT_EQ(pieces.ops[i].characters, whole.ops[i].characters) << chunk << " " << i;
+            EXPECT_DOUBLE_EQ(pieces.ops[i].x, whole.ops[i].x) << chunk << " " << i;
+            EXPECT_DOUBLE_EQ(pieces.ops[i].y, whole.ops[i].y) << chunk << " " << i;
+            EXPECT_DOUBLE_EQ(pieces.ops[i].width, whole.ops[i].width) << chunk << " " << i;
+        }
+    }
+    // The first line: 600 characters of 2.5 dots (HMI 1) all fit the 2400 dots of the
+    // logical page, in runs of 256, 256 and 88; the second, 16 columns of 17.5 dots from
+    // the left margin at column 5 (87.5 dots) to the right edge of column 20.
+    const std::vector<RecordedOp> texts = whole.of(PclOpKind::Text);
+    ASSERT_GE(texts.size(), 4u);
+    expectText(texts[0], std::string(256, 'a'), 75, kHome);
+    expectText(texts[1], std::string(256, 'a'), 75 + 256 * 2.5, kHome);
+    expectText(texts[2], std::string(88, 'a'), 75 + 512 * 2.5, kHome);
+    expectText(texts[3], std::string(16, 'b'), 75 + 87.5, kHome + 50);
+    // The Unicode set's run, the margins cleared: each of its 600 characters is one mark
+    // of 2.5 dots, and all fit; the C1 control and the malformed sequence print nothing,
+    // the byte that shows the sequence malformed begins anew.
+    std::u32string unicode;
+    for (const RecordedOp& op : texts)
+        if (op.symbolSet == SymbolSet::Unicode)
+            unicode += op.characters;
+    std::u32string expected;
+    for (int i = 0; i < 150; ++i)
+        expected += U"\u0436\u0438\u4E2D ";
+    expected += U"x(y\U0001F600z";
+    EXPECT_EQ(unicode, expected);
+}
+
 TEST(PclRobustness, RandomBytesEndCleanly)
 {
     const std::string alphabet = "\033\033\033&*()%lkapcdsfrbt0123456789.+-EXYABCDHLMOPRVWG@ "

@@ -108,6 +108,33 @@ TEST_F(PdfOutputJob, AnotherTarnelFormatEndsTheRunWith255)
     }
 }
 
+// TARNEL_PDF_THREADS takes a whole number of threads from 1 to 64 (empty: unset); any
+// other value ends the run as another TARNEL_FORMAT does, whatever the destination.
+TEST_F(PdfOutputJob, ATarnelPdfThreadsThatIsNoNumberOfThreadsEndsTheRunWith255)
+{
+    write("A.TXT", "abc\n");
+    for (const char* threads : {"1", "64", ""}) {
+        const testsupport::ScopedVariable asked{"TARNEL_PDF_THREADS", threads};
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({TARNEL_BINARY, "A.TXT", "OUTPUT=x.pdf"});
+        EXPECT_EQ(result.status, 0) << threads << result.errors;
+        EXPECT_EQ(testsupport::readBytes(folder / "x.pdf").substr(0, 5), "%PDF-") << threads;
+    }
+    for (const char* threads : {"0", "65", "100", "-1", "+2", " 4", "2x", "eight"}) {
+        for (const char* name : {"x.pcl", "x.pdf"}) {
+            SCOPED_TRACE(std::string(threads) + " " + name);
+            const testsupport::ScopedVariable asked{"TARNEL_PDF_THREADS", threads};
+            const testsupport::ProgramResult result =
+                testsupport::runProgram({TARNEL_BINARY, "A.TXT", std::string("OUTPUT=") + name});
+            EXPECT_EQ(result.status, 255);
+            EXPECT_EQ(result.errors, std::string("\noutput file ") + name +
+                                         "\ncannot print: TARNEL_PDF_THREADS must be a number "
+                                         "from 1 to 64, not " +
+                                         threads + "\n");
+        }
+    }
+}
+
 TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
 {
     write("A.TXT", "abc\nsecond line\n");

@@ -299,4 +299,65 @@ TEST_F(PdfScripts, PopplerMupdfAndGhostscriptDrawEveryCharacterInItsColumn)
     }
 }
 
+// Rows one after another, the second behind box drawing characters (drawn as boxes, with
+// their text invisible) and a wide character (fitted to its two cells), an empty row among
+// them: each word is at the start of its row's text (column 7 of the left half, as above)
+// and its row 5.14/48 inch (32.125 dots) below the row before, and the three renderers
+// put the rows' ink on the same pixel rows.
+TEST_F(PdfScripts, RowsAfterTheFirstLieInTheirRowsInEveryRenderer)
+{
+    write("R.TXT", "first\nsecond \u2500\u253C\u2500 \u4E2D x\nthird\nfourth\n\nsixth\n");
+    const std::string pdf = listedPdf("R.TXT");
+    const std::string boxes = tool({"pdftotext", "-bbox", pdf, "-"});
+    const auto wordAt = [&boxes](const std::string& text) {
+        WordBox box;
+        const size_t at = boxes.find(">" + text + "<");
+        EXPECT_NE(at, std::string::npos) << text << "\n" << boxes;
+        if (at != std::string::npos)
+            std::sscanf(boxes.c_str() + boxes.rfind("<word ", at),
+                        "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &box.xMin,
+                        &box.yMin, &box.xMax, &box.yMax);
+        return box;
+    };
+    const double column7 = (60 + 7 * 17.5) * 72 / 300;
+    const double row = 32.125 * 72 / 300;
+    const WordBox first = wordAt("first");
+    EXPECT_NEAR(first.xMin, column7, 0.05);
+    const struct {
+        const char* word;
+        int rows;  // below "first"
+    } words[] = {{"second", 1}, {"third", 2}, {"fourth", 3}, {"sixth", 5}};
+    for (const auto& w : words) {
+        const WordBox box = wordAt(w.word);
+        EXPECT_NEAR(box.xMin, column7, 0.05) << w.word;
+        EXPECT_NEAR(box.yMin - first.yMin, w.rows * row, 0.05) << w.word;
+    }
+    // Which pixel rows hold ink, from above "first" to below "sixth", across the left
+    // half's text.
+    const int top = static_cast<int>(first.yMin * 300 / 72) - 8;
+    const int bottom = static_cast<int>((first.yMin + 7 * row) * 300 / 72);
+    std::vector<std::vector<bool>> inkRows;
+    for (const char* renderer : kRenderers) {
+        const Pgm image = rendered(pdf, renderer);
+        ASSERT_GT(image.height, bottom) << renderer;
+        std::vector<bool> ink;
+        for (int y = top; y < bottom; ++y) {
+            bool dark = false;
+            for (int x = static_cast<int>(column7 * 300 / 72); x < image.width / 2 && !dark; ++x)
+                dark = image.ink(x, y);
+            ink.push_back(dark);
+        }
+        EXPECT_GT(std::count(ink.begin(), ink.end(), true), 100) << renderer;
+        inkRows.push_back(std::move(ink));
+    }
+    for (size_t other = 1; other < inkRows.size(); ++other) {
+        size_t apart = 0;
+        for (size_t y = 0; y < inkRows[0].size(); ++y)
+            apart += inkRows[0][y] != inkRows[other][y] &&
+                     !(y > 0 && inkRows[0][y - 1] == inkRows[other][y]) &&
+                     !(y + 1 < inkRows[0].size() && inkRows[0][y + 1] == inkRows[other][y]);
+        EXPECT_LE(apart, 4u) << kRenderers[0] << " and " << kRenderers[other];
+    }
+}
+
 }  // namespace
