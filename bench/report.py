@@ -4,7 +4,8 @@ Reads the manifest that bench/run.sh writes: one line per comparison (kind, labe
 bytes, the hyperfine JSON file of its rounds, peak RSS in KB of the program measured), or
 a line saying why a kind was skipped. In every round each command of the comparison ran
 once; the first command of the first round is the program measured, the others its
-references.
+references. The program's processor time (user + system, its threads' together) is shown
+beside its wall time.
 
 For each reference the tables show its speed (MB/s of input, or of output for vostrim,
 1 MB = 10^6 bytes; the time itself where it is under 5 ms), then the median over the
@@ -28,12 +29,15 @@ GLOB_ALONE = "shell glob alone"
 
 
 def summarise(path):
-    """The commands' names, the program's first, and their times over the counted rounds:
-    {name: [seconds per round]}. Each run is named "name@round"; round 0 is the warm-up."""
+    """The commands' names, the program's first, their times over the counted rounds and
+    the program's processor time (user + system) over them: ([names], {name: [seconds per
+    round]}, [cpu seconds per round]). Each run is named "name@round"; round 0 is the
+    warm-up."""
     with open(path, encoding="utf-8") as source:
         results = json.load(source)["results"]
     names = []
     times = {}
+    cpu = []
     for result in results:
         name, round_number = result["command"].rsplit("@", 1)
         if int(round_number) < 1:
@@ -42,7 +46,9 @@ def summarise(path):
             names.append(name)
             times[name] = []
         times[name].append(result["median"])
-    return names, times
+        if name == names[0]:
+            cpu.append(result["user"] + result["system"])
+    return names, times, cpu
 
 
 def speed(size, seconds):
@@ -105,24 +111,24 @@ def comparison_table(entries, first_heading):
     summaries = [summarise(path) for _, _, path, _ in entries]
     program = summaries[0][0][0]
     references = []
-    for names, _ in summaries:
+    for names, _, _ in summaries:
         for name in names[1:]:
             if name not in references and name != GLOB_ALONE:
                 references.append(name)
-    header = [first_heading, "MB", f"{program} median", f"{program} MB/s",
-              f"{program} peak RSS"] + [f"{name}: MB/s, ratio (of medians)"
-                                        for name in references]
+    header = [first_heading, "MB", f"{program} median", f"{program} CPU (user + sys)",
+              f"{program} MB/s", f"{program} peak RSS"] + [f"{name}: MB/s, ratio (of medians)"
+                                                          for name in references]
     rows = []
     globs = []
-    for (label, size, _, rss_kb), (names, times) in zip(entries, summaries):
+    for (label, size, _, rss_kb), (names, times, cpu) in zip(entries, summaries):
         ours = times[names[0]]
         seconds = statistics.median(ours)
         if GLOB_ALONE in times:
             label += " (others: shell glob) \u2020"
             globs.append((label, statistics.median(times[GLOB_ALONE])))
         own_speed = "-" if size == 0 or seconds < SHORT else speed(size, seconds)
-        row = [label, f"{size / 1e6:,.1f}", duration(seconds), own_speed,
-               f"{int(rss_kb) / 1024:.1f} MB"]
+        row = [label, f"{size / 1e6:,.1f}", duration(seconds), duration(statistics.median(cpu)),
+               own_speed, f"{int(rss_kb) / 1024:.1f} MB"]
         for name in references:
             row.append(reference_cell(size, times[name], ours) if name in times else "not run")
         rows.append(row)
@@ -152,8 +158,15 @@ SECTIONS = [
     ("matrix", "vostrim n 1 > /dev/null against the previous vostrim's loop (one draw at a "
      "time, bench/matrix_serial.c) and a printf(\"%-4d\") writer of the same bytes (MB/s of "
      "output):", "size", None),
-    ("pdf", "tarnel OUTPUT=tarnel.pdf against enscript -2 -r --line-numbers -p - | ps2pdf - "
-     "out.pdf (MB/s of input):", "input", "PDF rows"),
+    ("pdf", "tarnel OUTPUT=tarnel.pdf against enscript -2 -r --line-numbers -p file.ps, "
+     "then ps2pdf file.ps out.pdf, and (on the smallest text) the same through a pipe, "
+     "where ps2pdf - reads its input a byte at a time (MB/s of input):", "input", "PDF rows"),
+    ("pdf-start", "The start-up of a PDF: tarnel OUTPUT=tarnel.pdf of a one-line file "
+     "against its PCL job and enscript, then ps2pdf of its file:", "input",
+     "PDF start-up rows"),
+    ("pdf-threads", "tarnel OUTPUT=tarnel.pdf with its pages deflated on the default "
+     "threads against TARNEL_PDF_THREADS=1, 2 and 8 (the PDFs compared first, byte for "
+     "byte; MB/s of input):", "input", "PDF thread rows"),
     ("pdf-script", "tarnel TARNEL_CHARSET=utf-8 OUTPUT=russian.pdf on a Russian text against "
      "the same on ASCII text of the same size (MB/s of input):", "input",
      "PDF rows of a Russian text"),
@@ -163,7 +176,7 @@ SECTIONS = [
 def main():
     manifest, machine = sys.argv[1], sys.argv[2]
     groups = {"listing": [], "to-file": [], "charset": [], "matrix": [], "pdf": [],
-              "pdf-script": []}
+              "pdf-start": [], "pdf-threads": [], "pdf-script": []}
     skipped = {}
     with open(manifest, encoding="utf-8") as source:
         for line in source:

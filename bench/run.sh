@@ -257,6 +257,17 @@ if ! (cd "$inputs" && TARNEL_CHARSET=no-such-charset sh -c "$tarnel OUTPUT=/dev/
             "tarnel" "$tarnel TABS=4 OUTPUT=/dev/null $accented </dev/null"
         record charset "an accented letter a line, $other_size MB" \
             "$(input_bytes "$accented")" "$json" "$utf8_command"
+        # Dense UTF-8: a Russian manual page's source, whose every letter is a code value in
+        # the PCL job with the encoding (one a character) and without (one a byte).
+        dense="RUSSIAN$other_size.TXT"
+        "$build/tools/make_inputs" russian "${other_size}000000" "$inputs/$dense"
+        say "listing with TARNEL_CHARSET=utf-8: dense UTF-8 (Russian), $other_size MB"
+        utf8_command="TARNEL_CHARSET=utf-8 $tarnel TABS=4 OUTPUT=/dev/null $dense </dev/null"
+        json="$results/charset-dense-$other_size.json"
+        time_rounds "$json" "$runs" 1 "tarnel utf-8" "$utf8_command" \
+            "tarnel" "$tarnel TABS=4 OUTPUT=/dev/null $dense </dev/null"
+        record charset "dense UTF-8 (Russian), $other_size MB" "$(input_bytes "$dense")" \
+            "$json" "$utf8_command"
     else
         printf 'charset-skipped\tthis tarnel refuses TARNEL_CHARSET=utf-8\n' >>"$manifest"
     fi
@@ -290,18 +301,67 @@ for n in $matrix_sizes; do
 done
 
 # ---- PDF rendering, where tarnel writes PDF for an OUTPUT= name ending in .pdf ---------
+# The reference is enscript writing PostScript to a file, then ps2pdf of that file, in one
+# shell command. ps2pdf reading a pipe (ps2pdf -) takes its standard input one byte per
+# read(), which makes it several times slower: that row is kept on the smallest text only,
+# and marked so.
 (cd "$inputs" && sh -c "$tarnel OUTPUT=probe.pdf PROBE.TXT" </dev/null >/dev/null 2>&1) || true
 if [ "$(head -c 4 "$inputs/probe.pdf" 2>/dev/null)" = "%PDF" ]; then
+    enscript_file="enscript, then ps2pdf of its file"
+    enscript_pipe="enscript | ps2pdf - (reads a byte at a time)"
     for size in $text_sizes; do
         [ "$size" -le 50 ] || continue
         text="TEXT$size.TXT"
         say "PDF: text, $size MB"
         pdf_command="$tarnel TABS=4 OUTPUT=tarnel.pdf $text </dev/null"
+        commands=("tarnel PDF" "$pdf_command"
+            "$enscript_file"
+            "enscript -2 -r --line-numbers -p ENSCRIPT.PS $text && ps2pdf ENSCRIPT.PS ps2pdf.pdf")
+        if [ "$size" -le 5 ]; then
+            commands+=("$enscript_pipe"
+                "enscript -2 -r --line-numbers -p - $text | ps2pdf - ps2pdf.pdf")
+        fi
         json="$results/pdf-$size.json"
-        time_rounds "$json" "$runs" 1 "tarnel PDF" "$pdf_command" \
-            "enscript | ps2pdf" "enscript -2 -r --line-numbers -p - $text | ps2pdf - ps2pdf.pdf"
+        time_rounds "$json" "$runs" 1 "${commands[@]}"
         record pdf "text, $size MB" "$(input_bytes "$text")" "$json" "$pdf_command"
     done
+    rm -f "$inputs/ENSCRIPT.PS"
+    # The start-up of a PDF: a one-line file, against its PCL job and the reference.
+    printf 'one line of text\n' >"$inputs/ONELINE.TXT"
+    say "PDF start-up: a one-line file"
+    pdf_command="$tarnel OUTPUT=tarnel.pdf ONELINE.TXT </dev/null"
+    json="$results/pdf-start.json"
+    time_rounds "$json" "$runs" 1 "tarnel PDF" "$pdf_command" \
+        "tarnel PCL" "$tarnel OUTPUT=tarnel.pcl ONELINE.TXT </dev/null" \
+        "$enscript_file" \
+        "enscript -2 -r --line-numbers -p ENSCRIPT.PS ONELINE.TXT && ps2pdf ENSCRIPT.PS ps2pdf.pdf"
+    record pdf-start "a one-line file" "$(input_bytes ONELINE.TXT)" "$json" "$pdf_command"
+    # The PDF on 1, 2 and 8 threads (TARNEL_PDF_THREADS) against the default, where this
+    # tarnel knows the variable (it refuses 0); the PDFs are compared first.
+    if ! (cd "$inputs" && TARNEL_PDF_THREADS=0 sh -c "$tarnel OUTPUT=probe.pdf PROBE.TXT" \
+        </dev/null >/dev/null 2>&1); then
+        text="TEXT$other_size.TXT"
+        for threads in 1 2 8; do
+            (cd "$inputs" && SOURCE_DATE_EPOCH=0 TARNEL_PDF_THREADS=$threads \
+                sh -c "$tarnel TABS=4 OUTPUT=THREADS$threads.pdf $text" </dev/null >/dev/null 2>&1)
+        done
+        if ! cmp -s "$inputs/THREADS1.pdf" "$inputs/THREADS2.pdf" ||
+            ! cmp -s "$inputs/THREADS1.pdf" "$inputs/THREADS8.pdf"; then
+            echo "bench/run.sh: the PDFs on 1, 2 and 8 threads differ" >&2
+            exit 1
+        fi
+        rm -f "$inputs"/THREADS*.pdf
+        say "PDF on 1, 2 and 8 threads: text, $other_size MB"
+        pdf_command="$tarnel TABS=4 OUTPUT=tarnel.pdf $text </dev/null"
+        json="$results/pdf-threads-$other_size.json"
+        time_rounds "$json" "$runs" 1 "tarnel PDF" "$pdf_command" \
+            "1 thread" "TARNEL_PDF_THREADS=1 $pdf_command" \
+            "2 threads" "TARNEL_PDF_THREADS=2 $pdf_command" \
+            "8 threads" "TARNEL_PDF_THREADS=8 $pdf_command"
+        record pdf-threads "text, $other_size MB" "$(input_bytes "$text")" "$json" "$pdf_command"
+    else
+        printf 'pdf-threads-skipped\tthis tarnel takes no TARNEL_PDF_THREADS\n' >>"$manifest"
+    fi
     # A non-Latin script in the PDF: a Russian manual page's source (UTF-8, every letter
     # in the Unicode set) against ASCII text of the same size, both under TARNEL_CHARSET.
     script_size=$((quick ? 5 : 20))
@@ -317,8 +377,9 @@ if [ "$(head -c 4 "$inputs/probe.pdf" 2>/dev/null)" = "%PDF" ]; then
     record pdf-script "Russian manual page, $script_size MB" "$(input_bytes "$russian")" "$json" \
         "$pdf_command"
 else
-    printf 'pdf-skipped\tthis tarnel writes no PDF for OUTPUT=name.pdf\n' >>"$manifest"
-    printf 'pdf-script-skipped\tthis tarnel writes no PDF for OUTPUT=name.pdf\n' >>"$manifest"
+    for kind in pdf pdf-start pdf-threads pdf-script; do
+        printf '%s-skipped\tthis tarnel writes no PDF for OUTPUT=name.pdf\n' "$kind" >>"$manifest"
+    done
 fi
 
 # ---- the report ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -183,6 +184,17 @@ void drawCellBoxes(PagePainter& painter, const PclOp& op, size_t count)
             painter.drawing.operations->fillBox(painter.drawing.state, box);
 }
 
+// The code in its set of the mark at text[at], one byte or (sequences) the UTF-8
+// sequence of a code point below 256; at moves past it.
+unsigned char markCode(std::string_view text, size_t& at, bool sequences)
+{
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    if (!sequences || lead < 0x80 || at >= text.size())
+        return lead;
+    return static_cast<unsigned char>(((lead & 0x1Fu) << 6) |
+                                      (static_cast<unsigned char>(text[at++]) & 0x3Fu));
+}
+
 // The glyph of each mark of op at its cell, noting what is drawn otherwise; true when a
 // cell is drawn as boxes.
 bool findCells(PagePainter& painter, const PclOp& op, size_t count)
@@ -192,12 +204,15 @@ bool findCells(PagePainter& painter, const PclOp& op, size_t count)
     const bool cellsKnown = op.advance > 0 && op.lineSpacing > 0;
     bool anyBoxes = false;
     bool afterWide = false;  // the cell before holds a character of two cells
+    // Another set's marks under UTF-8 text parsing: each is the UTF-8 sequence of its code,
+    // a code point below 256.
+    const bool sequences = op.text.size() != count;
+    size_t at = 0;  // in op.text
     for (size_t i = 0; i < count; ++i) {
         const char32_t character = op.characters[i];
-        const CachedGlyph& cached =
-            unicode ? unicodeGlyphFor(painter, bold, character)
-                    : glyphFor(painter, op.symbolSet, bold, static_cast<unsigned char>(op.text[i]),
-                               character);
+        const CachedGlyph& cached = unicode ? unicodeGlyphFor(painter, bold, character)
+                                            : glyphFor(painter, op.symbolSet, bold,
+                                                       markCode(op.text, at, sequences), character);
         painter.drawn[i] = &cached;
         painter.glyphs[i] = cached.glyph;
         painter.faces[i] = cached.face;

@@ -282,12 +282,15 @@ TEST_F(PdfJob, TheSymbolSetsPrintTheirOwnCharacters)
         checkedPdf("\033E\033(19Unaïve caf\xe9 \x80 \x93quoted\x94 \x85\r\n"
                    "\033(10U\xe0\xe1\xe2\xe3\xe4 \xc9\xcd\xcd\xbb \xc0\xc4\xd9 "
                    "\xb0\xdb\r\n"
-                   "\033(8U\xa9\f");
+                   "\033(8U\xa9\r\n"
+                   // Under UTF-8 text parsing a set's code is its sequence: é, then the
+                   // one byte of the same value, Ã, then é again.
+                   "\033(19U\033&t83P\xC3\xA9\033&t0P\xC3 \xE9\f");
     const std::string text = tool({"pdftotext", path, "-"});
     for (const char* expected : {"café \u20ac \u201cquoted\u201d \u2026",
                                  "\u03b1\u00df\u0393\u03c0\u03a3 \u2554\u2550\u2550\u2557 "
                                  "\u2514\u2500\u2518 \u2591\u2588",
-                                 "\u02cb"})
+                                 "\u02cb", "\u00e9\u00c3 \u00e9"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     const std::string fonts = tool({"pdffonts", path});
     EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
