@@ -275,6 +275,20 @@ bool drawnAsItStands(const CachedGlyph& cached)
     return !cached.boxes && !cached.hollow && !cached.fitted && cached.cells == 1;
 }
 
+// The run of op's count cells in face, at the painter's scale; its glyphs to be given.
+GlyphRun runOf(const PagePainter& painter, const PclOp& op, size_t face, size_t count)
+{
+    GlyphRun run;
+    run.face = face;
+    run.x = op.x;
+    run.y = op.y;
+    run.advance = op.advance;
+    run.width = painter.scaleWidth;
+    run.height = painter.scaleHeight;
+    run.count = count;
+    return run;
+}
+
 // The usual run of an 8-bit set: every glyph of one face as it stands, drawn whole, by
 // its bytes and the set's table of glyphs. False, drawing nothing, for any other.
 bool drawWhole(PagePainter& painter, const PclOp& op)
@@ -305,17 +319,10 @@ bool drawWhole(PagePainter& painter, const PclOp& op)
         else if (faces[byte] != face)
             return false;
     }
-    GlyphRun run;
-    run.face = face - 1;
-    run.x = op.x;
-    run.y = op.y;
-    run.advance = op.advance;
-    run.width = painter.scaleWidth;
-    run.height = painter.scaleHeight;
+    GlyphRun run = runOf(painter, op, face - 1, count);
     run.bytes = bytes;
     run.table = painter.wholeGlyphs[set][weight];
     run.tableId = static_cast<uint32_t>(set * 2 + weight);
-    run.count = count;
     drawKept(painter, run);
     return true;
 }
@@ -335,15 +342,8 @@ bool drawUnicodeWhole(PagePainter& painter, const PclOp& op)
             return false;
         painter.glyphs[i] = cached.glyph;
     }
-    GlyphRun run;
-    run.face = first.face;
-    run.x = op.x;
-    run.y = op.y;
-    run.advance = op.advance;
-    run.width = painter.scaleWidth;
-    run.height = painter.scaleHeight;
+    GlyphRun run = runOf(painter, op, first.face, count);
     run.glyphs = painter.glyphs;
-    run.count = count;
     drawKept(painter, run);
     return true;
 }

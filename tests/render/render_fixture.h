@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,28 @@ inline Recording interpret(std::string_view job, size_t chunk = 1 << 16, int pap
     recording.unknown = pcl.unknownSequences;
     recording.pagesPrinted = pcl.pagesPrinted;
     return recording;
+}
+
+// The job fed in pieces of each size gives the operations (and sheets) that it gives fed
+// whole.
+inline void expectSameInPieces(std::string_view job, std::initializer_list<size_t> chunks)
+{
+    const Recording whole = interpret(job);
+    for (size_t chunk : chunks) {
+        const Recording pieces = interpret(job, chunk);
+        ASSERT_EQ(pieces.ops.size(), whole.ops.size()) << chunk;
+        for (size_t i = 0; i < whole.ops.size(); ++i) {
+            const RecordedOp& a = pieces.ops[i];
+            const RecordedOp& b = whole.ops[i];
+            EXPECT_EQ(a.kind, b.kind) << chunk << " " << i;
+            EXPECT_EQ(a.text, b.text) << chunk << " " << i;
+            EXPECT_EQ(a.characters, b.characters) << chunk << " " << i;
+            EXPECT_DOUBLE_EQ(a.x, b.x) << chunk << " " << i;
+            EXPECT_DOUBLE_EQ(a.y, b.y) << chunk << " " << i;
+            EXPECT_DOUBLE_EQ(a.width, b.width) << chunk << " " << i;
+        }
+        EXPECT_EQ(pieces.pagesPrinted, whole.pagesPrinted) << chunk;
+    }
 }
 
 // Every operation lies within a page that begins and ends, and within its sheet.

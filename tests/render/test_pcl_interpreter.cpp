@@ -450,19 +450,8 @@ TEST(PclText, RunsTakenWholeAreTheRunsOfTheCharactersOneByOne)
     for (int i = 0; i < 150; ++i)
         job += cyrillic + "\xE4\xB8\xAD ";
     job += "\xC2\x85x\xC3(y\xF0\x9F\x98\x80z\r\n\033(19U\xC3\xA9t\033&t0P\xE9\f";
+    expectSameInPieces(job, {1, 3, 17, 255});
     const Recording whole = interpret(job);
-    for (size_t chunk : {size_t{1}, size_t{3}, size_t{17}, size_t{255}}) {
-        const Recording pieces = interpret(job, chunk);
-        ASSERT_EQ(pieces.ops.size(), whole.ops.size()) << chunk;
-        for (size_t i = 0; i < whole.ops.size(); ++i) {
-            EXPECT_EQ(pieces.ops[i].kind, whole.ops[i].kind) << chunk << " " << i;
-            EXPECT_EQ(pieces.ops[i].text, whole.ops[i].text) << chunk << " " << i;
-            EXPECT_EQ(pieces.ops[i].characters, whole.ops[i].characters) << chunk << " " << i;
-            EXPECT_DOUBLE_EQ(pieces.ops[i].x, whole.ops[i].x) << chunk << " " << i;
-            EXPECT_DOUBLE_EQ(pieces.ops[i].y, whole.ops[i].y) << chunk << " " << i;
-            EXPECT_DOUBLE_EQ(pieces.ops[i].width, whole.ops[i].width) << chunk << " " << i;
-        }
-    }
     // The first line: 600 characters of 2.5 dots (HMI 1) all fit the 2400 dots of the
     // logical page, in runs of 256, 256 and 88; the second, 16 columns of 17.5 dots from
     // the left margin at column 5 (87.5 dots) to the right edge of column 20.

@@ -284,19 +284,9 @@ TEST_F(RenderJob, PiecesOfAnySizeGiveTheSameOperations)
 {
     write("G.TXT", "a\001b\tc\n\f\x7f\x80 end\n");
     const std::string bytes = job({"INDEX=FILES.IDX", "COPIES=3", "G.TXT"});
-    const Recording whole = interpret(bytes);
-    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{100}}) {
-        const Recording pieces = interpret(bytes, chunk);
-        ASSERT_EQ(pieces.ops.size(), whole.ops.size()) << chunk;
-        for (size_t i = 0; i < whole.ops.size(); ++i) {
-            EXPECT_EQ(pieces.ops[i].kind, whole.ops[i].kind) << chunk << " " << i;
-            EXPECT_EQ(pieces.ops[i].text, whole.ops[i].text) << chunk << " " << i;
-            EXPECT_EQ(pieces.ops[i].x, whole.ops[i].x) << chunk << " " << i;
-            EXPECT_EQ(pieces.ops[i].y, whole.ops[i].y) << chunk << " " << i;
-        }
-        EXPECT_EQ(pieces.pagesPrinted, whole.pagesPrinted);
-    }
-    EXPECT_EQ(whole.pagesPrinted, 2 * 3);  // the file's sheet and the index's, three times
+    expectSameInPieces(bytes, {1, 2, 3, 7, 100});
+    // the file's sheet and the index's, three times
+    EXPECT_EQ(interpret(bytes).pagesPrinted, 2 * 3);
 }
 
 TEST_F(RenderJob, AJobCutShortEndsCleanly)
