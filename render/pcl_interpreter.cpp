@@ -262,7 +262,8 @@ bool runContinues(const PclInterpreter& pcl)
            std::fabs(pcl.runX + static_cast<double>(pcl.runLength) * pcl.runAdvance - pcl.x) <
                kEpsilon &&
            pcl.runAdvance == env.hmi && pcl.runVmi == env.vmi &&
-           pcl.runWeight == env.strokeWeight && pcl.runSymbolSet == env.symbolSet;
+           pcl.runWeight == env.strokeWeight && pcl.runSymbolSet == env.symbolSet &&
+           pcl.runUtf8Text == env.utf8Text;
 }
 
 // Begins a run at the cursor unless the current one goes on there.
@@ -277,6 +278,7 @@ void continueRun(PclInterpreter& pcl)
     pcl.runVmi = pcl.env.vmi;
     pcl.runWeight = pcl.env.strokeWeight;
     pcl.runSymbolSet = pcl.env.symbolSet;
+    pcl.runUtf8Text = pcl.env.utf8Text;
 }
 
 // A character that would cross the right margin is not printed (unless end-of-line wrap

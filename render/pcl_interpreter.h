@@ -60,7 +60,8 @@ struct PclOp {
     SymbolSet symbolSet = SymbolSet::Roman8;  // Text
     std::string_view text;           // Text: the bytes of the marks, one a mark where the text is
                                      // parsed one byte a character, else their UTF-8 sequences
-                                     // (valid during the call only)
+                                     // (one method for all the marks of an operation; valid
+                                     // during the call only)
     std::u32string_view characters;  // Text: the marks as characters (0 for a byte that
                                      // prints nothing); valid during the call only
     PclFill fill = PclFill::Black;   // Rectangle
@@ -157,6 +158,7 @@ struct PclInterpreter {
     double runVmi = 0;
     int runWeight = 0;
     SymbolSet runSymbolSet = SymbolSet::Roman8;
+    bool runUtf8Text = false;  // its marks are UTF-8 sequences (a run is of one method)
     bool underlineOpen = false;
     double underlineX0 = 0;
     double underlineX1 = 0;

@@ -359,15 +359,18 @@ TEST(PclText, Utf8TextParsingMakesOneMarkOfEachCharacter)
                                   "\xC2\x85\xC3(\xE2\x82\033&t0P\xE9\r\n"
                                   "\033&t83P\033(19U\xC3\xA9\xE2\x82\xAC\033E\xC3\xA9");
     const std::vector<RecordedOp> texts = r.of(PclOpKind::Text);
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0].characters, (std::u32string{0x436, 0x4E2D, 0x1F600, U'(', 0xE9}));
-    EXPECT_EQ(texts[0].text, "\xD0\xB6\xE4\xB8\xAD\xF0\x9F\x98\x80(\xE9");
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].characters, (std::u32string{0x436, 0x4E2D, 0x1F600, U'('}));
+    EXPECT_EQ(texts[0].text, "\xD0\xB6\xE4\xB8\xAD\xF0\x9F\x98\x80(");
     EXPECT_EQ(texts[0].symbolSet, SymbolSet::Unicode);
-    // Under UTF-8 parsing another set prints its own codes below 256 only.
+    // An operation's marks are of one method: the byte after ESC & t 0 P begins another.
     EXPECT_EQ(texts[1].characters, (std::u32string{0xE9}));
-    EXPECT_EQ(texts[1].text, "\xC3\xA9");
+    EXPECT_EQ(texts[1].text, "\xE9");
+    // Under UTF-8 parsing another set prints its own codes below 256 only.
+    EXPECT_EQ(texts[2].characters, (std::u32string{0xE9}));
+    EXPECT_EQ(texts[2].text, "\xC3\xA9");
     // After the reset: Roman-8, one byte a character.
-    EXPECT_EQ(texts[2].characters, (std::u32string{0xFB, 0x2CB}));
+    EXPECT_EQ(texts[3].characters, (std::u32string{0xFB, 0x2CB}));
     EXPECT_EQ(r.unknown, 0);
     EXPECT_EQ(interpret("\033&t21Pa").unknown, 1);
 }
