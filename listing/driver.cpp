@@ -291,6 +291,8 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
 {
     ListingSettings& settings = run.settings;
     run.page.currentStream = &run.printer.stream;
+    if (!acceptClockSetting(run.console, "\ncannot print: "))
+        return endEarly(run, 255);
 
     int status = parseCommandLine(run, arguments, std::getenv("TARNEL_CHARSET"));
     if (status != 0)

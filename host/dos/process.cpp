@@ -1,5 +1,7 @@
 #include "host/dos/process.h"
 
+#include "host/dos/clock.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,11 +11,18 @@
 #error "SUITE_VERSION (the project version) must be defined by the build"
 #endif
 
+namespace {
+
+bool gClosedAtStart[3] = {};
+
+}  // namespace
+
 bool keepStandardDescriptorsOpen()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        gClosedAtStart[fd] = true;
         // The lowest free descriptor is fd itself: those below it are open by now.
         int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened < 0)
@@ -24,6 +33,19 @@ bool keepStandardDescriptorsOpen()
         }
     }
     return true;
+}
+
+int standardDescriptor(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd] ? -1 : fd; }
+
+bool acceptClockSetting(OutStream& errors, std::string_view before)
+{
+    std::string refusal;
+    if (checkClockSetting(refusal))
+        return true;
+    streamWrite(errors, before);
+    streamWrite(errors, refusal);
+    streamFlush(errors);
+    return false;
 }
 
 bool isHelpOrVersion(const std::vector<std::string>& arguments)

@@ -1,5 +1,6 @@
 // Start-up conventions that every program keeps on Linux: standard descriptors that are
-// always open, the --help and --version answers, and the words of a failed write.
+// always open, the --help and --version answers, the clock's setting refused at start
+// when it is no number, and the words of a failed write.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -11,6 +12,14 @@
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file the
 // program opens later becomes a standard stream. Call it first. False when it could not.
 bool keepStandardDescriptorsOpen();
+
+// The descriptor to write standard stream fd (1 or 2) through: fd, or -1 when it was
+// closed when the program started, so that writes to it fail as they would have.
+int standardDescriptor(int fd);
+
+// True when the clock's setting (SOURCE_DATE_EPOCH) may be used; otherwise writes before
+// and the refusal's line to errors, and the program must end with status 255.
+bool acceptClockSetting(OutStream& errors, std::string_view before = {});
 
 // True for an argument list of exactly "--help" or exactly "--version" (after the path).
 bool isHelpOrVersion(const std::vector<std::string>& arguments);

@@ -33,7 +33,7 @@ constexpr double kDeadline = 1.5;
 // What a run may take beyond the deadline (start-up, a sanitizer's pace) and still show
 // that the deadline held: far less than any misbehaving server takes to finish.
 constexpr double kSlack = 10.0;
-const std::string kOverrun = "the spooler took longer than 1.5 seconds";
+const std::string kOverrun = "the spooler made no progress for 1.5 seconds";
 
 class FakeSpooler : public ::testing::Test {
 protected:
@@ -178,18 +178,16 @@ TEST_F(FakeSpooler, TheJobMeetsTheSameDeadlinesAndReasons)
         const char* queue;
         bool opens;     // Create-Job and the document's start are answered
         bool finishes;  // the document is accepted
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {"status-204", false, false, "the spooler answered HTTP 204 No Content"},
         {"status-308", false, false, "the spooler answered HTTP 308 Permanent Redirect"},
-        {"drip-300", false, false, "the spooler took longer than 1.5 seconds"},
+        {"drip-300", false, false, kOverrun},
         {"refuse", false, false, "The printer is stopped."},
         {"doc-status-301", true, false,
          "the spooler did not accept the job: the spooler answered HTTP 301 Moved Permanently"},
-        {"doc-silent", true, false,
-         "the spooler did not accept the job: the spooler took longer than 1.5 seconds"},
-        {"doc-drip-300", true, false,
-         "the spooler did not accept the job: the spooler took longer than 1.5 seconds"},
+        {"doc-silent", true, false, "the spooler did not accept the job: " + kOverrun},
+        {"doc-drip-300", true, false, "the spooler did not accept the job: " + kOverrun},
         {"doc-refuse", true, false, "the spooler did not accept the job: The printer is stopped."},
         {"pclq", true, true, ""},
     };
