@@ -3,8 +3,10 @@
 #include "host/dos/clock.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef SUITE_VERSION
@@ -33,6 +35,31 @@ bool keepStandardDescriptorsOpen()
         }
     }
     return true;
+}
+
+void dropUnsoundLibraryFiles()
+{
+    static const struct {
+        const char* variable;
+        off_t largest;
+        bool searched;  // a relative name is looked for along the library's own folders
+    } kFiles[] = {{"PAPERCONF", 4096, false}, {"FONTCONFIG_FILE", off_t{1} << 20, true}};
+    for (const auto& setting : kFiles) {
+        const char* value = std::getenv(setting.variable);
+        if (value == nullptr || *value == '\0')
+            continue;
+        std::string path = value;
+        if (setting.searched && path[0] == '~') {
+            const char* home = std::getenv("HOME");
+            path = std::string(home != nullptr ? home : "") + path.substr(1);
+        } else if (setting.searched && path[0] != '/') {
+            continue;
+        }
+        struct stat file;
+        if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+            file.st_size > setting.largest)
+            ::unsetenv(setting.variable);
+    }
 }
 
 int standardDescriptor(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd] ? -1 : fd; }

@@ -35,6 +35,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 
 OCTET = "application/octet-stream"
 PRINTERS = {
@@ -172,7 +173,7 @@ def read_ipp(body):
 
 def queue_of(attributes):
     uri = attributes.get("printer-uri", [b""])[0].decode()
-    return uri.rsplit("/", 1)[-1]
+    return urllib.parse.unquote(uri.rsplit("/", 1)[-1])
 
 
 class Handler(socketserver.StreamRequestHandler):
