@@ -1,15 +1,16 @@
-// The stop signals' owner: a handler that only wakes the owner's thread through a pipe,
-// and that thread, which does the cleaning up in ordinary code (no limits of a signal
-// handler), under the owner's lock, so that a held section finishes first. Once a stop
-// signal has come, the program's own end (exit) waits for the thread to end it instead.
+// The stop signals' owner: a handler that only notes the signal and wakes the owner's
+// thread (through a semaphore, which holds no descriptor), and that thread, which does the cleaning
+// up in ordinary code (no limits of a signal handler), under the owner's lock, so that a held
+// section finishes first. Once a stop signal has come, the program's own end (exit) waits for the
+// thread to end it instead.
 #include "host/dos/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 #include <utility>
@@ -24,7 +25,6 @@ struct Owner {
     pthread_mutex_t lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
     bool watching = false;
     bool handled[kSignalCount] = {};  // the signals whose handler is the owner's
-    int wake[2] = {-1, -1};           // the handler writes, the owner's thread reads
     std::vector<std::string> files;
     std::vector<std::pair<StopActionFn, void*>> actions;
 };
@@ -36,8 +36,8 @@ Owner& owner()
     return *instance;
 }
 
-volatile std::sig_atomic_t gStopping = 0;
-int gWakeWrite = -1;  // the pipe's writing end, for the handler
+volatile std::sig_atomic_t gStopping = 0;  // the first stop signal, once one came
+sem_t gWake;                               // posted by the handler
 
 struct Locked {
     Locked() { pthread_mutex_lock(&owner().lock); }
@@ -49,9 +49,10 @@ struct Locked {
 extern "C" void noteStopSignal(int signal)
 {
     const int saved = errno;
-    gStopping = 1;
-    const auto byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(gWakeWrite, &byte, 1);
+    if (gStopping == 0) {
+        gStopping = signal;
+        sem_post(&gWake);
+    }
     errno = saved;
 }
 
@@ -84,14 +85,9 @@ void setDisposition(int signal, void (*handler)(int))
 
 void* watchForStop(void*)
 {
-    unsigned char signal = 0;
-    ssize_t got = 0;
-    do
-        got = ::read(owner().wake[0], &signal, 1);
-    while (got < 0 && errno == EINTR);
-    if (got == 1)
-        stopNow(signal);
-    return nullptr;
+    while (sem_wait(&gWake) != 0 || gStopping == 0)
+        ;
+    stopNow(gStopping);
 }
 
 // At the program's end (exit): after a stop signal, the owner's thread ends the process.
@@ -111,11 +107,7 @@ void resetInChild()
     for (size_t i = 0; i < kSignalCount; ++i)
         if (state.handled[i])
             setDisposition(kStopSignals[i], SIG_DFL);
-    for (int end : state.wake)
-        if (end >= 0)
-            ::close(end);
     state = Owner{};  // a lock of its own too: the parent's was held across the fork
-    gWakeWrite = -1;
     gStopping = 0;
 }
 
@@ -127,10 +119,8 @@ bool watch()
         return true;
     static const bool hooked = ::atexit(waitForStop) == 0 &&
                                pthread_atfork(lockForFork, unlockAfterFork, resetInChild) == 0;
-    if (!hooked || ::pipe2(state.wake, O_CLOEXEC) != 0)
+    if (!hooked || sem_init(&gWake, 0, 0) != 0)
         return false;
-    // The handler must never wait on a full pipe.
-    ::fcntl(state.wake[1], F_SETFL, O_NONBLOCK);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
@@ -138,13 +128,10 @@ bool watch()
     const int failed = pthread_create(&thread, &attributes, watchForStop, nullptr);
     pthread_attr_destroy(&attributes);
     if (failed != 0) {
-        ::close(state.wake[0]);
-        ::close(state.wake[1]);
-        state.wake[0] = state.wake[1] = -1;
+        sem_destroy(&gWake);
         errno = failed;
         return false;
     }
-    gWakeWrite = state.wake[1];
     for (size_t i = 0; i < kSignalCount; ++i) {
         struct sigaction current {};
         if (sigaction(kStopSignals[i], nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
