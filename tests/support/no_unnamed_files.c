@@ -18,35 +18,25 @@ static mode_t modeOf(int flags, va_list arguments)
     return (flags & O_CREAT) != 0 || unnamed(flags) ? va_arg(arguments, mode_t) : 0;
 }
 
-#define STAND_IN_OPEN(name)                                                                        \
-    int name(const char* path, int flags, ...)                                                     \
+// A stand-in for the C library's function name, of type Fn, taking parameters and
+// passing arguments on.
+#define STAND_IN(name, Fn, parameters, arguments)                                                  \
+    int name parameters                                                                            \
     {                                                                                              \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        const mode_t mode = modeOf(flags, arguments);                                              \
-        va_end(arguments);                                                                         \
+        va_list rest;                                                                              \
+        va_start(rest, flags);                                                                     \
+        const mode_t mode = modeOf(flags, rest);                                                   \
+        va_end(rest);                                                                              \
         if (unnamed(flags)) {                                                                      \
             errno = EOPNOTSUPP;                                                                    \
             return -1;                                                                             \
         }                                                                                          \
-        return ((OpenFn)dlsym(RTLD_NEXT, #name))(path, flags, mode);                               \
+        return ((Fn)dlsym(RTLD_NEXT, #name))arguments;                                             \
     }
 
-#define STAND_IN_OPENAT(name)                                                                      \
-    int name(int folder, const char* path, int flags, ...)                                         \
-    {                                                                                              \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        const mode_t mode = modeOf(flags, arguments);                                              \
-        va_end(arguments);                                                                         \
-        if (unnamed(flags)) {                                                                      \
-            errno = EOPNOTSUPP;                                                                    \
-            return -1;                                                                             \
-        }                                                                                          \
-        return ((OpenAtFn)dlsym(RTLD_NEXT, #name))(folder, path, flags, mode);                     \
-    }
-
-STAND_IN_OPEN(open)
-STAND_IN_OPEN(open64)
-STAND_IN_OPENAT(openat)
-STAND_IN_OPENAT(openat64)
+STAND_IN(open, OpenFn, (const char* path, int flags, ...), (path, flags, mode))
+STAND_IN(open64, OpenFn, (const char* path, int flags, ...), (path, flags, mode))
+STAND_IN(openat, OpenAtFn, (int folder, const char* path, int flags, ...),
+         (folder, path, flags, mode))
+STAND_IN(openat64, OpenAtFn, (int folder, const char* path, int flags, ...),
+         (folder, path, flags, mode))
