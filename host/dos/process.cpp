@@ -37,29 +37,22 @@ bool keepStandardDescriptorsOpen()
     return true;
 }
 
-void dropUnsoundLibraryFiles()
+void dropUnsoundFontConfiguration()
 {
-    static const struct {
-        const char* variable;
-        off_t largest;
-        bool searched;  // a relative name is looked for along the library's own folders
-    } kFiles[] = {{"PAPERCONF", 4096, false}, {"FONTCONFIG_FILE", off_t{1} << 20, true}};
-    for (const auto& setting : kFiles) {
-        const char* value = std::getenv(setting.variable);
-        if (value == nullptr || *value == '\0')
-            continue;
-        std::string path = value;
-        if (setting.searched && path[0] == '~') {
-            const char* home = std::getenv("HOME");
-            path = std::string(home != nullptr ? home : "") + path.substr(1);
-        } else if (setting.searched && path[0] != '/') {
-            continue;
-        }
-        struct stat file;
-        if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
-            file.st_size > setting.largest)
-            ::unsetenv(setting.variable);
+    constexpr off_t kLargest = off_t{1} << 20;
+    const char* value = std::getenv("FONTCONFIG_FILE");
+    if (value == nullptr || *value == '\0')
+        return;
+    std::string path = value;
+    if (path[0] == '~') {
+        const char* home = std::getenv("HOME");
+        path = std::string(home != nullptr ? home : "") + path.substr(1);
+    } else if (path[0] != '/') {
+        return;
     }
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size > kLargest)
+        ::unsetenv("FONTCONFIG_FILE");
 }
 
 int standardDescriptor(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd] ? -1 : fd; }

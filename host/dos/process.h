@@ -13,13 +13,11 @@
 // program opens later becomes a standard stream. Call it first. False when it could not.
 bool keepStandardDescriptorsOpen();
 
-// Removes from the environment the settings of libraries that name a file (PAPERCONF of
-// libpaper, FONTCONFIG_FILE of fontconfig) when that file is no regular file of sensible
-// size (4 KiB for PAPERCONF, 1 MiB for FONTCONFIG_FILE), so that junk there (a device, a
-// pipe, a huge file) can neither hang nor crash them: each is then as when unset. A
-// FONTCONFIG_FILE that fontconfig looks for along its own folders is left to it. Call it
-// at start, before any thread.
-void dropUnsoundLibraryFiles();
+// Removes FONTCONFIG_FILE from the environment when it names no regular file of at most
+// 1 MiB, so that junk there (a device, a pipe, a huge file) can neither hang nor swamp
+// fontconfig: its default configuration is read then. A name that fontconfig looks for
+// along its own folders is left to it. Call it at start, before any thread.
+void dropUnsoundFontConfiguration();
 
 // The descriptor to write standard stream fd (1 or 2) through: fd, or -1 when it was
 // closed when the program started, so that writes to it fail as they would have.

@@ -249,8 +249,8 @@ TEST_F(Conventions, TarnelReportsAJobThatAClosedStandardOutputLost)
 }
 
 // Library settings that name no regular file of sensible size (a device, a pipe, a large
-// file) are not passed on: the paper is then as when none is set, the fonts the default
-// ones. A sound one is still read.
+// file) are not passed on: the paper is then as when none is set (Letter), the fonts the
+// default ones. A sound one is still read.
 TEST_F(Conventions, TarnelPassesNoUnsoundFileSettingsToItsLibraries)
 {
     std::ofstream(work.path() / "A.TXT") << "one line\n";
@@ -266,14 +266,15 @@ TEST_F(Conventions, TarnelPassesNoUnsoundFileSettingsToItsLibraries)
         const size_t at = info.find("Page size:");
         return at == std::string::npos ? std::string() : info.substr(at, info.find('\n', at) - at);
     };
-    const std::string unset = pageSize("PAPERCONF", std::nullopt);
+    const std::string letter = "Page size:       792 x 612 pts (letter)";
+    const std::string unset = pageSize("FONTCONFIG_FILE", std::nullopt);
     ASSERT_FALSE(unset.empty());
     EXPECT_NE(pageSize("PAPERCONF", (work.path() / "legal.conf").string()).find("1008 x 612"),
               std::string::npos);
     for (const std::string& junk : {std::string("/dev/zero"), (work.path() / "pipe.conf").string(),
                                     (work.path() / "large.conf").string()}) {
         SCOPED_TRACE(junk);
-        EXPECT_EQ(pageSize("PAPERCONF", junk), unset);
+        EXPECT_EQ(pageSize("PAPERCONF", junk), letter);
         EXPECT_EQ(pageSize("FONTCONFIG_FILE", junk), unset);
     }
 }
