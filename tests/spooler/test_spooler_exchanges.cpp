@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ScopedVariable;
 
-// A short deadline for each exchange, so that the slow servers' cases stay quick.
+// A short stall limit for each exchange, so that the slow servers' cases stay quick.
 constexpr double kDeadline = 1.5;
 // What a run may take beyond the deadline (start-up, a sanitizer's pace) and still show
 // that the deadline held: far less than any misbehaving server takes to finish.
