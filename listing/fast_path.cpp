@@ -43,11 +43,15 @@ inline FastStep stepAt(const ListingStyle& style, const char* in)
 }
 
 // A code value is about to be taken: one from 128 up is shown to the UTF-8 check (it is
-// the only step that takes such bytes: plain runs, tabs and line ends are below 128).
+// the only step that takes such bytes: plain runs, tabs and line ends are below 128), and
+// a control byte is noted.
 inline void watchTaken(Stretch& s)
 {
-    if (static_cast<unsigned char>(*s.in) >= 0x80 && s.in >= s.checkedTo)
+    const auto b = static_cast<unsigned char>(*s.in);
+    if (b >= 0x80 && s.in >= s.checkedTo)
         s.checkedTo = watchFrom(s.watch, s.in, s.inEnd);
+    else if (b < 32)
+        watchControlByte(s.watch, b);
 }
 
 // The wrap before a character that is not exempt, when the continuation row stays on the
@@ -83,6 +87,7 @@ inline bool tabInStretch(Stretch& s, const ListingStyle& style)
 {
     if (!wrapOnHalf(s, style))
         return false;
+    watchControlByte(s.watch, static_cast<unsigned char>(*s.in));  // another byte under a mask
     s.out = putTab(s.out, s.at, style);
     ++s.in;
     ++s.characters;
@@ -109,6 +114,7 @@ inline bool lineEndInStretch(Stretch& s, const ListingStyle& style, PageState& p
 {
     if (!rowLeftOnHalf(style, s.at.halfLine))
         return false;
+    watchControlByte(s.watch, static_cast<unsigned char>(*s.in));  // NUL under NEWLINE=0
     nextLineOnHalf(s, style, page);
     ++s.in;
     ++s.characters;

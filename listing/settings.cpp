@@ -157,9 +157,10 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
 
-void takeMask(ListingSettings& settings, std::string_view mask)
+void takeMask(ListingSettings& settings, std::string_view mask, bool standardInput = false)
 {
     std::string& added = settings.fileMasks.emplace_back(mask);
+    settings.standardInputMasks.push_back(standardInput);
     settings.maskGiven = true;
     splitMask(added);  // its backslashes become slashes at once; the texts come later
     if (settings.fileMasks.size() > 1)
@@ -397,10 +398,11 @@ size_t ruledArguments(const std::vector<std::string>& arguments)
 
 // So that a habit from other tools (-2, -o x.ps) never prints: an argument before the
 // first "--" that begins with '-' (other than "-" alone) ends the run, named in the
-// message; the first "--" itself is dropped. False when the run must end.
-bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
+// message; the first "--" itself is dropped, and end is set to where it stood (the
+// arguments before end are the ruled ones). False when the run must end.
+bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments, size_t& end)
 {
-    const size_t end = ruledArguments(arguments);
+    end = ruledArguments(arguments);
     for (size_t i = 1; i < end; ++i) {
         if (arguments[i].size() > 1 && arguments[i][0] == '-') {
             // Its control bytes as '?': it may be a file name that the shell expanded.
@@ -438,13 +440,15 @@ std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
 
 int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset)
 {
-    if (!applyArgumentRules(run, arguments) || !takeCharset(run, charset))
+    size_t ruled = 0;
+    if (!applyArgumentRules(run, arguments, ruled) || !takeCharset(run, charset))
         return 255;
     for (size_t i = 1; i < arguments.size(); ++i) {
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');
         if (equals == std::string::npos) {
-            takeMask(run.settings, argument);
+            // A lone "-" names standard input, unless it follows the "--".
+            takeMask(run.settings, argument, argument == "-" && i < ruled);
             continue;
         }
         std::string value = argument.substr(equals + 1);

@@ -37,7 +37,7 @@ const PdfRenderOperations& kPdf = linkedPdfRenderOperations();
 PdfRenderOutcome renderPdf(std::string_view job, PdfOutput& out)
 {
     PdfRenderOutcome outcome;
-    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, outcome);
+    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, outcome);
     if (render == nullptr)
         return outcome;
     for (size_t at = 0; at < job.size(); at += 4096)
@@ -428,7 +428,7 @@ TEST(PdfRenderResult, PagesAreCountedAsTheyEnd)
 {
     PdfOutput out;
     PdfRenderOutcome opened;
-    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, opened);
+    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, opened);
     ASSERT_NE(render, nullptr) << opened.error;
     EXPECT_EQ(kPdf.pagesDone(render), 0);
     const std::string firstSheet = "\033E\033&l2Xone";
@@ -464,7 +464,7 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
         PdfOutput out;
         out.refuseAfter = c.refuseAfter;
         PdfRenderOutcome opened;
-        PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, opened);
+        PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, opened);
         ASSERT_NE(render, nullptr) << opened.error;
         bool taken = true;
         for (size_t at = 0; at < c.job.size(); at += 512)
@@ -488,7 +488,7 @@ TEST(PdfRenderResult, AMissingFontIsReported)
                                               (work.path() / "fonts.conf").string()};
     PdfOutput out;
     PdfRenderOutcome opened;
-    EXPECT_EQ(kPdf.open(collect, &out, PdfPaper::Letter, opened), nullptr);
+    EXPECT_EQ(kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, opened), nullptr);
     EXPECT_EQ(opened.status, kRenderNoFont);
     EXPECT_NE(opened.error.find("DejaVu Sans Mono"), std::string::npos) << opened.error;
     EXPECT_TRUE(out.bytes.empty());
