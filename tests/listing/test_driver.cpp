@@ -852,6 +852,179 @@ TEST_F(Driver, TheEncodingHintsFollowTheCountLineOnlyWithNoEncodingNamed)
     }
 }
 
+// Standard input as the mask "-": read whole first, listed as the file "-" (its size in
+// the header, the run's start as its time) where the mask stands, once however often it
+// is named; the other masks around it in their places.
+TEST_F(Driver, StandardInputIsTheFileDashWhereItsMaskStands)
+{
+    file("a.c", "x\n");
+    file("b.c", "yy\n", "2001-01-05 08:03");
+    standIns.standardInput = "one\ntwo\n";
+    EXPECT_EQ(runWith({"INDEX=I.LST", "A.C", "-", "B.C", "-", "OUTPUT=out.pcl"}), 0);
+    Stamp a, dash, b, index;
+    a.name = "A", a.extension = "C", a.size = 2;
+    dash.name = "-", dash.extension = "", dash.size = 8;
+    dash.hour = 1, dash.minute = 46, dash.month = 9, dash.day = 9, dash.year = 21;  // the start
+    b.name = "B", b.extension = "C", b.size = 3;
+    b.hour = 8, b.minute = 3, b.month = 1, b.day = 5, b.year = 21;
+    index = b;
+    index.name = "I", index.extension = "LST", index.size = 0;
+    const std::string indexContent =
+        kIndexHead + indexLine(a, 1, 2, 1) + indexLine(dash, 1, 3, 1) + indexLine(b, 2, 2, 1);
+    long long indexLines = 0;
+    const std::string indexBody = numbered(indexContent, indexLines);
+    EXPECT_EQ(console, "\nindex file I.LST ready\noutput file out.pcl"
+                       "\nprint 2 up listings to HPLJ II compatible " +
+                           kTime + consoleLine(a, 1, 2, 1) + consoleLine(dash, 1, 3, 1) +
+                           consoleLine(b, 2, 2, 1) + consoleLine(index, 1, indexLines, 1) +
+                           "\n3 files occupying 13 bytes\n\ntarnel version C\n");
+    EXPECT_EQ(readBytes("I.LST"), crlf(indexContent));
+    EXPECT_EQ(
+        readBytes("out.pcl"),
+        crlf(jobSetup() + leftHalf("A.C", 1, false) + header(a, 1) + number(1) + "x\n" + number(2) +
+             trailer(a, 2, 2) + kRightMargins + header(dash, 1) + number(1) + "one\n" + number(2) +
+             "two\n" + number(3) + trailer(dash, 3, 8) + leftHalf("B.C", 2, true) + header(b, 1) +
+             number(1) + "yy\n" + number(2) + trailer(b, 2, 3) + "\f" +
+             leftHalf("I.LST for A.C - B.C -", 1, false) + header(index, 1) + indexBody +
+             trailer(index, indexLines, static_cast<long long>(indexContent.size())) + "\033E"));
+}
+
+// After "--", and as FILES=, "-" is a file's name; a closed standard input finds nothing;
+// one that cannot be read is reported as a file that cannot be read is.
+TEST_F(Driver, DashIsAFileNameAfterTheDoubleDashAndStandardInputCanFail)
+{
+    file("-", "a file named dash\n");
+    standIns.standardInput = "standard input\n";
+    Stamp named;
+    named.name = "-", named.extension = "", named.size = 18;
+    const std::string named18 = consoleLine(named, 1, 2, 1) + "\n1 files occupying 18 bytes\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--", "-"}, std::vector<std::string>{"FILES=-"}}) {
+        SCOPED_TRACE(arguments[0]);
+        freshRun();
+        standIns.standardInput = "standard input\n";
+        EXPECT_EQ(runWith(arguments), 0);
+        EXPECT_NE(console.find(named18), std::string::npos) << console;
+        EXPECT_NE(printed.find("a file named dash"), std::string::npos);
+        EXPECT_EQ(printed.find("standard input"), std::string::npos);
+    }
+
+    freshRun();
+    standIns.standardInputClosed = true;
+    EXPECT_EQ(runWith({"-"}), 0);
+    EXPECT_NE(console.find("\nno files matching -\nusage: tarnel optionlist filemask"),
+              std::string::npos)
+        << console;
+
+    freshRun();
+    const int writeOnly = ::open("/dev/null", O_WRONLY | O_CLOEXEC);  // reading it fails
+    standIns.standardInputDescriptor = writeOnly;
+    EXPECT_EQ(runWith({"-", "-"}), 0);
+    ::close(writeOnly);
+    EXPECT_NE(console.find("\n error 32 reading file -.\n1 files occupying 0 bytes\n"),
+              std::string::npos)
+        << console;
+}
+
+// While a mask names standard input, the confirmation's answer comes from the terminal.
+TEST_F(Driver, WithStandardInputListedTheAnswerComesFromTheTerminal)
+{
+    standIns.standardInput = "x\n";
+    standIns.answer = "y\n";
+    EXPECT_EQ(runWith({"QUERY=Y", "-"}), 0);
+    EXPECT_TRUE(standIns.answerFromTerminal);
+    EXPECT_EQ(console.rfind("\nlist -\nOK to continue (Y or N)?\nprint 2 up listings", 0), 0u);
+
+    freshRun();
+    standIns.answer = "y\n";
+    EXPECT_EQ(runWith({"QUERY=Y", "--", "-"}), 0);  // a file named "-": none here
+    EXPECT_FALSE(standIns.answerFromTerminal);
+}
+
+// The program itself: a pipe's bytes listed with their size in the header; the question
+// declined where there is no terminal to answer it (the pipe's bytes are not the answer);
+// and a pipe of 200 MB listed in the memory that 1 MB takes.
+TEST_F(Driver, TheProgramListsAPipeAsStandardInput)
+{
+    testsupport::ProgramStreams piped;
+    piped.input = "first\nsecond\n";
+    piped.inputThroughPipe = true;
+    testsupport::ProgramResult result =
+        testsupport::runProgram({TARNEL_BINARY, "OUTPUT=x.pcl", "-"}, piped);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    Stamp dash;
+    dash.name = "-", dash.extension = "", dash.size = 13;
+    dash.hour = 1, dash.minute = 46, dash.month = 9, dash.day = 9, dash.year = 21;
+    EXPECT_EQ(readBytes("x.pcl"),
+              crlf(jobSetup() + leftHalf("-", 1, false) + header(dash, 1) + number(1) + "first\n" +
+                   number(2) + "second\n" + number(3) + trailer(dash, 3, 13) + "\033E"));
+    EXPECT_NE(result.errors.find(consoleLine(dash, 1, 3, 1) + "\n1 files occupying 13 bytes\n"),
+              std::string::npos)
+        << result.errors;
+
+    piped.input = "Y\nY\n";
+    piped.newSession = true;
+    result = testsupport::runProgram({TARNEL_BINARY, "QUERY=Y", "OUTPUT=q.pcl", "-"}, piped);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "\noutput file q.pcl\nlist -\nOK to continue (Y or N)?");
+    EXPECT_FALSE(fs::exists("q.pcl"));
+
+    std::string megabyte;
+    for (int line = 0; megabyte.size() < (1u << 20); ++line)
+        megabyte += "\tline " + std::to_string(line) + " of a text that comes through a pipe\n";
+    piped = {};
+    piped.input = megabyte;
+    piped.inputThroughPipe = true;
+    const testsupport::ProgramResult small =
+        testsupport::runProgram({TARNEL_BINARY, "OUTPUT=/dev/null", "-"}, piped);
+    piped.inputRepeats = 200;
+    const testsupport::ProgramResult large =
+        testsupport::runProgram({TARNEL_BINARY, "OUTPUT=/dev/null", "-"}, piped);
+    EXPECT_EQ(small.status, 0) << small.errors;
+    EXPECT_EQ(large.status, 0) << large.errors;
+    EXPECT_NE(large.errors.find(" files occupying " + std::to_string(200 * megabyte.size())),
+              std::string::npos)
+        << large.errors;
+    EXPECT_LE(large.peakKilobytes, small.peakKilobytes + small.peakKilobytes / 10)
+        << small.peakKilobytes << " KiB for 1 MB";
+}
+
+// A PDF whose paper (PAPERSIZE here) is none of Letter, Legal and A4 is on Letter, and the
+// console says so once, when its first sheet begins: with the job's last bytes for a short
+// one, at its end for a PDF of one blank sheet. PCL names no paper.
+TEST_F(Driver, APaperThatIsNotLetterLegalOrA4IsSaid)
+{
+    file("a.c", "x\n");
+    const std::string a3 =
+        "\nthe PDF is on Letter paper: tarnel prints on Letter, Legal or A4, not a3?\n";
+    const std::string count = "\n1 files occupying 2 bytes\n";
+    Stamp a;
+    a.name = "A", a.extension = "C", a.size = 2;
+    struct Case {
+        std::string paper;
+        std::vector<std::string> arguments;
+        std::string tail;  // the console from A.C's line (or the mask's) on
+    };
+    const Case cases[] = {
+        {"a3\033", {"A.C", "OUTPUT=a.pdf"}, consoleLine(a, 1, 2, 1) + a3 + count},
+        {"a3\033", {"A.C", "A.C", "OUTPUT=a.pdf"}, consoleLine(a, 1, 2, 1) + a3 + count},
+        {"a3\033", {"NONE.C", "OUTPUT=a.pdf"}, a3 + "\nno files matching NONE.C"},
+        {"A4", {"A.C", "OUTPUT=a.pdf"}, consoleLine(a, 1, 2, 1) + count},
+        {"a3\033", {"A.C", "OUTPUT=a.pcl"}, consoleLine(a, 1, 2, 1) + count},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper + " " + c.arguments[0] + " " + c.arguments.back());
+        ScopedVariable paper{"PAPERSIZE", c.paper};
+        freshRun();
+        EXPECT_EQ(runWith(c.arguments), 0);
+        EXPECT_NE(console.find(kTime + c.tail), std::string::npos) << console;
+    }
+    ScopedVariable paper{"PAPERSIZE", "a3"};
+    freshRun();
+    EXPECT_EQ(runWith({"A.C", "OUTPUT=a.pdf"}), 0);
+    EXPECT_NE(readBytes("a.pdf").find("/MediaBox [0 0 792 612 ]"), std::string::npos);
+}
+
 struct SplitCase {
     std::string mask, slashed, drive, directory;
 };

@@ -114,6 +114,10 @@ void standInCopyStandardInput(void* context, StandardInputCopy& copy)
         copy.taken = true;
         return;
     }
+    if (s.standardInputDescriptor >= 0) {
+        copyStandardInput(copy, s.standardInputDescriptor);
+        return;
+    }
     if (!s.standardInput) {
         s.real.copyStandardInput(s.real.context, copy);
         return;

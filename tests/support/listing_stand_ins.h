@@ -31,9 +31,11 @@ struct ListingStandIns {
     std::optional<std::string> answer;
     bool answerFromTerminal = false;  // where the run asked for it (set by the run)
     int answersRead = 0;
-    // Standard input: its bytes, or closed; none: the host's.
+    // Standard input: its bytes, or closed, or read from a descriptor of the test's;
+    // none: the host's.
     std::optional<std::string> standardInput;
     bool standardInputClosed = false;
+    int standardInputDescriptor = -1;
     // The clock's seconds; none: the host's.
     std::optional<int64_t> now;
 
