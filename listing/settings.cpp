@@ -52,9 +52,11 @@ constexpr std::string_view kHostHelp =
     "  Options take the form NAME=value, never -x: an argument that begins with -\n"
     "  ends the run, unless it comes after --, which makes every later argument an\n"
     "  option or a mask (tarnel -- -notes.txt lists the file -notes.txt).\n"
+    "  A lone - lists standard input, read to its end first, as the file -.\n"
     "  Without OUTPUT= the job goes to the print queue, as PCL when the queue takes\n"
-    "  PCL, else as PDF. OUTPUT=name.pdf writes the PDF to that file, and OUTPUT=-\n"
-    "  writes the job to standard output.\n"
+    "  PCL, else as PDF within the margins the queue reports; the console then\n"
+    "  gives its request id as lp does. OUTPUT=name.pdf writes the PDF to that\n"
+    "  file, and OUTPUT=- writes the job to standard output.\n"
     "\n"
     "Environment:\n"
     "  LPDEST, PRINTER    the print queue (LPDEST first), else the default queue\n"
@@ -63,7 +65,8 @@ constexpr std::string_view kHostHelp =
     "                     cp437 (unset: none, every byte is one character)\n"
     "  PAPERSIZE          the paper of PDF sheets for a file or standard output\n"
     "                     (then the file PAPERCONF names, then /etc/papersize):\n"
-    "                     letter, legal or a4, any other paper Letter\n"
+    "                     letter, legal or a4, any other paper Letter (as said)\n"
+    "  TMPDIR             where standard input is kept while it is listed\n"
     "  SOURCE_DATE_EPOCH  seconds since 1970 taken as the time, for repeatable jobs\n"
     "  DOS_DRIVE_X        the directory that is drive X (for C its root; C is /\n"
     "                     unless DOS_DRIVE_C names another)\n"
@@ -74,7 +77,9 @@ constexpr std::string_view kHostHelp =
     "  tarnel INDEX=files.idx TABS=4 *.c OUTPUT=list.pdf\n"
     "      the sources and an index of them as a PDF, to look at first\n"
     "  TARNEL_FORMAT=pdf tarnel OUTPUT=- *.c | lp\n"
-    "      a PDF on standard output, which lp prints on any printer\n";
+    "      a PDF on standard output, which lp prints on any printer\n"
+    "  git diff | tarnel OUTPUT=changes.pdf -\n"
+    "      the output of a command, listed as a PDF\n";
 
 constexpr size_t kPrinterInitLength = 23;
 
