@@ -943,7 +943,8 @@ TEST_F(Driver, WithStandardInputListedTheAnswerComesFromTheTerminal)
 
 // The program itself: a pipe's bytes listed with their size in the header; the question
 // declined where there is no terminal to answer it (the pipe's bytes are not the answer);
-// and a pipe of 200 MB listed in the memory that 1 MB takes.
+// nothing found when it starts without standard input; and a pipe of 200 MB listed in the
+// memory that 1 MB takes.
 TEST_F(Driver, TheProgramListsAPipeAsStandardInput)
 {
     testsupport::ProgramStreams piped;
@@ -968,6 +969,13 @@ TEST_F(Driver, TheProgramListsAPipeAsStandardInput)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "\noutput file q.pcl\nlist -\nOK to continue (Y or N)?");
     EXPECT_FALSE(fs::exists("q.pcl"));
+
+    testsupport::ProgramStreams closedInput;  // the program starts without it
+    closedInput.closed = {0};
+    result = testsupport::runProgram({TARNEL_BINARY, "OUTPUT=c.pcl", "-"}, closedInput);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.errors.find("\nno files matching -\nusage: "), std::string::npos)
+        << result.errors;
 
     std::string megabyte;
     for (int line = 0; megabyte.size() < (1u << 20); ++line)

@@ -112,6 +112,15 @@ protected:
         std::ofstream(folder / name, std::ios::binary) << bytes;
         return (folder / name).string();
     }
+    // The first page of a saved PDF drawn by pdftoppm in gray at dotsPerInch: the bytes of a
+    // PGM file named name.pgm.
+    std::string pageImage(const std::string& path, int dotsPerInch,
+                          const std::string& name = "page")
+    {
+        tool({"pdftoppm", "-r", std::to_string(dotsPerInch), "-gray", "-singlefile", path,
+              (folder / name).string()});
+        return testsupport::readBytes(folder / (name + ".pgm"));
+    }
     // The PDF of a hand-made job, saved, after qpdf found its structure and streams sound.
     std::string checkedPdf(std::string_view pcl)
     {
@@ -323,9 +332,7 @@ TEST_F(PdfJob, BoxDrawingLinesJoinFromCellToCell)
         for (int down = y; down <= static_cast<int>(top + 4 * kRow); ++down)
             ASSERT_LT(darkest(image, x - 1, x + 1, down, down), 100) << surface << " y " << down;
     };
-    tool({"pdftoppm", "-r", "300", "-gray", "-singlefile", checkedPdf(job),
-          (folder / "box").string()});
-    const std::string pgm = testsupport::readBytes(folder / "box.pgm");
+    const std::string pgm = pageImage(checkedPdf(job), 300);
     Gray fromPdf;
     ASSERT_TRUE(parsePgm(pgm, fromPdf));
     expectJoined(fromPdf, "PDF");
@@ -345,9 +352,7 @@ TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
     PdfOutput out;
     const PdfRenderOutcome render = renderPdf(pcl, out);
     ASSERT_EQ(render.status, kRenderOk) << render.error;
-    tool({"pdftoppm", "-r", "30", "-gray", "-singlefile", savePdf(out.bytes),
-          (folder / "page").string()});
-    const std::string pgm = testsupport::readBytes(folder / "page.pgm");
+    const std::string pgm = pageImage(savePdf(out.bytes), 30);
     Gray fromPdf;
     ASSERT_TRUE(parsePgm(pgm, fromPdf));
     EXPECT_EQ(fromPdf.width, 330);
@@ -398,9 +403,7 @@ TEST_F(PdfJob, ContentKeepsInsideThePrintersMargins)
         PdfOutput out;
         const PdfRenderOutcome render = renderPdf(pcl, out, margins);
         EXPECT_EQ(render.status, kRenderOk) << render.error;
-        tool({"pdftoppm", "-r", "100", "-gray", "-singlefile", savePdf(out.bytes),
-              (folder / "page").string()});
-        const std::string pgm = testsupport::readBytes(folder / "page.pgm");
+        const std::string pgm = pageImage(savePdf(out.bytes), 100);
         Gray image;
         EXPECT_TRUE(parsePgm(pgm, image));
         return std::pair{marksOf(image), out.bytes};
@@ -497,9 +500,7 @@ TEST_F(PdfJob, ACharacterStruckAgainOnItsCellIsDrawnOnce)
         EXPECT_LT(out.bytes.size(), 20000u);
         const std::string path = savePdf(out.bytes, "struck" + std::to_string(i) + ".pdf");
         expectValid(path);
-        tool({"pdftoppm", "-r", "100", "-gray", "-singlefile", path,
-              (folder / ("struck" + std::to_string(i))).string()});
-        pages[i] = testsupport::readBytes(folder / ("struck" + std::to_string(i) + ".pgm"));
+        pages[i] = pageImage(path, 100, "struck" + std::to_string(i));
     }
     EXPECT_EQ(pages[0], pages[1]);
     std::vector<PageImage> once, again;
