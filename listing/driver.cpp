@@ -231,7 +231,7 @@ bool listStandardInput(ListingRun& run, ListingTotals& totals)
     run.standardInputListed = true;
     FileEntry& entry = run.entry;
     entry.standardInput = true;
-    entry.name = "-";
+    entry.name.assign(1, '-');  // not from a literal, which g++ 12 -O3 falsely warns about
     entry.extension.clear();
     entry.hostPath.clear();
     entry.size = run.standardInput.size;
