@@ -3,8 +3,10 @@
 // rules of the listing style. It hands back to the plain path (textGet, putCharacter):
 // - at a CR or a byte 26, which the DOS text reading must see (CR LF as one LF, the end
 //   of the file), and at the end of the read buffer;
-// - at a backspace, a form feed, a byte that the mask makes another printable byte, and
-//   an extra line end outside the wrap exemption set;
+// - at a backspace, a form feed, a byte that the mask makes another printable byte, an
+//   extra line end outside the wrap exemption set, and a control byte other than tab
+//   and LF that the mask or NEWLINE= makes a tab or a line end (the 8-bit text check
+//   sees it there);
 // - under an encoding, at a byte from 128 up after the mask, which the decoding takes;
 //   with none, at one that the mask makes a tab or a line end;
 // - when a line end or a wrap needs a new page half (the half is full);
@@ -42,9 +44,9 @@ inline FastStep stepAt(const ListingStyle& style, const char* in)
     return style.fastStepOf[static_cast<unsigned char>(*in)];
 }
 
-// A code value is about to be taken: one from 128 up is shown to the UTF-8 check (it is
-// the only step that takes such bytes: plain runs, tabs and line ends are below 128), and
-// a control byte is noted.
+// A code value is about to be taken: one from 128 up is shown to the UTF-8 check, and a
+// control byte is noted (it is the only step that takes such bytes: plain runs are
+// printable, and tabs and line ends are bytes 9 and 10).
 inline void watchTaken(Stretch& s)
 {
     const auto b = static_cast<unsigned char>(*s.in);
@@ -87,7 +89,6 @@ inline bool tabInStretch(Stretch& s, const ListingStyle& style)
 {
     if (!wrapOnHalf(s, style))
         return false;
-    watchControlByte(s.watch, static_cast<unsigned char>(*s.in));  // another byte under a mask
     s.out = putTab(s.out, s.at, style);
     ++s.in;
     ++s.characters;
@@ -114,7 +115,6 @@ inline bool lineEndInStretch(Stretch& s, const ListingStyle& style, PageState& p
 {
     if (!rowLeftOnHalf(style, s.at.halfLine))
         return false;
-    watchControlByte(s.watch, static_cast<unsigned char>(*s.in));  // NUL under NEWLINE=0
     nextLineOnHalf(s, style, page);
     ++s.in;
     ++s.characters;
