@@ -5,7 +5,6 @@
 // decodes the characters from 128 up. Both show the UTF-8 check their bytes from 128 up.
 #include "listing/formatter.h"
 
-#include "host/dos/drives.h"
 #include "listing/fast_path.h"
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
@@ -32,12 +31,18 @@ std::string dosPathOf(const FileEntry& entry)
     return path;
 }
 
-bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in)
+// Opens the entry's file through the host: standard input's copy, the file the search
+// found, or the file its DOS path names.
+bool openListed(ListingRun& run, const FileEntry& entry, const std::string& dosPath, InStream& in)
 {
+    const ListingHost& host = run.host;
+    if (entry.standardInput)
+        return host.openStandardInput(host.context, run.standardInput, in);
     if (!entry.hostPath.empty())
-        return openInFile(in, entry.hostPath);
+        return host.openFile(host.context, entry.hostPath, in);
     std::string hostPath;
-    return resolveExisting(dosPath, hostPath) && openInFile(in, hostPath);
+    return host.resolveFile(host.context, dosPath, hostPath) &&
+           host.openFile(host.context, hostPath, in);
 }
 
 // One step of the listing style's rules in room reserved on the page's current stream:
@@ -214,6 +219,8 @@ LinesListed listLines(PageState& page, const ListingSettings& settings, const Li
             break;
         if (c >= 0x80)
             watchHighByte(reading.watch, in, in.buffer.get() + in.position - 1);
+        else if (c < 32)
+            watchControlByte(reading.watch, c);
         c &= style.charMask;
         if (decoding) {
             characters += listDecoded(page, settings, style, entry, reading, c);
@@ -296,7 +303,7 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
 {
     const std::string dosPath = dosPathOf(entry);
     InStream& in = run.input;
-    if (!openListed(entry, dosPath, in)) {
+    if (!openListed(run, entry, dosPath, in)) {
         streamWrite(run.console, "\ncannot open file ");
         streamWrite(run.console, dosPath);
         return kCannotOpen;
@@ -313,11 +320,14 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
     reading.watch.on = style.encoding == TextEncoding::None;
     const LinesListed listed = listLines(page, settings, style, entry, reading);
     closeInStream(in);
-    // A failed read is not the end of the file: the listing stops unfinished.
-    if (!listed.toEnd)
+    // A failed read is not the end of the file: the listing stops unfinished. So with
+    // standard input whose reading failed: its copy holds the bytes before the failure.
+    if (!listed.toEnd || (entry.standardInput && run.standardInput.errorNumber != 0))
         return kReadFailed;
     if (watchedUtf8(reading.watch))
         run.utf8Listed = true;
+    if (watchedEightBit(reading.watch))
+        run.eightBitListed = true;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
     if (page.halfLine < kTrailerRowLimit && settings.rawPrinter == 0)
         writeTrailer(page, settings, entry, page.lineNumber, listed.characters);
