@@ -54,13 +54,12 @@ int64_t withinDosTimes(int64_t seconds)
 
 }  // namespace
 
-bool checkClockSetting(std::string& refusal)
+bool checkClockSetting(const char* value, std::string& refusal)
 {
-    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
     int64_t seconds = 0;
-    if (epoch == nullptr || *epoch == '\0' || wholeSeconds(epoch, seconds))
+    if (value == nullptr || *value == '\0' || wholeSeconds(value, seconds))
         return true;
-    refusal = "SOURCE_DATE_EPOCH must be a whole number of seconds, not " + shownName(epoch) + "\n";
+    refusal = "SOURCE_DATE_EPOCH must be a whole number of seconds, not " + shownName(value) + "\n";
     return false;
 }
 

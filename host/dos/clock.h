@@ -8,10 +8,10 @@
 #include <string>
 
 // False, with refusal set to the console's line ("SOURCE_DATE_EPOCH must be a whole
-// number of seconds, not %s\n"), when SOURCE_DATE_EPOCH is set and not empty but is not
-// a whole decimal number (an optional '-', then 1 to 18 digits): a program that reads the
-// clock refuses to start then.
-bool checkClockSetting(std::string& refusal);
+// number of seconds, not %s\n"), when value (SOURCE_DATE_EPOCH's; null when it is unset)
+// is not empty but is not a whole decimal number (an optional '-', then 1 to 18 digits):
+// a program that reads the clock refuses to start then.
+bool checkClockSetting(const char* value, std::string& refusal);
 
 // Seconds since 1970-01-01 00:00:00 UTC, held between 1980-01-01 00:00:00 and
 // 2107-12-31 23:59:58 in local time.

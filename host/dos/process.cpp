@@ -55,14 +55,13 @@ void dropUnsoundFontConfiguration()
         ::unsetenv("FONTCONFIG_FILE");
 }
 
-int standardDescriptor(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd] ? -1 : fd; }
+bool standardDescriptorWasClosed(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd]; }
 
-bool acceptClockSetting(OutStream& errors, std::string_view before)
+bool acceptClockSetting(OutStream& errors)
 {
     std::string refusal;
-    if (checkClockSetting(refusal))
+    if (checkClockSetting(std::getenv("SOURCE_DATE_EPOCH"), refusal))
         return true;
-    streamWrite(errors, before);
     streamWrite(errors, refusal);
     streamFlush(errors);
     return false;

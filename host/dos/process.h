@@ -19,13 +19,13 @@ bool keepStandardDescriptorsOpen();
 // along its own folders is left to it. Call it at start, before any thread.
 void dropUnsoundFontConfiguration();
 
-// The descriptor to write standard stream fd (1 or 2) through: fd, or -1 when it was
-// closed when the program started, so that writes to it fail as they would have.
-int standardDescriptor(int fd);
+// True when descriptor fd (0, 1 or 2) was closed when keepStandardDescriptorsOpen opened
+// it on /dev/null: the program was started without it.
+bool standardDescriptorWasClosed(int fd);
 
-// True when the clock's setting (SOURCE_DATE_EPOCH) may be used; otherwise writes before
-// and the refusal's line to errors, and the program must end with status 255.
-bool acceptClockSetting(OutStream& errors, std::string_view before = {});
+// True when the clock's setting (SOURCE_DATE_EPOCH) may be used; otherwise writes the
+// refusal's line to errors, and the program must end with status 255.
+bool acceptClockSetting(OutStream& errors);
 
 // True for an argument list of exactly "--help" or exactly "--version" (after the path).
 bool isHelpOrVersion(const std::vector<std::string>& arguments);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "host/pdf/page_drawing.h"
+#include "host/pdf/page_fit.h"
 #include "host/pdf/pdf_fonts.h"
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct PdfSurface {
     int64_t pageCount = 0;
     double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
     double blankHeight = 3300;
+    // The printer's margins (none: every page as the job places it), and the next page's
+    // content, which is kept inside them.
+    PaperMargins margins;
+    SheetBox contentBox;
 
     // The page being drawn, and the state its content has set so far.
     std::string content;
@@ -43,9 +48,6 @@ struct PdfSurface {
     double lineUp = 0;
     double lineX = 0;
     double lineY = 0;
-    bool penSet = false;  // where the last run's text ended, in points
-    double penX = 0;
-    double penY = 0;
 };
 
 // Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's

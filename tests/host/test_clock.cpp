@@ -51,7 +51,7 @@ TEST(Clock, AnEpochThatIsNoWholeNumberIsRefused)
         SCOPED_TRACE(c.value.value_or("(unset)"));
         ScopedVariable epoch("SOURCE_DATE_EPOCH", c.value);
         std::string refusal;
-        EXPECT_EQ(checkClockSetting(refusal), c.accepted);
+        EXPECT_EQ(checkClockSetting(std::getenv("SOURCE_DATE_EPOCH"), refusal), c.accepted);
         if (!c.accepted) {
             std::string shown = *c.value;
             std::replace_if(
