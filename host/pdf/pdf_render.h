@@ -22,7 +22,7 @@
 #include "host/dos/streams.h"
 #include "host/pdf/paper.h"
 #include "host/pdf/pdf_module.h"
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 
 #include <cstdint>
 #include <memory>
