@@ -10,9 +10,9 @@
 #include "host/dos/streams.h"
 #include "host/printer/printer_device.h"
 #include "listing/file_entry.h"
-#include "listing/listing_settings.h"
 #include "listing/listing_style.h"
 #include "listing/page_state.h"
+#include "listing/settings_record.h"
 
 #include <cstdint>
 #include <string>
