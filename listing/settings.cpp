@@ -4,9 +4,9 @@
 
 #include "common/ascii.h"
 #include "host/dos/drives.h"
-#include "listing/driver.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
+#include "listing/path_prefix.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,6 +3,7 @@
 // splitMask, bitField and listIndex.
 #include "listing/driver.h"
 #include "listing/page_layout.h"
+#include "listing/path_prefix.h"
 
 #include "pcl_expect.h"
 #include "tests/support/listing_stand_ins.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
