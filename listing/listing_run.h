@@ -14,9 +14,7 @@
 #include "listing/page_state.h"
 #include "listing/settings_record.h"
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 struct ListingRun {
     ListingSettings settings;

@@ -3,7 +3,7 @@
 #include "listing/listing_style.h"
 
 #include "host/dos/streams.h"
-#include "listing/settings.h"
+#include "listing/settings_record.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // is the file to list.
 #pragma once
 
-#include "listing/settings.h"
+#include "listing/settings_record.h"
 
 #include <algorithm>
 #include <cstddef>

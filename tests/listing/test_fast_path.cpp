@@ -7,8 +7,8 @@
 // the same symbol sets selected, the same UTF-8 check for the run's hint.
 #include "listing/fast_path.h"
 #include "listing/formatter.h"
-#include "listing/listing_run.h"
 #include "listing/listing_style.h"
+#include "listing/page_state.h"
 #include "listing/utf8_watch.h"
 #include "pcl_expect.h"
 #include "tests/support/listing_capture.h"

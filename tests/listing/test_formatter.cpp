@@ -6,7 +6,6 @@
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>

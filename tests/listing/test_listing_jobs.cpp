@@ -5,12 +5,10 @@
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
