@@ -65,14 +65,18 @@ CharClass classOfCharacter(const ListingSettings& settings, int c)
     }
     if (c == settings.extraNewline)
         return CharClass::LineEnd;
-    if (c >= 32 && c <= 126)
+    if (isPrintable(c))
         return CharClass::Printable;
     return CharClass::NonPrinting;
 }
 
+// A plain run is copied as it stands, so none of its bytes may be one that the text
+// reading translates.
+static_assert(!isPrintable('\r') && !isPrintable(kTextEndOfFile));
+
 FastStep fastStepOfByte(const ListingStyle& style, int b)
 {
-    if (b == '\r' || b == 26)
+    if (isTextReadingByte(static_cast<unsigned char>(b)))
         return FastStep::HandBack;  // the text reading's own bytes
     if (style.plain.plain[b])
         return FastStep::Plain;

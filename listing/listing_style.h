@@ -21,7 +21,8 @@ constexpr std::string_view kContinuation = " =>  ";
 // Ends the underline that begins a code value.
 constexpr std::string_view kUnderlineOff = "\033&d@";
 
-// What a character is, once the mask has been applied: the one place that decides it.
+// What a character is, once the mask has been applied: the one place that decides it
+// (printable as byte_classes' isPrintable says).
 enum class CharClass : uint8_t {
     Backspace,    // written as it is, the column one back
     Tab,          // spaces to the next tab stop

@@ -199,11 +199,16 @@ void appendSigned(std::string& out, int64_t value, int width = 0, bool leftAlign
 // the digit count.
 int formatUnsigned(char* out, uint64_t value, unsigned base = 10);
 
+// The DOS text reading's own bytes: CR, which arrives with the LF behind it as one LF,
+// and byte 26, which ends the file. Every other byte arrives as it was read.
+constexpr unsigned char kTextEndOfFile = 26;
+constexpr bool isTextReadingByte(unsigned char b) { return b == '\r' || b == kTextEndOfFile; }
+
 // Input in the DOS text manner.
 struct InStream {
     int fd = -1;
     bool ownsDescriptor = false;
-    bool atEnd = false;  // byte 26 or end of file reached
+    bool atEnd = false;  // kTextEndOfFile or end of file reached
     bool error = false;  // a read failed
     int errorNumber = 0;
     std::unique_ptr<char[]> buffer;
@@ -242,7 +247,7 @@ inline int textGet(InStream& stream)
     if (stream.position == stream.length && !inStreamFill(stream))
         return kEndOfInput;
     unsigned char c = static_cast<unsigned char>(stream.buffer[stream.position++]);
-    if (c == 26) {
+    if (c == kTextEndOfFile) {
         stream.atEnd = true;
         stream.position = stream.length = 0;
         return kEndOfInput;
