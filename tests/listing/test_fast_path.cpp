@@ -293,12 +293,12 @@ TEST_F(FastPath, HandsBackWhereThePlainPathMustGoOn)
         SCOPED_TRACE(c.what);
         ListingSettings settings;
         c.settings(settings);
-        const Taken taken = takeFast(buildListingStyle(settings), c.text, c.column);
+        const Taken taken = takeFast(buildListingStyle(styleInputsOf(settings)), c.text, c.column);
         EXPECT_EQ(taken.characters, c.characters);
         EXPECT_EQ(taken.written, crlf(c.written));
         EXPECT_EQ(taken.column, c.columnAfter);
     }
-    ListingStyle off = buildListingStyle(ListingSettings{});
+    ListingStyle off = buildListingStyle(StyleInputs{});
     off.fastPath = false;
     EXPECT_EQ(takeFast(off, "abc", 1).characters, 0);
 }

@@ -46,7 +46,7 @@ inline CapturedListing captureListing(const ListingSettings& settings,
         attachMemory(run.nullSink, listing.suppressed, true);
     run.entry.name = "LISTED";
     run.entry.extension = "TXT";
-    ListingStyle style = buildListingStyle(run.settings);
+    ListingStyle style = buildListingStyle(styleInputsOf(run.settings));
     style.fastPath = fastPath;
     for (const std::string& hostPath : hostPaths) {
         run.entry.hostPath = hostPath;
