@@ -331,33 +331,6 @@ TEST_F(CommandLine, TheFirstDoubleDashMakesTheRestOrdinaryArguments)
     EXPECT_EQ(run.settings.fileMask, "- -notes.txt -- --help -X");
 }
 
-TEST(HelpOrVersion, AnsweredWhereverItStandsBeforeADoubleDash)
-{
-    using Arguments = std::vector<std::string>;
-    struct Case {
-        Arguments arguments;
-        std::string_view asked;
-    };
-    const Case cases[] = {
-        {{"tarnel", "--help"}, "--help"},
-        {{"tarnel", "--version"}, "--version"},
-        {{"tarnel", "main.c", "--help", "OUTPUT=w.pcl"}, "--help"},
-        {{"tarnel", "--version", "-2", "--help"}, "--help"},  // --help first
-        {{"tarnel", "-o", "x.ps", "--version"}, "--version"},
-        {{"tarnel", "a.c", "--version", "--", "--help"}, "--version"},
-        {{"tarnel", "--", "--help"}, ""},
-        {{"tarnel", "--", "--", "--version"}, ""},
-        {{"tarnel", "--HELP", "--versio", "-help", "--help=x"}, ""},
-        {{"tarnel"}, ""},
-        {{}, ""},
-        {{"--help"}, ""},  // the program's path is no argument
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.size());
-        EXPECT_EQ(helpOrVersionAsked(c.arguments), c.asked);
-    }
-}
-
 struct EscapeCase {
     const char* source;
     std::string bytes;  // up to the first NUL
@@ -435,12 +408,15 @@ TEST_F(CommandLine, UsageTextNamesTheProgram)
     EXPECT_EQ(console, expected);
 }
 
-// tarnel --help's own part, after the usage text: each variable it reads, the PDF and
-// standard output, and examples, in lines that fit a terminal of 80 columns.
-TEST_F(CommandLine, HostHelpNamesTheEnvironmentOutputsAndExamples)
+// tarnel --help: the usage text, then a part of its own: each variable it reads, the PDF
+// and standard output, and examples, in lines that fit a terminal of 80 columns.
+TEST_F(CommandLine, HelpAddsTheEnvironmentOutputsAndExamplesToTheUsage)
 {
-    showHostHelp(run);
+    const std::string help = helpText("tarnel");
+    showUsage(run, "tarnel");
     streamFlush(run.console);
+    ASSERT_EQ(help.substr(0, console.size()), console);
+    console = help.substr(console.size());
     for (const char* named :
          {"LPDEST", "PRINTER", "TARNEL_FORMAT", "TARNEL_CHARSET", "utf-8, latin1, cp1252",
           "PAPERSIZE", "SOURCE_DATE_EPOCH", "DOS_DRIVE_X", "OUTPUT=name.pdf", "OUTPUT=-",
