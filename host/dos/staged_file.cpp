@@ -462,6 +462,8 @@ bool commitStagedFile(StagedFile& staged)
         staged.targetFd >= 0 ? copyOver(staged.fd, staged.targetFd) : putBeside(staged);
     const int error = errno;
     release(staged);
+    if (!placed)
+        staged.commitError = error;
     errno = error;
     return placed;
 }
