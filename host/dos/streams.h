@@ -214,7 +214,7 @@ struct InStream {
     std::unique_ptr<char[]> buffer;
     size_t position = 0;
     size_t length = 0;
-    uint64_t fills = 0;  // buffers read: a new one replaces the bytes that streamPeek showed
+    uint64_t fills = 0;  // buffers read: streamFillNumber
 };
 
 constexpr int kEndOfInput = -1;
@@ -237,6 +237,25 @@ inline std::string_view streamPeek(const InStream& stream)
 
 // Passes over count bytes of those that streamPeek shows.
 inline void streamSkip(InStream& stream, size_t count) { stream.position += count; }
+
+// The byte that the last textGet or rawGet returned, as it stands in the buffer, and the
+// bytes that wait behind it. For a byte that arrived as it was read (not an LF that a CR
+// LF became, nor the end).
+inline std::string_view streamFromTaken(const InStream& stream)
+{
+    return std::string_view(stream.buffer.get() + stream.position - 1,
+                            stream.length - stream.position + 1);
+}
+
+// The whole read buffer as the last fill left it, the bytes already taken included.
+inline std::string_view streamBuffered(const InStream& stream)
+{
+    return std::string_view(stream.buffer.get(), stream.length);
+}
+
+// The number of the buffer's fill: a refill, which replaces the bytes that streamBuffered
+// and streamPeek showed, gives another.
+inline uint64_t streamFillNumber(const InStream& stream) { return stream.fills; }
 
 // True once a read failed (the end of the file is no failure).
 inline bool streamReadFailed(const InStream& stream) { return stream.error; }
