@@ -1,5 +1,6 @@
 // Command line of tarnel: options NAME=value matched loosely against optionTable,
-// their tests and console echoes, INDEX= and OUTPUT= files, PRINTER= escapes, usage.
+// their tests and console echoes, INDEX= and OUTPUT= files, PRINTER= escapes, the usage
+// text and the help.
 #include "listing/settings.h"
 
 #include "common/ascii.h"
