@@ -9,6 +9,7 @@
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/page_layout.h"
+#include "tests/support/memory_run.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -130,11 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string printed, suppressed, console;
     ListingRun run;
+    testsupport::startMemoryRun(run, {.printed = &printed, .console = &console});
     ListingSettings& settings = run.settings;
     settings = input.settings;
-    attachPrinterMemory(run.printer, printed);
-    attachMemory(run.console, console, false);
-    run.page.currentStream = &run.printer.stream;
     startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, suppressed, true);  // see the sheets that are not printed
 

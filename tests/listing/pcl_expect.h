@@ -3,6 +3,7 @@
 #pragma once
 
 #include "listing/listing_run.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/text_fields.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +114,8 @@ class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        attachMemory(run.printer.stream, printed, true);
-        attachMemory(run.console, console, false);
-        attachMemory(run.index, indexed, true);
-        run.page.currentStream = &run.printer.stream;
+        testsupport::startMemoryRun(run,
+                                    {.printed = &printed, .console = &console, .index = &indexed});
         run.settings.label = "*.TXT";
         run.settings.labelSet = true;
         stampEntry(stamp);

@@ -50,8 +50,7 @@ protected:
         run.settings.label = "*.TXT";
         run.settings.labelSet = true;
         set(run.settings);
-        run.page = PageState{};
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         run.page.everyCharacter = pdfJob;
         run.utf8Listed = false;
         startJob(run.page, run.settings, run.nullSink);
@@ -306,8 +305,7 @@ TEST_F(EncodedListing, TheSuppressedSheetsTrackTheirOwnSet)
     run.settings = ListingSettings{};
     run.settings.label = "*.TXT";
     set(run.settings);
-    run.page = PageState{};
-    run.page.currentStream = &run.printer.stream;
+    testsupport::resetPage(run);
     startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, suppressed, true);
     run.entry.hostPath = write("a.txt", kBox + "\n" + kBox + "\n" + kEAcute + "\nx\n" + kBox);

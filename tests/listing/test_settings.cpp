@@ -2,6 +2,7 @@
 // PRINTER= with its escapes, the usage text.
 #include "listing/settings.h"
 
+#include "tests/support/memory_run.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        attachMemory(run.console, console, false);
-        attachPrinterMemory(run.printer, printed);
-        run.page.currentStream = &run.printer.stream;
+        testsupport::startMemoryRun(run, {.printed = &printed, .console = &console});
     }
     void TearDown() override
     {
@@ -199,7 +198,7 @@ TEST_F(CommandLine, OptionsPassTheirTestsAndEchoByteForByte)
             joined += a + " ";
         SCOPED_TRACE(joined);
         ListingRun fresh;
-        attachMemory(fresh.console, console, false);
+        testsupport::startMemoryRun(fresh, {.console = &console});
         console.clear();
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
@@ -308,7 +307,7 @@ TEST_F(CommandLine, ADashArgumentEndsTheRunBeforeAnyOptionIsRead)
         SCOPED_TRACE(c.named);
         ListingRun fresh;
         std::string errors;
-        attachMemory(fresh.console, errors, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors});
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
         EXPECT_EQ(parseCommandLine(fresh, arguments), 255);
