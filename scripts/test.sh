@@ -218,9 +218,11 @@ wait "${pids[@]}" || true
 
 if [ -s "$logs/failed" ]; then
     echo "FAILED after $((SECONDS - started)) s: $(paste -sd ' ' "$logs/failed")" >&2
+    # What failed within each: the tests, or the build's commands.
     while read -r name; do
-        failed_tests=$(sed -n '/^The following tests FAILED:/,$p' "$logs/$name.log")
-        [ -z "$failed_tests" ] || printf '%s:\n%s\n' "$name" "$failed_tests" >&2
+        what=$(sed -n -e '/^The following tests FAILED:/,/^Errors while running CTest/p' \
+            -e 's/^FAILED: /\t/p' "$logs/$name.log")
+        [ -z "$what" ] || printf '%s:\n%s\n' "$name" "$what" >&2
     done <"$logs/failed"
     echo "(the output of each step is in build/logs/)" >&2
     exit 1
