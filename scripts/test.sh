@@ -172,8 +172,9 @@ check_install() {
 }
 
 # Each build's steps in turn, the builds side by side. The sanitize build is the
-# longest way to the end, so it comes first among the builds; the fuzz build is short
-# and its runs long, so it is made as early; the strict builds only take what is left.
+# longest way to the end, so it has the processors first among the builds, and the fuzz
+# build as well, which is short and whose runs are long; then the normal build; the
+# strict builds take what is left.
 relwithdebinfo=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 pids=()
 {
@@ -194,26 +195,26 @@ pids+=($!)
 pids+=($!)
 {
     step normal-configure configure normal "${relwithdebinfo[@]}" &&
-        step normal-build build 5 normal &&
+        step normal-build build 3 normal &&
         step normal-run-paths check_run_paths build/normal &&
         step normal-tests run_tests normal &&
         step install check_install
 } &
 pids+=($!)
-{
-    # Their folders are the test command's own (listing.sh keeps build/release). They
-    # need no list of their tests, as they run none, and the Debug build no debugging
-    # information, which changes no warning.
-    for type in Release Debug; do
-        variant=strict-${type,,}
-        step "$variant-configure" configure "$variant" -DCMAKE_BUILD_TYPE="$type" -DSUITE_TESTS=ON \
-            -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DCMAKE_C_FLAGS_DEBUG=-O0 \
-            -DCMAKE_CXX_FLAGS_DEBUG=-O0 &&
-            step "$variant-build" build 15 "$variant" &&
+# Their folders are the test command's own (listing.sh keeps build/release). They need no
+# list of their tests, as they run none, and the Debug build no debugging information,
+# which changes no warning.
+for type in Release Debug; do
+    variant=strict-${type,,}
+    flags=(-DCMAKE_BUILD_TYPE="$type" -DSUITE_TESTS=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST)
+    [ "$type" = Debug ] && flags+=(-DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0)
+    {
+        step "$variant-configure" configure "$variant" "${flags[@]}" &&
+            step "$variant-build" build 10 "$variant" &&
             step "$variant-run-paths" check_run_paths "build/$variant"
-    done
-} &
-pids+=($!)
+    } &
+    pids+=($!)
+done
 wait "${pids[@]}" || true
 
 if [ -s "$logs/failed" ]; then
