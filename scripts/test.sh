@@ -8,8 +8,8 @@
 #   strict-release  Release and Debug, tests included, with warnings as errors; their
 #   strict-debug    tests are not run again
 # and no binary of any of them has an empty or relative run-path entry. Every build is
-# made with warnings as errors. The builds give the processors to the tests first, and
-# to the builds whose tests wait on them before the two strict ones.
+# made with warnings as errors. The tests running meanwhile come first for the
+# processors, then the builds whose tests wait on them, then the two strict ones.
 # Each step's output is kept in build/logs/STEP.log; a step that fails shows it whole,
 # and the run ends with the list of the steps that failed.
 set -euo pipefail
@@ -172,14 +172,15 @@ check_install() {
 }
 
 # Each build's steps in turn, the builds side by side. The sanitize build is the
-# longest way to the end, so it has the processors first among the builds, and the fuzz
-# build as well, which is short and whose runs are long; then the normal build; the
-# strict builds take what is left.
+# longest way to the end, so it comes first among the builds, with the fuzz build, which
+# is short and whose runs are long; then the normal build; then the strict builds. The
+# nice levels differ a little only, so that other work on the machine does not hold the
+# builds back.
 relwithdebinfo=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 pids=()
 {
     step sanitize-configure configure sanitize "${relwithdebinfo[@]}" -DSUITE_SANITIZE=ON &&
-        step sanitize-build build 0 sanitize &&
+        step sanitize-build build 1 sanitize &&
         step sanitize-run-paths check_run_paths build/sanitize &&
         step sanitize-tests run_tests sanitize
 } &
@@ -188,14 +189,14 @@ pids+=($!)
     # The fuzz targets alone (their tests are the short runs), built by clang.
     step fuzz-configure configure fuzz "${relwithdebinfo[@]}" -DSUITE_FUZZ=ON -DSUITE_TESTS=OFF \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 &&
-        step fuzz-build build 0 fuzz &&
+        step fuzz-build build 1 fuzz &&
         step fuzz-run-paths check_run_paths build/fuzz &&
         step fuzz-tests run_tests fuzz
 } &
 pids+=($!)
 {
     step normal-configure configure normal "${relwithdebinfo[@]}" &&
-        step normal-build build 3 normal &&
+        step normal-build build 2 normal &&
         step normal-run-paths check_run_paths build/normal &&
         step normal-tests run_tests normal &&
         step install check_install
@@ -210,7 +211,7 @@ for type in Release Debug; do
     [ "$type" = Debug ] && flags+=(-DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0)
     {
         step "$variant-configure" configure "$variant" "${flags[@]}" &&
-            step "$variant-build" build 10 "$variant" &&
+            step "$variant-build" build 4 "$variant" &&
             step "$variant-run-paths" check_run_paths "build/$variant"
     } &
     pids+=($!)
