@@ -9,7 +9,8 @@
 #   strict-debug    tests are not run again
 # and no binary of any of them has an empty or relative run-path entry. Every build is
 # made with warnings as errors. The tests running meanwhile come first for the
-# processors, then the builds whose tests wait on them, then the two strict ones.
+# processors, then the builds whose tests wait on them; the two strict builds start
+# last.
 # Each step's output is kept in build/logs/STEP.log; a step that fails shows it whole,
 # and the run ends with the list of the steps that failed.
 set -euo pipefail
@@ -173,16 +174,17 @@ check_install() {
 
 # Each build's steps in turn, the builds side by side. The sanitize build is the
 # longest way to the end, so it comes first among the builds, with the fuzz build, which
-# is short and whose runs are long; then the normal build; then the strict builds. The
-# nice levels differ a little only, so that other work on the machine does not hold the
-# builds back.
+# is short and whose runs are long; then the normal build. The strict builds start only
+# when the sanitize build has ended, beside its tests, which leave most processors free.
 relwithdebinfo=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 pids=()
 {
+    sanitize_built=
     step sanitize-configure configure sanitize "${relwithdebinfo[@]}" -DSUITE_SANITIZE=ON &&
-        step sanitize-build build 1 sanitize &&
-        step sanitize-run-paths check_run_paths build/sanitize &&
-        step sanitize-tests run_tests sanitize
+        step sanitize-build build 1 sanitize && sanitize_built=yes
+    : >"$logs/sanitize-build.over"
+    [ -z "$sanitize_built" ] ||
+        { step sanitize-run-paths check_run_paths build/sanitize && step sanitize-tests run_tests sanitize; }
 } &
 pids+=($!)
 {
@@ -196,7 +198,7 @@ pids+=($!)
 pids+=($!)
 {
     step normal-configure configure normal "${relwithdebinfo[@]}" &&
-        step normal-build build 2 normal &&
+        step normal-build build 3 normal &&
         step normal-run-paths check_run_paths build/normal &&
         step normal-tests run_tests normal &&
         step install check_install
@@ -211,7 +213,8 @@ for type in Release Debug; do
     [ "$type" = Debug ] && flags+=(-DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0)
     {
         step "$variant-configure" configure "$variant" "${flags[@]}" &&
-            step "$variant-build" build 4 "$variant" &&
+            until [ -e "$logs/sanitize-build.over" ]; do sleep 0.5; done &&
+            step "$variant-build" build 1 "$variant" &&
             step "$variant-run-paths" check_run_paths "build/$variant"
     } &
     pids+=($!)

@@ -14,8 +14,7 @@ menudemo=$1
 xcheck=$2
 part=${3:-all}
 case $part in
-    all) part_index=0 ;;
-    window) part_index=0 ;;
+    all | window) part_index=0 ;;
     escape) part_index=1 ;;
     return) part_index=2 ;;
     close) part_index=3 ;;
