@@ -177,11 +177,15 @@ check_install() {
 # is short and whose runs are long; then the normal build. The strict builds start only
 # when the sanitize build has ended, beside its tests, which leave most processors free.
 relwithdebinfo=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# The sanitizers' reports name functions and source lines, inlined ones too, from the
+# line tables alone (-g1): the sanitize and fuzz builds leave out the description of
+# variables, which only a debugger reads.
+line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 pids=()
 {
     sanitize_built=
-    step sanitize-configure configure sanitize "${relwithdebinfo[@]}" -DSUITE_SANITIZE=ON &&
-        step sanitize-build build 1 sanitize && sanitize_built=yes
+    step sanitize-configure configure sanitize "${relwithdebinfo[@]}" "${line_tables[@]}" -DSUITE_SANITIZE=ON &&
+        step sanitize-build build 2 sanitize && sanitize_built=yes
     : >"$logs/sanitize-build.over"
     [ -z "$sanitize_built" ] ||
         { step sanitize-run-paths check_run_paths build/sanitize && step sanitize-tests run_tests sanitize; }
@@ -189,16 +193,16 @@ pids=()
 pids+=($!)
 {
     # The fuzz targets alone (their tests are the short runs), built by clang.
-    step fuzz-configure configure fuzz "${relwithdebinfo[@]}" -DSUITE_FUZZ=ON -DSUITE_TESTS=OFF \
+    step fuzz-configure configure fuzz "${relwithdebinfo[@]}" "${line_tables[@]}" -DSUITE_FUZZ=ON -DSUITE_TESTS=OFF \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 &&
-        step fuzz-build build 1 fuzz &&
+        step fuzz-build build 2 fuzz &&
         step fuzz-run-paths check_run_paths build/fuzz &&
         step fuzz-tests run_tests fuzz
 } &
 pids+=($!)
 {
     step normal-configure configure normal "${relwithdebinfo[@]}" &&
-        step normal-build build 3 normal &&
+        step normal-build build 4 normal &&
         step normal-run-paths check_run_paths build/normal &&
         step normal-tests run_tests normal &&
         step install check_install
@@ -214,7 +218,7 @@ for type in Release Debug; do
     {
         step "$variant-configure" configure "$variant" "${flags[@]}" &&
             until [ -e "$logs/sanitize-build.over" ]; do sleep 0.5; done &&
-            step "$variant-build" build 1 "$variant" &&
+            step "$variant-build" build 4 "$variant" &&
             step "$variant-run-paths" check_run_paths "build/$variant"
     } &
     pids+=($!)
