@@ -154,12 +154,16 @@ SECTIONS = [
      "output):", "size", None),
     ("pdf", "tarnel OUTPUT=tarnel.pdf against enscript -2 -r --line-numbers -p - | ps2pdf - "
      "out.pdf (MB/s of input):", "input", "PDF rows"),
+    ("pdf-script", "tarnel TARNEL_CHARSET=utf-8 OUTPUT=russian.pdf on a Russian text against "
+     "the same on ASCII text of the same size (MB/s of input):", "input",
+     "PDF rows of a Russian text"),
 ]
 
 
 def main():
     manifest, machine = sys.argv[1], sys.argv[2]
-    groups = {"listing": [], "to-file": [], "charset": [], "matrix": [], "pdf": []}
+    groups = {"listing": [], "to-file": [], "charset": [], "matrix": [], "pdf": [],
+              "pdf-script": []}
     skipped = {}
     with open(manifest, encoding="utf-8") as source:
         for line in source:

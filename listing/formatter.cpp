@@ -5,7 +5,6 @@
 // decodes the characters from 128 up. Both show the UTF-8 check their bytes from 128 up.
 #include "listing/formatter.h"
 
-#include "host/dos/drives.h"
 #include "listing/fast_path.h"
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
@@ -32,12 +31,18 @@ std::string dosPathOf(const FileEntry& entry)
     return path;
 }
 
-bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in)
+// Opens the entry's file through the host: standard input's copy, the file the search
+// found, or the file its DOS path names.
+bool openListed(ListingRun& run, const FileEntry& entry, const std::string& dosPath, InStream& in)
 {
+    const ListingHost& host = run.host;
+    if (entry.standardInput)
+        return host.openStandardInput(host.context, run.standardInput, in);
     if (!entry.hostPath.empty())
-        return openInFile(in, entry.hostPath);
+        return host.openFile(host.context, entry.hostPath, in);
     std::string hostPath;
-    return resolveExisting(dosPath, hostPath) && openInFile(in, hostPath);
+    return host.resolveFile(host.context, dosPath, hostPath) &&
+           host.openFile(host.context, hostPath, in);
 }
 
 // One step of the listing style's rules in room reserved on the page's current stream:
@@ -53,12 +58,12 @@ template <typename Step> void stepInPlace(PageState& page, size_t room, Step ste
     page.halfLine = static_cast<int16_t>(at.halfLine);
 }
 
-// A character c that does not fit behind the line width continues on a marked row of its
-// own, on a new page half when the half is full; the line number stays.
+// A character c of span columns that does not fit behind the line width continues on a
+// marked row of its own, on a new page half when the half is full; the line number stays.
 void wrapWhenFull(PageState& page, const ListingSettings& settings, const ListingStyle& style,
-                  const FileEntry& entry, int c)
+                  const FileEntry& entry, int c, int span = 1)
 {
-    if (!wrapsBefore(style, page.column, c))
+    if (wrapExempt(c) || !wrapsBeforeSpan(style, page.column, span))
         return;
     if (rowLeftOnHalf(style, page.halfLine)) {
         stepInPlace(page, kMostContinuation, [&](char* out, LinePlace& at, std::string_view end) {
@@ -102,12 +107,11 @@ void putCharacter(PageState& page, const ListingSettings& settings, const Listin
     }
 }
 
-// A character from 128 up of an encoding: printable, one column, as its byte in its
-// symbol set (on a raw printer, as the bytes it was read as); else its code point.
+// A character from 128 up of an encoding: printable, in its columns, in its symbol set (on
+// a raw printer, as the bytes it was read as); else its code point.
 void putHighCharacter(PageState& page, const ListingSettings& settings, const ListingStyle& style,
-                      const DecodedCharacter& character)
+                      const DecodedCharacter& character, const PrinterCharacter& printed)
 {
-    const PrinterCharacter printed = printerCharacter(character);
     if (!printed.printable) {
         stepInPlace(page, kMostWideCodeValue, [&](char* to, LinePlace& at, std::string_view) {
             return putWideCodeValue(to, at, style, character.codePoint);
@@ -119,21 +123,29 @@ void putHighCharacter(PageState& page, const ListingSettings& settings, const Li
                                 character.length);
     else
         putInSymbolSet(page, printed);
-    page.column = static_cast<int16_t>(page.column + 1);
+    page.column = static_cast<int16_t>(page.column + printed.columns);
 }
 
 // One character of an encoding: those below 128 by their classes, the others by
-// putHighCharacter, each after the wrap of a full line.
+// putHighCharacter, each after the wrap of a line it does not fit on (a code value and a
+// character of two columns whole).
 void putDecoded(PageState& page, const ListingSettings& settings, const ListingStyle& style,
                 const FileEntry& entry, const DecodedCharacter& character)
 {
-    const bool high = character.raw || character.codePoint >= 128;
     const int c = static_cast<int>(character.codePoint);  // from 128 up never exempt
-    wrapWhenFull(page, settings, style, entry, c);
-    if (high)
-        putHighCharacter(page, settings, style, character);
-    else
-        putCharacter(page, settings, style, entry, c);
+    if (character.raw || character.codePoint >= 128) {
+        // A raw printer takes the 8-bit sets' characters only.
+        const PrinterCharacter printed =
+            printerCharacter(character, page.everyCharacter && settings.rawPrinter == 0);
+        const int span =
+            printed.printable ? printed.columns : wideCodeValueSpan(style, character.codePoint);
+        wrapWhenFull(page, settings, style, entry, c, span);
+        putHighCharacter(page, settings, style, character, printed);
+        return;
+    }
+    const int span = style.classOf[c] == CharClass::NonPrinting ? style.codeSpan : 1;
+    wrapWhenFull(page, settings, style, entry, c, span);
+    putCharacter(page, settings, style, entry, c);
 }
 
 // How the reading of a file ended, and the characters it listed.
@@ -207,6 +219,8 @@ LinesListed listLines(PageState& page, const ListingSettings& settings, const Li
             break;
         if (c >= 0x80)
             watchHighByte(reading.watch, in, in.buffer.get() + in.position - 1);
+        else if (c < 32)
+            watchControlByte(reading.watch, c);
         c &= style.charMask;
         if (decoding) {
             characters += listDecoded(page, settings, style, entry, reading, c);
@@ -230,9 +244,11 @@ void writeTrailer(PageState& page, const ListingSettings& settings, const FileEn
 {
     const TextEncoding encoding = settings.encoding;
     std::string text = "\n EOF:   \033&d3D";
-    appendShown(text, shownInEncoding(entry.name, encoding), 8, false, encoding);
+    appendShown(text, shownInEncoding(entry.name, encoding, page.everyCharacter), 8, false,
+                encoding);
     text += '.';
-    appendShown(text, shownInEncoding(entry.extension, encoding), 3, false, encoding);
+    appendShown(text, shownInEncoding(entry.extension, encoding, page.everyCharacter), 3, false,
+                encoding);
     text += "  ";
     appendSigned(text, lines, 5);
     text += " lines, ";
@@ -287,7 +303,7 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
 {
     const std::string dosPath = dosPathOf(entry);
     InStream& in = run.input;
-    if (!openListed(entry, dosPath, in)) {
+    if (!openListed(run, entry, dosPath, in)) {
         streamWrite(run.console, "\ncannot open file ");
         streamWrite(run.console, dosPath);
         return kCannotOpen;
@@ -304,11 +320,14 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
     reading.watch.on = style.encoding == TextEncoding::None;
     const LinesListed listed = listLines(page, settings, style, entry, reading);
     closeInStream(in);
-    // A failed read is not the end of the file: the listing stops unfinished.
-    if (!listed.toEnd)
+    // A failed read is not the end of the file: the listing stops unfinished. So with
+    // standard input whose reading failed: its copy holds the bytes before the failure.
+    if (!listed.toEnd || (entry.standardInput && run.standardInput.errorNumber != 0))
         return kReadFailed;
     if (watchedUtf8(reading.watch))
         run.utf8Listed = true;
+    if (watchedEightBit(reading.watch))
+        run.eightBitListed = true;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
     if (page.halfLine < kTrailerRowLimit && settings.rawPrinter == 0)
         writeTrailer(page, settings, entry, page.lineNumber, listed.characters);

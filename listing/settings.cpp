@@ -52,18 +52,22 @@ constexpr std::string_view kHostHelp =
     "  Options take the form NAME=value, never -x: an argument that begins with -\n"
     "  ends the run, unless it comes after --, which makes every later argument an\n"
     "  option or a mask (tarnel -- -notes.txt lists the file -notes.txt).\n"
+    "  A lone - lists standard input, read to its end first, as the file -.\n"
     "  Without OUTPUT= the job goes to the print queue, as PCL when the queue takes\n"
-    "  PCL, else as PDF. OUTPUT=name.pdf writes the PDF to that file, and OUTPUT=-\n"
-    "  writes the job to standard output.\n"
+    "  PCL, else as PDF within the margins the queue reports; the console then\n"
+    "  gives its request id as lp does. OUTPUT=name.pdf writes the PDF to that\n"
+    "  file, and OUTPUT=- writes the job to standard output.\n"
     "\n"
     "Environment:\n"
     "  LPDEST, PRINTER    the print queue (LPDEST first), else the default queue\n"
     "  TARNEL_FORMAT      pcl or pdf: the job's form for every destination\n"
-    "  TARNEL_CHARSET     the listed files' encoding: utf-8, latin1, cp1252 or\n"
-    "                     cp437 (unset: none, every byte is one character)\n"
+    "  TARNEL_CHARSET     the listed files' encoding: utf-8, latin1, cp1252,\n"
+    "                     cp1250 or cp437 (unset: none, every byte is one\n"
+    "                     character); a PDF shows every script its fonts hold\n"
     "  PAPERSIZE          the paper of PDF sheets for a file or standard output\n"
     "                     (then the file PAPERCONF names, then /etc/papersize):\n"
-    "                     letter, legal or a4, any other paper Letter\n"
+    "                     letter, legal or a4, any other paper Letter (as said)\n"
+    "  TMPDIR             where standard input is kept while it is listed\n"
     "  SOURCE_DATE_EPOCH  seconds since 1970 taken as the time, for repeatable jobs\n"
     "  DOS_DRIVE_X        the directory that is drive X (for C its root; C is /\n"
     "                     unless DOS_DRIVE_C names another)\n"
@@ -74,7 +78,9 @@ constexpr std::string_view kHostHelp =
     "  tarnel INDEX=files.idx TABS=4 *.c OUTPUT=list.pdf\n"
     "      the sources and an index of them as a PDF, to look at first\n"
     "  TARNEL_FORMAT=pdf tarnel OUTPUT=- *.c | lp\n"
-    "      a PDF on standard output, which lp prints on any printer\n";
+    "      a PDF on standard output, which lp prints on any printer\n"
+    "  git diff | tarnel OUTPUT=changes.pdf -\n"
+    "      the output of a command, listed as a PDF\n";
 
 constexpr size_t kPrinterInitLength = 23;
 
@@ -157,9 +163,10 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
 
-void takeMask(ListingSettings& settings, std::string_view mask)
+void takeMask(ListingSettings& settings, std::string_view mask, bool standardInput = false)
 {
     std::string& added = settings.fileMasks.emplace_back(mask);
+    settings.standardInputMasks.push_back(standardInput);
     settings.maskGiven = true;
     splitMask(added);  // its backslashes become slashes at once; the texts come later
     if (settings.fileMasks.size() > 1)
@@ -167,19 +174,14 @@ void takeMask(ListingSettings& settings, std::string_view mask)
     settings.fileMask += added;
 }
 
-// True when the index and the printer stream write to the same file: the one would
-// overwrite the other.
-bool indexIsOutput(const ListingRun& run)
+// True when the index file (planned or open) is where the printer stream writes: the
+// OUTPUT= file (through links too, or the same target of a dangling link), or the regular
+// file that standard output is. The one would overwrite the other.
+bool isOutputFile(const ListingRun& run, const StagedFile& index)
 {
-    if (!run.settings.indexOpen)
-        return false;
-    if (stagedSameTarget(run.indexFile, run.printer.outputFile))
-        return true;
-    // Standard output on a regular file, or either file written in place.
-    FileIdentity output, index;
-    return printerFileIdentity(run.printer, output) &&
-           (stagedTargetIs(run.indexFile, output) ||
-            (streamFileIdentity(run.index, index) && index == output));
+    FileIdentity output;
+    return stagedSameTarget(index, run.printer.outputFile) ||
+           (printerFileIdentity(run.printer, output) && stagedTargetIs(index, output));
 }
 
 // False when the index is the output file: the run must end.
@@ -194,16 +196,22 @@ bool openIndex(ListingRun& run, const std::string& value)
         run.indexHostPath.clear();
     }
     std::string hostPath;
-    if (!resolveForCreate(value, hostPath) ||
-        !createStagedStream(run.index, run.indexFile, hostPath, true)) {
+    if (!resolveForCreate(value, hostPath) || !planStagedFile(run.indexFile, hostPath)) {
         sayText(run, "\ncannot open index file ", value);
         return true;
     }
-    settings.indexOpen = true;
-    if (indexIsOutput(run)) {
+    // Refused before anything is made.
+    if (isOutputFile(run, run.indexFile)) {
         sayText(run, "\ncannot open index file ", value, ": it is the output file\n");
         return false;
     }
+    const int fd = openPlannedFile(run.indexFile);
+    if (fd < 0) {
+        sayText(run, "\ncannot open index file ", value);
+        return true;
+    }
+    attachDescriptor(run.index, fd, true, true);
+    settings.indexOpen = true;
     settings.indexName = value;
     run.indexHostPath = hostPath;
     sayText(run, "\nindex file ", settings.indexName, " ready");
@@ -214,11 +222,21 @@ bool openIndex(ListingRun& run, const std::string& value)
 // the file exists (and a failure ends the run) when the option is read.
 bool openOutput(ListingRun& run, const std::string& value)
 {
+    // A file that is the index is refused before anything is made; standard output that
+    // is the index file once it is attached.
+    std::string hostPath;
+    StagedFile planned;
+    const bool indexOpen = run.settings.indexOpen;
+    if (indexOpen && value != "-" && resolveForCreate(value, hostPath) &&
+        planStagedFile(planned, hostPath) && stagedSameTarget(planned, run.indexFile)) {
+        sayText(run, "\ncannot open output file ", value, ": it is the index file\n");
+        return false;
+    }
     if (!openPrinterOutput(run.printer, value, run.standardOutput)) {
         sayText(run, "\ncannot open output file ", value);
         return false;
     }
-    if (indexIsOutput(run)) {
+    if (indexOpen && isOutputFile(run, run.indexFile)) {
         sayText(run, "\ncannot open output file ", value, ": it is the index file\n");
         return false;
     }
@@ -397,10 +415,11 @@ size_t ruledArguments(const std::vector<std::string>& arguments)
 
 // So that a habit from other tools (-2, -o x.ps) never prints: an argument before the
 // first "--" that begins with '-' (other than "-" alone) ends the run, named in the
-// message; the first "--" itself is dropped. False when the run must end.
-bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
+// message; the first "--" itself is dropped, and end is set to where it stood (the
+// arguments before end are the ruled ones). False when the run must end.
+bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments, size_t& end)
 {
-    const size_t end = ruledArguments(arguments);
+    end = ruledArguments(arguments);
     for (size_t i = 1; i < end; ++i) {
         if (arguments[i].size() > 1 && arguments[i][0] == '-') {
             // Its control bytes as '?': it may be a file name that the shell expanded.
@@ -438,13 +457,15 @@ std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
 
 int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset)
 {
-    if (!applyArgumentRules(run, arguments) || !takeCharset(run, charset))
+    size_t ruled = 0;
+    if (!applyArgumentRules(run, arguments, ruled) || !takeCharset(run, charset))
         return 255;
     for (size_t i = 1; i < arguments.size(); ++i) {
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');
         if (equals == std::string::npos) {
-            takeMask(run.settings, argument);
+            // A lone "-" names standard input, unless it follows the "--".
+            takeMask(run.settings, argument, argument == "-" && i < ruled);
             continue;
         }
         std::string value = argument.substr(equals + 1);

@@ -43,12 +43,11 @@ zlib='\bz_streamp?\b|\bZ_[A-Z][A-Z_]*\b|\b(deflate|inflate)(Init2?_?|End|Reset|B
 libpaper='\b(paperinit|paperdone|papername|paperpswidth|paperpsheight|paperwidth|paperheight|paperunit|paperinfo|paperwithsize|paperfirst|paperlast|papernext|paperprev|(default|system)papername|(default|system)papersizefile)[[:space:]]*\(|\bstruct[[:space:]]+paper\b'
 fontconfig='\bFc[A-Z][A-Za-z0-9]*\b|\bFC_[A-Z_]+\b'
 other_libraries='\b(cairo|png)_[a-z0-9_]+|\bcups[A-Z][A-Za-z]+|\bSDL_[A-Za-z]+'
-# For now listing/driver.cpp still reads TARNEL_CHARSET and the error number of a
-# failed commit itself: exactly these lines are let through until they move to the
-# host layer (then this list goes).
+# For now listing/driver.cpp still reads the error number of a failed commit itself:
+# exactly these lines are let through until that moves to the host layer (then this
+# list goes).
 layering_exemptions='listing/driver.cpp:#include <cerrno>
-listing/driver.cpp:error = errno;
-listing/driver.cpp:int status = parseCommandLine(run, arguments, std::getenv("TARNEL_CHARSET"));'
+listing/driver.cpp:error = errno;'
 # A source file's lines without their comments (string and character literals kept).
 strip_comments='{
     out = ""; n = length($0)

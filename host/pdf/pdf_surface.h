@@ -1,15 +1,18 @@
 // The PDF drawing surface: each page's content stream made of PDF's own text and path
 // operators (one string of one-byte codes a run, the next row reached by a relative
-// move), deflated and written when the page ends; copies of a sheet share its content.
-// The fonts, the page tree and the document's catalog follow the last page.
+// move), deflated and written when the page ends; copies of a sheet share its content,
+// and are kept as one record, so that the memory grows by a few bytes a sheet whatever
+// the copies. The fonts, the page tree and the document's catalog follow the last page.
 // Operations: openPdfSurface (giving its PageSurface), finishPdfSurface.
 #pragma once
 
 #include "host/pdf/page_drawing.h"
+#include "host/pdf/page_fit.h"
 #include "host/pdf/pdf_fonts.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PdfSurface {
@@ -19,9 +22,14 @@ struct PdfSurface {
     int info = 0;
     int pageTree = 0;
     int resources = 0;
-    std::vector<int> pageObjects;
+    std::vector<std::pair<int, int>> pageRuns;  // each sheet's page objects: first, count
+    int64_t pageCount = 0;
     double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
     double blankHeight = 3300;
+    // The printer's margins (none: every page as the job places it), and the next page's
+    // content, which is kept inside them.
+    PaperMargins margins;
+    SheetBox contentBox;
 
     // The page being drawn, and the state its content has set so far.
     std::string content;
@@ -40,9 +48,6 @@ struct PdfSurface {
     double lineUp = 0;
     double lineX = 0;
     double lineY = 0;
-    bool penSet = false;  // where the last run's text ended, in points
-    double penX = 0;
-    double penY = 0;
 };
 
 // Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's

@@ -21,16 +21,18 @@ struct CapturedListing {
     int16_t result = 0;  // listFile's results, or-ed
     int64_t lines = 0, halves = 0, sheets = 0;
     int column = 0, halfLine = 0;
-    bool utf8 = false;  // a file was UTF-8 text listed byte by byte (the run's hint)
+    bool utf8 = false;      // a file was UTF-8 text listed byte by byte (the run's hint)
+    bool eightBit = false;  // a file was other 8-bit text (the run's other hint)
     bool operator==(const CapturedListing&) const = default;
 };
 
 // Lists the host files one after another in one job under settings, with the fast path
-// on or off. The sheets that are not printed go to suppressed when seeSuppressed, else
-// to the null device.
+// on or off, in a job that carries every character (one rendered as PDF) or not. The
+// sheets that are not printed go to suppressed when seeSuppressed, else to the null
+// device.
 inline CapturedListing captureListing(const ListingSettings& settings,
                                       const std::vector<std::string>& hostPaths, bool fastPath,
-                                      bool seeSuppressed)
+                                      bool seeSuppressed, bool everyCharacter = false)
 {
     CapturedListing listing;
     ListingRun run;
@@ -38,6 +40,7 @@ inline CapturedListing captureListing(const ListingSettings& settings,
     attachPrinterMemory(run.printer, listing.printed);
     attachMemory(run.console, listing.console, false);
     run.page.currentStream = &run.printer.stream;
+    run.page.everyCharacter = everyCharacter;
     startJob(run.page, run.settings, run.nullSink);
     if (seeSuppressed)
         attachMemory(run.nullSink, listing.suppressed, true);
@@ -60,6 +63,7 @@ inline CapturedListing captureListing(const ListingSettings& settings,
     listing.column = run.page.column;
     listing.halfLine = run.page.halfLine;
     listing.utf8 = run.utf8Listed;
+    listing.eightBit = run.eightBitListed;
     return listing;
 }
 
