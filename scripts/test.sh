@@ -9,8 +9,8 @@
 #   strict-debug    tests are not run again
 # and no binary of any of them has an empty or relative run-path entry. Every build is
 # made with warnings as errors. The tests running meanwhile come first for the
-# processors, then the builds whose tests wait on them; the two strict builds start
-# last.
+# processors, then the builds whose tests wait on them; the two strict builds start when
+# the sanitize build has ended.
 # Each step's output is kept in build/logs/STEP.log; a step that fails shows it whole,
 # and the run ends with the list of the steps that failed.
 set -euo pipefail
