@@ -96,13 +96,14 @@ mkdir -p "$logs"
 say() { printf '%s\n' "$*" | flock "$logs/.print" cat >&2; }
 
 # step NAME COMMAND...: runs COMMAND with its output in build/logs/NAME.log and says how
-# long it took; when it fails, shows that output whole and notes NAME as failed.
+# long it took, and how much processor time; when it fails, shows that output whole and
+# notes NAME as failed.
 step() {
-    local name=$1 begun=$SECONDS status=0
+    local name=$1 begun=$SECONDS status=0 TIMEFORMAT='%U %S'
     shift
-    "$@" >"$logs/$name.log" 2>&1 || status=$?
+    { time "$@" >"$logs/$name.log" 2>&1 || status=$?; } 2>"$logs/$name.time"
     if [ "$status" -eq 0 ]; then
-        say "$name: passed in $((SECONDS - begun)) s"
+        say "$name: passed in $((SECONDS - begun)) s ($(awk '{ printf "%.0f", $1 + $2 }' "$logs/$name.time") s of processor time)"
         return 0
     fi
     {
