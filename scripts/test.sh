@@ -43,11 +43,6 @@ zlib='\bz_streamp?\b|\bZ_[A-Z][A-Z_]*\b|\b(deflate|inflate)(Init2?_?|End|Reset|B
 libpaper='\b(paperinit|paperdone|papername|paperpswidth|paperpsheight|paperwidth|paperheight|paperunit|paperinfo|paperwithsize|paperfirst|paperlast|papernext|paperprev|(default|system)papername|(default|system)papersizefile)[[:space:]]*\(|\bstruct[[:space:]]+paper\b'
 fontconfig='\bFc[A-Z][A-Za-z0-9]*\b|\bFC_[A-Z_]+\b'
 other_libraries='\b(cairo|png)_[a-z0-9_]+|\bcups[A-Z][A-Za-z]+|\bSDL_[A-Za-z]+'
-# For now listing/driver.cpp still reads the error number of a failed commit itself:
-# exactly these lines are let through until that moves to the host layer (then this
-# list goes).
-layering_exemptions='listing/driver.cpp:#include <cerrno>
-listing/driver.cpp:error = errno;'
 # A source file's lines without their comments (string and character literals kept).
 strip_comments='{
     out = ""; n = length($0)
@@ -72,10 +67,7 @@ layering_violations=$(
             grep -nE -e "$system_header" -e "$environment" -e "$error_number" -e "$signals" \
                 -e "$harfbuzz" -e "$zlib" -e "$libpaper" -e "$fontconfig" -e "$other_libraries" |
             sed "s|^|$file:|" || true
-    done | awk -v exempt="$layering_exemptions" '
-        BEGIN { n = split(exempt, lines, "\n"); for (i = 1; i <= n; ++i) allowed[lines[i]] = 1 }
-        { file = $0; sub(/:.*/, "", file); code = $0; sub(/^[^:]*:[0-9]+:/, "", code)
-          gsub(/^[ \t]+|[ \t]+$/, "", code); if (!((file ":" code) in allowed)) print }')
+    done)
 if [ -n "$layering_violations" ]; then
     echo "$layering_violations" >&2
     echo "system headers, the environment, errno, signals or system libraries outside host/ and the programs' entries" >&2
