@@ -23,7 +23,7 @@ inline ListingInput readListingInput(const uint8_t* data, size_t size)
     input.choices = testsupport::drawListingChoices(draw);
     input.choices.settings.label = "FUZZLABEL";
     input.choices.settings.labelSet = true;
-    input.repeated = draw(512) == 0;
+    input.repeated = draw(512) == 0x155;  // neither zeros nor a run of 255
     if (size > draw.used)
         input.file =
             std::string_view(reinterpret_cast<const char*>(data) + draw.used, size - draw.used);

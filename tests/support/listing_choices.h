@@ -54,7 +54,9 @@ template <typename Draw, typename T, size_t N> T drawFrom(Draw& draw, const T (&
 }
 
 // Every choice is drawn whatever the others came to, so that a ByteDraw always takes the
-// same bytes for them.
+// same bytes for them. Zeros (an input shorter than the choices) choose the common
+// values, and so do the runs of 255 that a fuzzer likes to write: the rarer choices are
+// made by other values.
 template <typename Draw> ListingChoices drawListingChoices(Draw& draw)
 {
     ListingChoices choices;
@@ -66,25 +68,25 @@ template <typename Draw> ListingChoices drawListingChoices(Draw& draw)
     // NEWLINE=: none most often, a byte of a class of its own or any byte.
     constexpr int16_t kNewlines[] = {257, 257, 257, 0,   8,    9,   10, 12,
                                      13,  26,  'x', ' ', '\t', 127, 200};
-    const bool anyNewline = draw(4) == 0;
+    const bool anyNewline = draw(4) == 2;
     const auto newline = static_cast<int16_t>(draw(256));
     const int16_t listedNewline = drawFrom(draw, kNewlines);
     s.extraNewline = anyNewline ? newline : listedNewline;
     // MASK=: none most often, masks that clear a bit of the text or of bytes from 128 up,
     // wider ones, or any that the option takes.
     constexpr uint16_t kMasks[] = {255, 255, 255, 127, 0xFE, 0xDF, 0xF7, 0x1FF, 0xFFFF};
-    const bool anyMask = draw(4) == 0;
+    const bool anyMask = draw(4) == 2;
     const auto mask = static_cast<uint16_t>(1 + draw(0xFFFF));
     const uint16_t listedMask = drawFrom(draw, kMasks);
     s.charMask = anyMask ? mask : listedMask;
-    s.rawPrinter = static_cast<int16_t>(draw(8) == 0 ? 1 : 0);
+    s.rawPrinter = static_cast<int16_t>(draw(8) == 5 ? 1 : 0);
     s.printerInit[0] = '\0';  // a raw job then holds form feeds only between halves
     s.pagesMode = "aaoe"[draw(4)];
     // START= and STOP=: every sheet most often, else a range near the first sheets.
-    const bool firstSheet = draw(4) == 0;
+    const bool firstSheet = draw(4) == 2;
     const auto start = static_cast<uint16_t>(1 + draw(4));
     s.startPage = firstSheet ? start : uint16_t{1};
-    const bool lastSheet = draw(4) == 0;
+    const bool lastSheet = draw(2) != 0;
     const auto stop = static_cast<uint16_t>(1 + draw(8));
     s.stopPage = lastSheet ? stop : kNoStopPage;
     constexpr TextEncoding kEncodings[] = {
