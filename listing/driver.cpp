@@ -292,8 +292,9 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     ListingSettings& settings = run.settings;
     run.page.currentStream = &run.printer.stream;
 
-    int status = parseCommandLine(run, arguments, std::getenv("TARNEL_CHARSET"));
-    if (status != 0)
+    int status = parseCommandLine(run, arguments, std::getenv("TARNEL_CHARSET"),
+                                  std::getenv("TARNEL_HIGHLIGHT"));
+    if (status != 0 || run.answered)
         return endEarly(run, status);
     const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
     if (!settings.maskGiven) {
@@ -391,5 +392,7 @@ int16_t listIndex(ListingRun& run, std::string& indexName, size_t capacity, File
     run.page.sheetNumber = 0;
     if (run.page.currentStream != nullptr)
         streamPut(*run.page.currentStream, '\f');
+    // The index is the listing's own text: never highlighted.
+    settings.highlight.mode = HighlightMode::Off;
     return listFile(run, entry);
 }

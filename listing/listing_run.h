@@ -7,6 +7,7 @@
 #include "host/dos/streams.h"
 #include "host/printer/printer_device.h"
 #include "listing/file_entry.h"
+#include "listing/highlighting.h"
 #include "listing/listing_settings.h"
 #include "listing/listing_style.h"
 #include "listing/page_state.h"
@@ -30,8 +31,10 @@ struct ListingRun {
     OutStream standardOutput;   // receives the run's single LF
     int answerFd = 0;           // where the confirmation is read from
 
+    bool answered = false;       // the command line was answered (TARNEL_HIGHLIGHT=list)
     bool labelFromMask = false;  // no LABEL=: the footer names the mask being listed
     bool utf8Listed = false;     // a file listed byte by byte was UTF-8 text: the run says so
     FolderListings folders;      // the folders the masks search, each read once a run
     StyleCache style;            // the listing style, made again when the settings change
+    FileEmphasis emphasis;       // the emphasis of the file being listed, by its syntax
 };

@@ -172,6 +172,7 @@ void startJob(PageState& page, const ListingSettings& settings, OutStream& nullS
     page.sheetNumber = 0;
     page.printerSet = {};  // the reset leaves none in force
     page.nullSet = {};
+    page.emphasis = Emphasis::None;
 
     OutStream& printer = *page.printerStream;
     if (settings.rawPrinter) {
@@ -271,6 +272,26 @@ void appendShown(std::string& out, std::string_view shown, size_t width, bool le
 {
     const size_t bytesOver = shown.size() - shownLength(shown, encoding);
     appendText(out, shown, static_cast<int>(width + bytesOver), leftAlign);
+}
+
+void putEmphasis(PageState& page, Emphasis wanted)
+{
+    constexpr std::string_view kBoldOn = "\033(s3B\033&k7H";
+    constexpr std::string_view kBoldOff = "\033(s-3B\033&k7H";
+    constexpr std::string_view kItalicOn = "\033(s1S\033&k7H";
+    constexpr std::string_view kItalicOff = "\033(s0S\033&k7H";
+    if (page.emphasis == wanted)
+        return;
+    OutStream& out = *page.currentStream;
+    if (page.emphasis == Emphasis::Bold)
+        streamWriteUntranslated(out, kBoldOff);
+    else if (page.emphasis == Emphasis::Italic)
+        streamWriteUntranslated(out, kItalicOff);
+    if (wanted == Emphasis::Bold)
+        streamWriteUntranslated(out, kBoldOn);
+    else if (wanted == Emphasis::Italic)
+        streamWriteUntranslated(out, kItalicOn);
+    page.emphasis = wanted;
 }
 
 void putInSymbolSet(PageState& page, const PrinterCharacter& character)

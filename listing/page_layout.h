@@ -1,7 +1,8 @@
 // Page layout and printer control of tarnel: startJob and endJob (PCL job set-up and
 // reset), newPageHalf (sheet routing, bars, footer, header line) and newLine (line
 // numbers), on the job's PageState; putInSymbolSet and writeInSymbolSets write characters
-// from 128 up in the symbol set that holds them, selecting it where another is in force.
+// from 128 up in the symbol set that holds them, selecting it where another is in force;
+// putEmphasis changes the emphasis of listed text.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -23,6 +24,12 @@ void newLine(PageState& page, const ListingSettings& settings, const FileEntry& 
 // Writes a printable character from 128 up to the current stream as its byte in its set,
 // after the selection of that set when another (or none) is in force where the stream goes.
 void putInSymbolSet(PageState& page, const PrinterCharacter& character);
+
+// Brings the emphasis in force to wanted, writing only the commands that change it: the
+// stroke weight (bold "\e(s3B", the job's light "\e(s-3B") and the style (italic
+// "\e(s1S", upright "\e(s0S"), each followed by the job's HMI, since a font selection
+// resets it to the font's pitch.
+void putEmphasis(PageState& page, Emphasis wanted);
 
 // "%*s" (or "%-*s") of a text that shownInEncoding gave: its characters fill the field.
 void appendShown(std::string& out, std::string_view shown, size_t width, bool leftAlign,

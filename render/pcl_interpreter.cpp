@@ -84,6 +84,7 @@ void flushRun(PclInterpreter& pcl)
         op.advance = pcl.runAdvance;
         op.lineSpacing = pcl.runVmi;
         op.strokeWeight = pcl.runWeight;
+        op.style = pcl.runStyle;
         op.symbolSet = pcl.runSymbolSet;
         op.text = std::string_view(pcl.run, pcl.runLength);
         op.characters = std::u32string_view(pcl.runCharacters, pcl.runLength);
@@ -258,7 +259,8 @@ bool runContinues(const PclInterpreter& pcl)
            std::fabs(pcl.runX + static_cast<double>(pcl.runLength) * pcl.runAdvance - pcl.x) <
                kEpsilon &&
            pcl.runAdvance == env.hmi && pcl.runVmi == env.vmi &&
-           pcl.runWeight == env.strokeWeight && pcl.runSymbolSet == env.symbolSet;
+           pcl.runWeight == env.strokeWeight && pcl.runStyle == env.style &&
+           pcl.runSymbolSet == env.symbolSet;
 }
 
 void appendToRun(PclInterpreter& pcl, unsigned char byte)
@@ -270,6 +272,7 @@ void appendToRun(PclInterpreter& pcl, unsigned char byte)
         pcl.runAdvance = pcl.env.hmi;
         pcl.runVmi = pcl.env.vmi;
         pcl.runWeight = pcl.env.strokeWeight;
+        pcl.runStyle = pcl.env.style;
         pcl.runSymbolSet = pcl.env.symbolSet;
     }
     const char32_t character = pclCharacter(pcl.env.symbolSet, byte);
@@ -573,8 +576,11 @@ bool fontControl(PclInterpreter& pcl, const Command& command)
         if (command.value >= -7 && command.value <= 7)
             env.strokeWeight = wholeValue(command);
         return true;
-    case 'V':  // height, style, typeface and spacing choose among fonts of one pitch
     case 'S':
+        if (command.value >= 0)
+            env.style = wholeValue(command);
+        return true;
+    case 'V':  // height, typeface and spacing choose among fonts of one pitch
     case 'T':
     case 'P': return true;
     default: return false;

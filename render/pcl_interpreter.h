@@ -51,6 +51,7 @@ struct PclOp {
     double advance = 0;      // Text: distance from one character to the next (HMI)
     double lineSpacing = 0;  // Text: distance between rows (VMI), for scaling the font
     int strokeWeight = 0;    // Text: -7 (thin) to 7 (black), 0 medium, 3 bold
+    int style = 0;           // Text: PCL's style, 0 upright, 1 italic (posture: modulo 4)
     SymbolSet symbolSet = SymbolSet::Roman8;  // Text
     std::string_view text;           // Text: the character bytes (valid during the call only)
     std::u32string_view characters;  // Text: the same marks as characters (0 for a byte
@@ -78,6 +79,7 @@ struct PclEnvironment {
     bool wrap = false;        // end-of-line wrap
     int lineTermination = 0;  // 0: CR, LF and FF as they are; 1 CR adds LF; 2 LF and FF add CR
     int strokeWeight = 0;
+    int style = 0;
     SymbolSet symbolSet = SymbolSet::Roman8;
     int copies = 1;
     int paperSource = 1;
@@ -137,6 +139,7 @@ struct PclInterpreter {
     double runAdvance = 0;
     double runVmi = 0;
     int runWeight = 0;
+    int runStyle = 0;
     SymbolSet runSymbolSet = SymbolSet::Roman8;
     bool underlineOpen = false;
     double underlineX0 = 0;

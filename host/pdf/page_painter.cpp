@@ -1,5 +1,6 @@
 // PCL page operations as glyph runs and boxes: the glyph of each byte found once per
-// symbol set and weight, runs cut where the page's marks leave glyphs out.
+// symbol set and face style (bold for a heavy stroke weight, italic for an italic style),
+// runs cut where the page's marks leave glyphs out.
 #include "host/pdf/page_painter.h"
 
 #include "host/pdf/box_drawing.h"
@@ -33,15 +34,24 @@ void chooseScale(PagePainter& painter, const PclOp& op)
     painter.scaleHeight = height;
 }
 
-const CachedGlyph& glyphFor(PagePainter& painter, SymbolSet set, bool bold, unsigned char byte,
+// The face style of a text operation: bold above the medium stroke weight, italic for a
+// PCL style whose posture (the style modulo 4) is italic or alternate italic.
+unsigned faceStyleOf(const PclOp& op)
+{
+    const int posture = op.style % 4;
+    return (op.strokeWeight > 0 ? kBoldStyle : 0) |
+           (posture == 1 || posture == 2 ? kItalicStyle : 0);
+}
+
+const CachedGlyph& glyphFor(PagePainter& painter, SymbolSet set, unsigned style, unsigned char byte,
                             char32_t character)
 {
-    CachedGlyph& cached = painter.cache[static_cast<size_t>(set)][bold ? 1 : 0][byte];
+    CachedGlyph& cached = painter.cache[static_cast<size_t>(set)][style][byte];
     if (cached.known)
         return cached;
     FontFaces& fonts = *painter.fonts;
     cached.glyph.character = character == 0 ? U' ' : character;
-    cached.face = faceFor(fonts, cached.glyph.character, bold);
+    cached.face = faceFor(fonts, cached.glyph.character, style);
     cached.glyph.glyph = glyphOf(*fonts.faces[cached.face], cached.glyph.character);
     cached.boxes = drawnAsBoxes(cached.glyph.character);
     cached.known = true;
@@ -126,12 +136,12 @@ void drawCellBoxes(PagePainter& painter, const PclOp& op)
 void drawText(PagePainter& painter, const PclOp& op)
 {
     chooseScale(painter, op);
-    const bool bold = op.strokeWeight > 0;
+    const unsigned style = faceStyleOf(op);
     const size_t count = op.text.size();
     bool anyBoxes = false;
     for (size_t i = 0; i < count; ++i) {
         const CachedGlyph& cached =
-            glyphFor(painter, op.symbolSet, bold, static_cast<unsigned char>(op.text[i]),
+            glyphFor(painter, op.symbolSet, style, static_cast<unsigned char>(op.text[i]),
                      i < op.characters.size() ? op.characters[i] : 0);
         painter.glyphs[i] = cached.glyph;
         painter.faces[i] = cached.face;
@@ -189,8 +199,8 @@ void startPainter(PagePainter& painter, FontFaces& fonts, PageSurface drawing, s
     painter.marks = PageMarks{};
     painter.marks.limit = markLimit;
     for (auto& sets : painter.cache)
-        for (auto& weights : sets)
-            for (CachedGlyph& cached : weights)
+        for (auto& styles : sets)
+            for (CachedGlyph& cached : styles)
                 cached.known = false;
     painter.scaleChosen = false;
     painter.fillKnown = false;

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-// A character's glyph as drawn, found once for each symbol set, weight and byte.
+// A character's glyph as drawn, found once for each symbol set, face style and byte.
 struct CachedGlyph {
     PageGlyph glyph;
     size_t face = 0;
@@ -28,7 +28,7 @@ struct PagePainter {
     PageSurface drawing;
     int64_t pages = 0;  // pages drawn, copies included
     PageMarks marks;
-    CachedGlyph cache[kSymbolSetCount][2][256];
+    CachedGlyph cache[kSymbolSetCount][kFaceStyles][256];
     PageGlyph glyphs[kPclMaxRun];
     size_t faces[kPclMaxRun] = {};
     bool invisible[kPclMaxRun] = {};
