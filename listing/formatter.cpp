@@ -366,7 +366,7 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
     // A raw printer takes no printer control, and so no emphasis.
     const bool highlighted =
         settings.rawPrinter == 0 &&
-        startEmphasis(run.emphasis, settings.highlight, in, fileNameOf(entry, dosPath), entry.size,
+        startEmphasis(run.emphasis, settings.highlight, in, fileNameOf(entry, dosPath),
                       style.encoding, style.charMask);
     FileReading reading{in, TextDecoder{style.encoding}, Utf8Watch{},
                         highlighted ? &run.emphasis : nullptr};

@@ -39,10 +39,6 @@ constexpr InterpreterSyntax kInterpreterSyntaxes[] = {
 // memory does not grow with a file that holds one long line.
 constexpr size_t kMostLineUnits = size_t{1} << 16;
 
-// A file is read on a thread of its own from this size on; a smaller one is read in step
-// with its listing.
-constexpr int64_t kThreadedSize = 4 * static_cast<int64_t>(kStreamBufferSize);
-
 constexpr char16_t kReplacement = 0xFFFD;
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
@@ -268,7 +264,7 @@ void takeNextBatch(FileEmphasis& emphasis)
 }
 
 // The syntax of the file, or -1: by the setting, else by its name, else by its first line
-// (which the feed has read then, as the start of its first buffer).
+// (the start of the feed's first buffer).
 int syntaxOfFile(const HighlightSetting& setting, SpanFeed& feed, std::string_view fileName)
 {
     if (setting.mode == HighlightMode::Named)
@@ -276,8 +272,6 @@ int syntaxOfFile(const HighlightSetting& setting, SpanFeed& feed, std::string_vi
     const int byName = setting.operations->byFileName(setting.library, fileName);
     if (byName >= 0)
         return byName;
-    if (!inStreamFill(feed.in))
-        return -1;
     const std::string_view start = streamPeek(feed.in);
     return syntaxOfInterpreter(setting,
                                interpreterOf(start.substr(0, start.find_first_of("\r\n"))));
@@ -331,14 +325,14 @@ int syntaxOfInterpreter(const HighlightSetting& setting, std::string_view interp
 }
 
 bool startEmphasis(FileEmphasis& emphasis, const HighlightSetting& setting, const InStream& listed,
-                   std::string_view fileName, int64_t size, TextEncoding encoding,
-                   uint16_t charMask)
+                   std::string_view fileName, TextEncoding encoding, uint16_t charMask)
 {
     emphasis.on = false;
     if (setting.mode != HighlightMode::Auto && setting.mode != HighlightMode::Named)
         return false;
     SpanFeed& feed = emphasis.feed;
     attachInAlongside(feed.in, listed);
+    inStreamFill(feed.in);
     const int syntax = syntaxOfFile(setting, feed, lastComponent(fileName));
     if (syntax < 0) {
         closeInStream(feed.in);
@@ -364,7 +358,9 @@ bool startEmphasis(FileEmphasis& emphasis, const HighlightSetting& setting, cons
     emphasis.current = &emphasis.alone;
     emphasis.next = 0;
     emphasis.holding = false;
-    emphasis.threaded = size >= kThreadedSize;
+    // A file that fills the first buffer is read on a thread of its own; a smaller one in
+    // step with its listing, at once.
+    emphasis.threaded = feed.in.length == kStreamBufferSize;
     if (emphasis.threaded) {
         if (emphasis.queue == nullptr)
             emphasis.queue = std::make_unique<EmphasisQueue>();

@@ -99,11 +99,11 @@ struct FileEmphasis {
 };
 
 // Starts working out the emphasis of the file that listed reads (and keeps open until
-// stopEmphasis): fileName is its name on disk, size its size in bytes. Off (false) when
-// the setting asks for none or the file is in no syntax.
+// stopEmphasis): fileName is its name on disk; its characters are those that encoding
+// and charMask make of its bytes. Off (false) when the setting asks for none or the file
+// is in no syntax.
 bool startEmphasis(FileEmphasis& emphasis, const HighlightSetting& setting, const InStream& listed,
-                   std::string_view fileName, int64_t size, TextEncoding encoding,
-                   uint16_t charMask);
+                   std::string_view fileName, TextEncoding encoding, uint16_t charMask);
 
 // The emphasis of character number character; the numbers asked for never go down.
 Emphasis emphasisAt(FileEmphasis& emphasis, int64_t character);
