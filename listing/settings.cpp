@@ -64,6 +64,10 @@ constexpr std::string_view kHostHelp =
     "  TARNEL_FORMAT      pcl or pdf: the job's form for every destination\n"
     "  TARNEL_CHARSET     the listed files' encoding: utf-8, latin1, cp1252 or\n"
     "                     cp437 (unset: none, every byte is one character)\n"
+    "  TARNEL_HIGHLIGHT   keywords and types in bold, comments in italics: auto\n"
+    "                     takes each file's syntax from its name or its #! line,\n"
+    "                     a syntax name (c, c++, python, bash, ...) is for every\n"
+    "                     file; list names the syntaxes; unset or off: none\n"
     "  PAPERSIZE          the paper of PDF sheets for a file or standard output\n"
     "                     (then the file PAPERCONF names, then /etc/papersize):\n"
     "                     letter, legal or a4, any other paper Letter\n"
@@ -77,7 +81,9 @@ constexpr std::string_view kHostHelp =
     "  tarnel INDEX=files.idx TABS=4 *.c OUTPUT=list.pdf\n"
     "      the sources and an index of them as a PDF, to look at first\n"
     "  TARNEL_FORMAT=pdf tarnel OUTPUT=- *.c | lp\n"
-    "      a PDF on standard output, which lp prints on any printer\n";
+    "      a PDF on standard output, which lp prints on any printer\n"
+    "  TARNEL_HIGHLIGHT=auto tarnel *.c *.py OUTPUT=sources.pdf\n"
+    "      the sources with their keywords in bold and comments in italics\n";
 
 constexpr size_t kPrinterInitLength = 23;
 

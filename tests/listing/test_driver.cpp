@@ -795,6 +795,100 @@ TEST_F(Driver, TheNamedEncodingReachesTheListing)
     }
 }
 
+// TARNEL_HIGHLIGHT unset, empty or off in any case asks for nothing: the job without it.
+TEST_F(Driver, TarnelHighlightOffGivesTheJobWithoutIt)
+{
+    file("a.c", "int x; /* c */\n");
+    ASSERT_EQ(runWith({"A.C"}), 0);
+    const std::string without = printed;
+    for (const char* value : {"", "off", "OFF", "Off"}) {
+        SCOPED_TRACE(value);
+        ScopedVariable highlight{"TARNEL_HIGHLIGHT", value};
+        freshRun();
+        EXPECT_EQ(runWith({"A.C"}), 0);
+        EXPECT_EQ(printed, without);
+    }
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "AUTO"};
+    freshRun();
+    EXPECT_EQ(runWith({"A.C"}), 0);
+    EXPECT_NE(printed.find(number(1) + "\033(s3B\033&k7Hint \033(s-3B\033&k7Hx; "
+                                       "\033(s1S\033&k7H/* c */\033(s0S\033&k7H"),
+              std::string::npos);
+}
+
+// A syntax that the library does not know ends the run as an unknown charset does, after
+// the argument rules and the charset.
+TEST_F(Driver, AnUnknownSyntaxEndsTheRunBeforeAnyOption)
+{
+    file("a.c", "int x;\n");
+    const std::string refusal = "\ncannot print: TARNEL_HIGHLIGHT names no syntax: cobal "
+                                "(TARNEL_HIGHLIGHT=list names them)\n";
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "cobal"};
+    EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", "A.C"}), 255);
+    EXPECT_EQ(console, refusal);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(standardOutput, "");
+    EXPECT_FALSE(fs::exists(folder / "I.LST"));
+    EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+    console.clear();
+    EXPECT_EQ(runWith({"-2", "A.C"}), 255);
+    EXPECT_EQ(console,
+              "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
+    {
+        ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
+        console.clear();
+        EXPECT_EQ(runWith({"A.C"}), 255);
+        EXPECT_EQ(console.find("\ncannot print: TARNEL_CHARSET"), 0u) << console;
+        EXPECT_EQ(console.find("TARNEL_HIGHLIGHT"), std::string::npos) << console;
+    }
+    std::string errors, output;
+    EXPECT_EQ(runBinary({"OUTPUT=o.pcl", "A.C"}, errors, output), 255);
+    EXPECT_EQ(errors, refusal);
+    EXPECT_EQ(output, "");
+    ScopedVariable control{"TARNEL_HIGHLIGHT", "c\033[2J"};
+    console.clear();
+    EXPECT_EQ(runWith({"A.C"}), 255);
+    EXPECT_EQ(console, "\ncannot print: TARNEL_HIGHLIGHT names no syntax: c?[2J "
+                       "(TARNEL_HIGHLIGHT=list names them)\n");
+}
+
+// TARNEL_HIGHLIGHT=list answers alone, as --help does: the names one a line on standard
+// output, status 0, nothing opened or printed.
+TEST_F(Driver, TarnelHighlightListNamesTheSyntaxesAlone)
+{
+    file("a.c", "int x;\n");
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "List"};
+    EXPECT_EQ(runWith({"INDEX=I.LST", "OUTPUT=o.pcl", "A.C"}), 0);
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(printed, "");
+    EXPECT_FALSE(fs::exists(folder / "I.LST"));
+    EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+    for (const char* names : {"\nC\nC#\nC++\n", "\nPython\n", "\nBash\n"})
+        EXPECT_NE(standardOutput.find(names), std::string::npos) << names;
+    EXPECT_EQ(standardOutput.back(), '\n');
+    std::string errors, output;
+    EXPECT_EQ(runBinary({}, errors, output), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(output, standardOutput);
+    // The argument rules come first.
+    EXPECT_EQ(runWith({"-x"}), 255);
+}
+
+// The index is the listing's own text: a syntax asked for every file leaves it plain.
+TEST_F(Driver, TheIndexListingIsNeverHighlighted)
+{
+    file("q.sql", "select a from t;\n");
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "SQL"};
+    EXPECT_EQ(runWith({"INDEX=FILES.IDX", "Q.SQL"}), 0);
+    const size_t index = printed.find('\f');
+    ASSERT_NE(index, std::string::npos);
+    EXPECT_NE(printed.find("\033(s3B\033&k7Hselect \033(s-3B\033&k7Ha "), std::string::npos);
+    EXPECT_LT(printed.find("\033(s3B"), index);
+    EXPECT_EQ(printed.find("\033(s3B", index), std::string::npos);
+    EXPECT_EQ(printed.find("\033(s1S", index), std::string::npos);
+    EXPECT_NE(printed.find("  file      on page lines (pages) listed", index), std::string::npos);
+}
+
 TEST_F(Driver, TheUtf8HintFollowsTheCountLineOnlyWithNoEncodingNamed)
 {
     file("a.txt", "x\n");
