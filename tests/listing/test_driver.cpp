@@ -870,6 +870,12 @@ TEST_F(Driver, TarnelHighlightListNamesTheSyntaxesAlone)
     EXPECT_EQ(runBinary({}, errors, output), 0);
     EXPECT_EQ(errors, "");
     EXPECT_EQ(output, standardOutput);
+    // An answer that cannot be written ends with 255, as --help's does.
+    testsupport::ProgramStreams full;
+    full.standardOutputPath = "/dev/full";
+    const testsupport::ProgramResult failed = testsupport::runProgram({TARNEL_BINARY}, full);
+    EXPECT_EQ(failed.status, 255);
+    EXPECT_EQ(failed.errors, "\ncannot write to standard output: No space left on device\n");
     // The argument rules come first.
     EXPECT_EQ(runWith({"-x"}), 255);
 }
