@@ -263,6 +263,22 @@ void takeNextBatch(FileEmphasis& emphasis)
     emphasis.holding = true;
 }
 
+// The first span that does not end before character, the batches before it given back;
+// nullptr when none is known up to where the batch read covers (the file's end for the
+// last).
+const EmphasisSpan* spanFrom(FileEmphasis& emphasis, int64_t character)
+{
+    for (;;) {
+        const SpanBatch& batch = *emphasis.current;
+        for (; emphasis.next < batch.spans.size(); ++emphasis.next)
+            if (character < batch.spans[emphasis.next].end)
+                return &batch.spans[emphasis.next];
+        if (character < batch.coveredTo)
+            return nullptr;
+        takeNextBatch(emphasis);
+    }
+}
+
 // The syntax of the file, or -1: by the setting, else by its name, else by its first line
 // (the start of the feed's first buffer).
 int syntaxOfFile(const HighlightSetting& setting, SpanFeed& feed, std::string_view fileName)
@@ -374,38 +390,16 @@ bool startEmphasis(FileEmphasis& emphasis, const HighlightSetting& setting, cons
 
 Emphasis emphasisAt(FileEmphasis& emphasis, int64_t character)
 {
-    for (;;) {
-        const SpanBatch& batch = *emphasis.current;
-        for (; emphasis.next < batch.spans.size(); ++emphasis.next) {
-            const EmphasisSpan& span = batch.spans[emphasis.next];
-            if (character < span.start)
-                return Emphasis::None;
-            if (character < span.end)
-                return span.emphasis;
-        }
-        if (character < batch.coveredTo || batch.last)
-            return Emphasis::None;
-        takeNextBatch(emphasis);
-    }
+    const EmphasisSpan* span = spanFrom(emphasis, character);
+    return span != nullptr && span->start <= character ? span->emphasis : Emphasis::None;
 }
 
 int64_t plainAhead(FileEmphasis& emphasis, int64_t character)
 {
-    for (;;) {
-        const SpanBatch& batch = *emphasis.current;
-        for (; emphasis.next < batch.spans.size(); ++emphasis.next) {
-            const EmphasisSpan& span = batch.spans[emphasis.next];
-            if (character < span.start)
-                return span.start - character;
-            if (character < span.end)
-                return 0;
-        }
-        if (character < batch.coveredTo)
-            return batch.coveredTo - character;
-        if (batch.last)
-            return std::numeric_limits<int64_t>::max();
-        takeNextBatch(emphasis);
-    }
+    const EmphasisSpan* span = spanFrom(emphasis, character);
+    if (span == nullptr)
+        return emphasis.current->coveredTo - character;
+    return span->start <= character ? 0 : span->start - character;
 }
 
 void stopEmphasis(FileEmphasis& emphasis)

@@ -112,6 +112,29 @@ protected:
         return result.status;
     }
 
+    // A setting read before the options refused the run: its refusal alone on the console,
+    // no echo, no index or output file opened, nothing printed; the argument rules come
+    // before it, and the program itself says the same. The console is emptied after.
+    void expectRefusedBeforeAnyOption(const std::string& refusal, const std::string& mask)
+    {
+        EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", mask}), 255);
+        EXPECT_EQ(console, refusal);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(standardOutput, "");
+        EXPECT_FALSE(fs::exists(folder / "I.LST"));
+        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        console.clear();
+        EXPECT_EQ(runWith({"-2", mask}), 255);
+        EXPECT_EQ(console,
+                  "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
+        std::string errors, output;
+        EXPECT_EQ(runBinary({"OUTPUT=o.pcl", mask}, errors, output), 255);
+        EXPECT_EQ(errors, refusal);
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        console.clear();
+    }
+
     testsupport::WorkingFolder work{"driver_test", {}, testsupport::DriveRoot::HostRoot};
     const fs::path folder = work.path();
     ScopedVariable epoch{"SOURCE_DATE_EPOCH", "1000000000"};
@@ -748,26 +771,9 @@ TEST_F(Driver, AnUnknownTarnelCharsetEndsTheRunBeforeAnyOption)
         "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, not koi8-r\n";
     {
         ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
-        // No echo, no index or output file opened, nothing printed.
-        EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", "A.TXT"}), 255);
-        EXPECT_EQ(console, refusal);
-        EXPECT_EQ(printed, "");
-        EXPECT_EQ(standardOutput, "");
-        EXPECT_FALSE(fs::exists(folder / "I.LST"));
-        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
-        // The argument rules come first.
-        console.clear();
-        EXPECT_EQ(runWith({"-2", "A.TXT"}), 255);
-        EXPECT_EQ(console,
-                  "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
-        std::string errors, output;
-        EXPECT_EQ(runBinary({"OUTPUT=o.pcl", "A.TXT"}, errors, output), 255);
-        EXPECT_EQ(errors, refusal);
-        EXPECT_EQ(output, "");
-        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        expectRefusedBeforeAnyOption(refusal, "A.TXT");
     }
     ScopedVariable control{"TARNEL_CHARSET", "utf\033[2J"};
-    console.clear();
     EXPECT_EQ(runWith({"A.TXT"}), 255);
     EXPECT_EQ(console, "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, "
                        "not utf?[2J\n");
@@ -821,35 +827,23 @@ TEST_F(Driver, TarnelHighlightOffGivesTheJobWithoutIt)
 TEST_F(Driver, AnUnknownSyntaxEndsTheRunBeforeAnyOption)
 {
     file("a.c", "int x;\n");
-    const std::string refusal = "\ncannot print: TARNEL_HIGHLIGHT names no syntax: cobal "
-                                "(TARNEL_HIGHLIGHT=list names them)\n";
-    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "cobal"};
-    EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", "A.C"}), 255);
-    EXPECT_EQ(console, refusal);
-    EXPECT_EQ(printed, "");
-    EXPECT_EQ(standardOutput, "");
-    EXPECT_FALSE(fs::exists(folder / "I.LST"));
-    EXPECT_FALSE(fs::exists(folder / "o.pcl"));
-    console.clear();
-    EXPECT_EQ(runWith({"-2", "A.C"}), 255);
-    EXPECT_EQ(console,
-              "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
-    {
-        ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
-        console.clear();
-        EXPECT_EQ(runWith({"A.C"}), 255);
-        EXPECT_EQ(console.find("\ncannot print: TARNEL_CHARSET"), 0u) << console;
-        EXPECT_EQ(console.find("TARNEL_HIGHLIGHT"), std::string::npos) << console;
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {{"cobal", "cobal"}, {"c\033[2J", "c?[2J"}};
+    for (const auto& c : cases) {
+        ScopedVariable highlight{"TARNEL_HIGHLIGHT", c.value};
+        expectRefusedBeforeAnyOption(std::string("\ncannot print: TARNEL_HIGHLIGHT names no "
+                                                 "syntax: ") +
+                                         c.shown + " (TARNEL_HIGHLIGHT=list names them)\n",
+                                     "A.C");
     }
-    std::string errors, output;
-    EXPECT_EQ(runBinary({"OUTPUT=o.pcl", "A.C"}, errors, output), 255);
-    EXPECT_EQ(errors, refusal);
-    EXPECT_EQ(output, "");
-    ScopedVariable control{"TARNEL_HIGHLIGHT", "c\033[2J"};
-    console.clear();
+    // The charset is read first.
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "cobal"};
+    ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
     EXPECT_EQ(runWith({"A.C"}), 255);
-    EXPECT_EQ(console, "\ncannot print: TARNEL_HIGHLIGHT names no syntax: c?[2J "
-                       "(TARNEL_HIGHLIGHT=list names them)\n");
+    EXPECT_EQ(console.find("\ncannot print: TARNEL_CHARSET"), 0u) << console;
+    EXPECT_EQ(console.find("TARNEL_HIGHLIGHT"), std::string::npos) << console;
 }
 
 // TARNEL_HIGHLIGHT=list answers alone, as --help does: the names one a line on standard

@@ -46,27 +46,17 @@ HighlightSetting highlighting(HighlightMode mode, const char* syntax = nullptr)
 
 class HighlightedListing : public PageFixture {
 protected:
-    fs::path write(const std::string& fileName, const std::string& bytes)
-    {
-        fs::path path = work.path() / fileName;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    // A fresh job in the settings that set makes, the file listed under the entry's name.
+    // A fresh job in the settings that set makes (after TARNEL_HIGHLIGHT=auto), the text
+    // listed as the file fileName under the entry's name.
     int16_t list(const std::string& fileName, const std::string& text,
                  const std::function<void(ListingSettings&)>& set)
     {
-        printed.clear();
-        console.clear();
-        run.settings = ListingSettings{};
-        run.settings.label = "*.TXT";
-        run.settings.labelSet = true;
-        run.settings.highlight = highlighting(HighlightMode::Auto);
-        set(run.settings);
-        run.page = PageState{};
-        run.page.currentStream = &run.printer.stream;
-        startJob(run.page, run.settings, run.nullSink);
-        run.entry.hostPath = write(fileName, text);
+        startFreshJob([&set](ListingSettings& settings) {
+            settings.highlight = highlighting(HighlightMode::Auto);
+            set(settings);
+        });
+        run.entry.hostPath = (work.path() / fileName).string();
+        std::ofstream(run.entry.hostPath, std::ios::binary) << text;
         return listFile(run, run.entry);
     }
     int16_t list(const std::string& fileName, const std::string& text)
