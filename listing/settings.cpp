@@ -469,7 +469,9 @@ bool takeHighlight(ListingRun& run, const char* highlight)
         return true;
     std::string error;
     if (!loadedSyntaxLibrary(setting.operations, setting.library, error)) {
-        sayText(run, "\ncannot print: ", error, "\n");
+        sayText(run, "\ncannot print: TARNEL_HIGHLIGHT=", shownName(highlight),
+                ": the highlighting is not available (");
+        sayText(run, "", error, ")\n");
         return false;
     }
     if (mode == HighlightMode::List)

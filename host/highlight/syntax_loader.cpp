@@ -23,7 +23,7 @@ void loadSyntaxes(LoadedSyntaxes& loaded)
         loaded.library = loaded.operations->open(reason);
     }
     if (loaded.library == nullptr)
-        loaded.error = "the highlighting is not available (" + reason + ")";
+        loaded.error = reason;
 }
 
 }  // namespace

@@ -41,8 +41,9 @@ struct SyntaxOperations {
 };
 
 // The module's operations and its opened syntaxes, loaded on the first call and kept to
-// the end of the process. False, with error set, when the module or its syntax data
-// cannot be loaded; every later call gives the same answer.
+// the end of the process. False, with error saying why (the loader's reason, the file's
+// problem, or no syntax data), when they cannot be loaded; every later call gives the
+// same answer.
 bool loadedSyntaxLibrary(const SyntaxOperations*& operations, SyntaxLibrary*& library,
                          std::string& error);
 

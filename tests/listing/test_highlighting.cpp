@@ -324,7 +324,8 @@ TEST(HighlightModule, WithoutItTheRunEndsWith255BeforeAnythingIsPrinted)
         const testsupport::ProgramResult result =
             testsupport::runProgram({moved.string(), "TABS=4", "A.C", "OUTPUT=x.pcl"});
         EXPECT_EQ(result.status, 255);
-        EXPECT_EQ(result.errors.find("\ncannot print: the highlighting is not available "
+        EXPECT_EQ(result.errors.find(std::string("\ncannot print: TARNEL_HIGHLIGHT=") + value +
+                                     ": the highlighting is not available "
                                      "(tarnel_highlight.so: "),
                   0u)
             << result.errors;
