@@ -1,6 +1,7 @@
 /* Writes the benchmark's inputs, the same bytes on every machine: source-like text with
- * tabs, text with long wrapping lines, text with one byte in eight unprintable, and
- * folders of small source-like files. */
+ * tabs, text with long wrapping lines, text with one byte in eight unprintable, the
+ * source-like text with one accented letter (UTF-8) a line, a Russian text in the form of
+ * a manual page's source (UTF-8), and folders of small source-like files. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -113,6 +114,58 @@ static size_t codesLine(Random* r, char* line, int* depth, size_t* phase, size_t
     return used;
 }
 
+/* The source-like line with one of its letters (never the line end) made an accented
+ * one, two bytes in UTF-8. */
+static size_t accentedLine(Random* r, char* line, int* depth)
+{
+    size_t used = sourceLine(r, line, depth, 64);
+    if (used < 2)
+        return used;
+    static const char* const accents[] = {"\xC3\xA9", "\xC3\xBC", "\xC3\xB1", "\xC3\xA0"};
+    size_t at = below(r, (unsigned)(used - 1));
+    memmove(line + at + 2, line + at + 1, used - at - 1);
+    memcpy(line + at, accents[below(r, 4)], 2);
+    return used + 1;
+}
+
+static const char* const kRussianWords[] = {
+    "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB",                                         /* файл */
+    "\xD0\xBA\xD0\xBE\xD0\xBC\xD0\xB0\xD0\xBD\xD0\xB4\xD0\xB0",                 /* команда */
+    "\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD0\xB0", /* программа */
+    "\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0",                         /* строка */
+    "\xD0\xB8",                                                                 /* и */
+    "\xD0\xB2",                                                                 /* в */
+    "\xD0\xBD\xD0\xB5",                                                         /* не */
+    "\xD0\xB4\xD0\xBB\xD1\x8F",                                                 /* для */
+    "\xD0\xB2\xD1\x8B\xD0\xB2\xD0\xBE\xD0\xB4",                                 /* вывод */
+    "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD1\x80", /* параметр */
+    "\xD0\xBE\xD0\xBF\xD1\x86\xD0\xB8\xD1\x8F",                         /* опция */
+    "\xD0\xB7\xD0\xBD\xD0\xB0\xD1\x87\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5", /* значение */
+};
+
+/* A line of a Russian manual page's source: a macro line now and then, else words and
+ * punctuation up to 40 to 100 bytes. */
+static size_t russianLine(Random* r, char* line)
+{
+    static const char* const macros[] = {".PP\n", ".TP\n", ".B ", ".I ", ".SH "};
+    size_t used = 0;
+    unsigned kind = below(r, 10);
+    if (kind < 2) {
+        used = append(line, used, macros[below(r, 2)]);
+        return used;
+    }
+    if (kind < 4)
+        used = append(line, used, macros[2 + below(r, 3)]);
+    size_t goal = 40 + below(r, 61);
+    while (used < goal) {
+        used = append(line, used,
+                      kRussianWords[below(r, sizeof kRussianWords / sizeof kRussianWords[0])]);
+        used = append(line, used, below(r, 8) == 0 ? ", " : " ");
+    }
+    line[used - 1] = '\n';
+    return used;
+}
+
 static int writeStream(FILE* out, const char* kind, uint64_t size, uint64_t seedValue)
 {
     static char chunk[kChunk + kLineMax];
@@ -127,6 +180,10 @@ static int writeStream(FILE* out, const char* kind, uint64_t size, uint64_t seed
             length = longLine(&r, line);
         else if (strcmp(kind, "codes") == 0)
             length = codesLine(&r, line, &depth, &phase, &slot);
+        else if (strcmp(kind, "accented") == 0)
+            length = accentedLine(&r, line, &depth);
+        else if (strcmp(kind, "russian") == 0)
+            length = russianLine(&r, line);
         else
             length = sourceLine(&r, line, &depth, 64);
         if (written + length > size) {
@@ -177,7 +234,7 @@ static int writeFolder(const char* folder, unsigned long count)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        fprintf(stderr, "usage: make_inputs text|long|codes BYTES FILE\n"
+        fprintf(stderr, "usage: make_inputs text|long|codes|accented|russian BYTES FILE\n"
                         "       make_inputs files COUNT FOLDER\n");
         return 2;
     }

@@ -154,6 +154,9 @@ SECTIONS = [
      "output):", "size", None),
     ("pdf", "tarnel OUTPUT=tarnel.pdf against enscript -2 -r --line-numbers -p - | ps2pdf - "
      "out.pdf (MB/s of input):", "input", "PDF rows"),
+    ("pdf-script", "tarnel TARNEL_CHARSET=utf-8 OUTPUT=russian.pdf on a Russian text against "
+     "the same on ASCII text of the same size (MB/s of input):", "input",
+     "PDF rows of a Russian text"),
     ("highlight", "tarnel with TARNEL_HIGHLIGHT=auto on C source (the text inputs named .c) "
      "to PCL, against enscript -2r -Ec, a2ps -Ec and the listing without highlighting (MB/s "
      "of input):", "input", "highlighting rows"),
@@ -166,7 +169,7 @@ SECTIONS = [
 def main():
     manifest, machine = sys.argv[1], sys.argv[2]
     groups = {"listing": [], "to-file": [], "charset": [], "matrix": [], "pdf": [],
-              "highlight": [], "highlight-pdf": []}
+              "pdf-script": [], "highlight": [], "highlight-pdf": []}
     skipped = {}
     with open(manifest, encoding="utf-8") as source:
         for line in source:

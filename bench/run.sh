@@ -246,6 +246,17 @@ if ! (cd "$inputs" && TARNEL_CHARSET=no-such-charset sh -c "$tarnel OUTPUT=/dev/
             "tarnel" "$tarnel TABS=4 OUTPUT=/dev/null $text </dev/null" \
             "$listing_floor" "$tools/number_lines -t 4 $text >/dev/null"
         record charset "text, $other_size MB" "$(input_bytes "$text")" "$json" "$utf8_command"
+        # Text with one accented letter (two bytes of UTF-8) a line: each is a character
+        # of Windows Latin 1 with the encoding, two code values without.
+        accented="ACCENT$other_size.TXT"
+        "$build/tools/make_inputs" accented "${other_size}000000" "$inputs/$accented"
+        say "listing with TARNEL_CHARSET=utf-8: an accented letter a line, $other_size MB"
+        utf8_command="TARNEL_CHARSET=utf-8 $tarnel TABS=4 OUTPUT=/dev/null $accented </dev/null"
+        json="$results/charset-accented-$other_size.json"
+        time_rounds "$json" "$runs" 1 "tarnel utf-8" "$utf8_command" \
+            "tarnel" "$tarnel TABS=4 OUTPUT=/dev/null $accented </dev/null"
+        record charset "an accented letter a line, $other_size MB" \
+            "$(input_bytes "$accented")" "$json" "$utf8_command"
     else
         printf 'charset-skipped\tthis tarnel refuses TARNEL_CHARSET=utf-8\n' >>"$manifest"
     fi
@@ -291,8 +302,23 @@ if [ "$(head -c 4 "$inputs/probe.pdf" 2>/dev/null)" = "%PDF" ]; then
             "enscript | ps2pdf" "enscript -2 -r --line-numbers -p - $text | ps2pdf - ps2pdf.pdf"
         record pdf "text, $size MB" "$(input_bytes "$text")" "$json" "$pdf_command"
     done
+    # A non-Latin script in the PDF: a Russian manual page's source (UTF-8, every letter
+    # in the Unicode set) against ASCII text of the same size, both under TARNEL_CHARSET.
+    script_size=$((quick ? 5 : 20))
+    russian="RUSSIAN$script_size.TXT"
+    ascii="ASCII$script_size.TXT"
+    "$build/tools/make_inputs" russian "${script_size}000000" "$inputs/$russian"
+    "$build/tools/make_inputs" text "${script_size}000000" "$inputs/$ascii"
+    say "PDF: a Russian text against ASCII text, $script_size MB"
+    pdf_command="TARNEL_CHARSET=utf-8 $tarnel TABS=4 OUTPUT=russian.pdf $russian </dev/null"
+    json="$results/pdf-script-$script_size.json"
+    time_rounds "$json" "$runs" 1 "tarnel PDF, Russian" "$pdf_command" \
+        "tarnel PDF, ASCII" "TARNEL_CHARSET=utf-8 $tarnel TABS=4 OUTPUT=ascii.pdf $ascii </dev/null"
+    record pdf-script "Russian manual page, $script_size MB" "$(input_bytes "$russian")" "$json" \
+        "$pdf_command"
 else
     printf 'pdf-skipped\tthis tarnel writes no PDF for OUTPUT=name.pdf\n' >>"$manifest"
+    printf 'pdf-script-skipped\tthis tarnel writes no PDF for OUTPUT=name.pdf\n' >>"$manifest"
 fi
 
 # ---- TARNEL_HIGHLIGHT=auto against enscript's highlighting and the listing without it ---

@@ -136,10 +136,12 @@ void announce(const ListingSettings& settings, OutStream& console, OutStream& in
     streamFlush(console);
 }
 
-void fillEntry(FileEntry& entry, const FoundFile& found)
+// The entry of a file found; under an encoding its name's letters from 128 up in capitals,
+// as DOS gives the others.
+void fillEntry(FileEntry& entry, const FoundFile& found, TextEncoding encoding)
 {
     entry.size = found.size;
-    splitFoundName(shownName(found.name), entry);
+    splitFoundName(inCapitals(shownName(found.name), encoding), entry);
     entry.hostPath = found.hostPath;
     entry.hour = static_cast<int16_t>(bitField(found.time, 11, 5));
     entry.minute = static_cast<int16_t>(bitField(found.time, 5, 6));
@@ -173,7 +175,7 @@ void listFound(ListingRun& run, const FoundFile& found, ListingTotals& totals)
 {
     ++totals.fileCount;
     totals.byteTotal += found.size;
-    fillEntry(run.entry, found);
+    fillEntry(run.entry, found, run.settings.encoding);
     int16_t result = listFile(run, run.entry);
     if (result != kListed)
         sayListingError(run.console, run.entry, result);
@@ -314,6 +316,7 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
         return endEarly(run, 255);
     }
 
+    run.page.everyCharacter = printerRendersPdf(run.printer);
     startJob(run.page, run.settings, run.nullSink);
     announce(settings, run.console, run.index);
     const ListingTotals totals = listMatchingFiles(run);

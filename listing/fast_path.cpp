@@ -5,8 +5,10 @@
 //   of the file), and at the end of the read buffer;
 // - at a backspace, a form feed, a byte that the mask makes another printable byte, and
 //   an extra line end outside the wrap exemption set;
-// - under an encoding, at a byte from 128 up after the mask, which the decoding takes;
-//   with none, at one that the mask makes a tab or a line end;
+// - under an encoding, at a byte from 128 up after the mask, which the decoding takes
+//   (under UTF-8 with no mask, but for a character of two bytes in the read buffer that
+//   the job prints: it is written in its symbol set here); with none, at one that the mask
+//   makes a tab or a line end;
 // - when a line end or a wrap needs a new page half (the half is full);
 // - at a NUL beyond the line width, which moves the column on without a wrap;
 // - at once when the column is below 1 (after backspaces), when the line width is beyond
@@ -50,11 +52,11 @@ inline void watchTaken(Stretch& s)
         s.checkedTo = watchFrom(s.watch, s.in, s.inEnd);
 }
 
-// The wrap before a character that is not exempt, when the continuation row stays on the
-// half. False when it needs a new half.
-inline bool wrapOnHalf(Stretch& s, const ListingStyle& style)
+// The wrap before a character that is not exempt and takes span columns, when the
+// continuation row stays on the half. False when it needs a new half.
+inline bool wrapOnHalf(Stretch& s, const ListingStyle& style, int span = 1)
 {
-    if (!beyondWidth(style, s.at.column))
+    if (!wrapsBeforeSpan(style, s.at.column, span))
         return true;
     if (!rowLeftOnHalf(style, s.at.halfLine))
         return false;
@@ -132,8 +134,10 @@ inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
 {
     watchTaken(s);
     // A NUL beyond the width does not wrap and moves the column on: the plain path keeps
-    // the column's 16 bits.
-    if (beyondWidth(style, s.at.column) && (wrapExempt(c) || !wrapOnHalf(s, style)))
+    // the column's 16 bits. Under an encoding a value wraps whole.
+    if (beyondWidth(style, s.at.column) && wrapExempt(c))
+        return false;
+    if (!wrapExempt(c) && !wrapOnHalf(s, style, style.codeSpan))
         return false;
     s.out = putCodeValue(s.out, s.at, style, c);
     ++s.in;
@@ -141,8 +145,30 @@ inline bool codeValueInStretch(Stretch& s, const ListingStyle& style, int c)
     return true;
 }
 
-// One step: a plain run and the line end that usually ends it, a tab, a line end or a
-// code value. False when the byte goes back to the plain path.
+// A UTF-8 character of two bytes that the job prints, in its symbol set, after the wrap
+// of a line it does not fit on. False, taking nothing, for any other (malformed, cut by
+// the buffer's end, a code value) and when the wrap needs a new half.
+inline bool utf8PairInStretch(Stretch& s, const ListingStyle& style, PageState& page)
+{
+    if (s.inEnd - s.in < 2)
+        return false;
+    const auto lead = static_cast<unsigned char>(s.in[0]);
+    const auto second = static_cast<unsigned char>(s.in[1]);
+    if ((second & 0xC0) != 0x80)
+        return false;
+    const PrinterCharacter& printed = twoBytePrinterCharacter(
+        static_cast<char32_t>(((lead & 0x1Fu) << 6) | (second & 0x3Fu)), page.everyCharacter);
+    if (!printed.printable || !wrapOnHalf(s, style, printed.columns))
+        return false;
+    s.out = putInSymbolSetAt(page, printed, s.out);
+    s.at.column += printed.columns;
+    s.in += 2;
+    ++s.characters;
+    return true;
+}
+
+// One step: a plain run and the line end that usually ends it, a tab, a line end, a code
+// value or a character of two UTF-8 bytes. False when the byte goes back to the plain path.
 inline bool stepStretch(Stretch& s, const ListingStyle& style, PageState& page)
 {
     const auto b = static_cast<unsigned char>(*s.in);
@@ -156,6 +182,7 @@ inline bool stepStretch(Stretch& s, const ListingStyle& style, PageState& page)
     case FastStep::Tab: return tabInStretch(s, style);
     case FastStep::LineEnd: return lineEndInStretch(s, style, page);
     case FastStep::CodeValue: return codeValueInStretch(s, style, b & style.charMask);
+    case FastStep::Utf8Pair: return utf8PairInStretch(s, style, page);
     case FastStep::HandBack: break;
     }
     return false;

@@ -64,12 +64,12 @@ template <typename Step> void stepInPlace(PageState& page, size_t room, Step ste
     page.halfLine = static_cast<int16_t>(at.halfLine);
 }
 
-// A character c that does not fit behind the line width continues on a marked row of its
-// own, on a new page half when the half is full; the line number stays.
+// A character c of span columns that does not fit behind the line width continues on a
+// marked row of its own, on a new page half when the half is full; the line number stays.
 void wrapWhenFull(PageState& page, const ListingSettings& settings, const ListingStyle& style,
-                  const FileEntry& entry, int c)
+                  const FileEntry& entry, int c, int span = 1)
 {
-    if (!wrapsBefore(style, page.column, c))
+    if (wrapExempt(c) || !wrapsBeforeSpan(style, page.column, span))
         return;
     putEmphasis(page, Emphasis::None);
     if (rowLeftOnHalf(style, page.halfLine)) {
@@ -136,12 +136,11 @@ void emphasiseCharacter(PageState& page, const ListingStyle& style, int c, Empha
     }
 }
 
-// A character from 128 up of an encoding: printable, one column, as its byte in its
-// symbol set (on a raw printer, as the bytes it was read as); else its code point.
+// A character from 128 up of an encoding: printable, in its columns, in its symbol set (on
+// a raw printer, as the bytes it was read as); else its code point.
 void putHighCharacter(PageState& page, const ListingSettings& settings, const ListingStyle& style,
-                      const DecodedCharacter& character)
+                      const DecodedCharacter& character, const PrinterCharacter& printed)
 {
-    const PrinterCharacter printed = printerCharacter(character);
     if (!printed.printable) {
         stepInPlace(page, kMostWideCodeValue, [&](char* to, LinePlace& at, std::string_view) {
             return putWideCodeValue(to, at, style, character.codePoint);
@@ -153,7 +152,7 @@ void putHighCharacter(PageState& page, const ListingSettings& settings, const Li
                                 character.length);
     else
         putInSymbolSet(page, printed);
-    page.column = static_cast<int16_t>(page.column + 1);
+    page.column = static_cast<int16_t>(page.column + printed.columns);
 }
 
 // How the reading of a file ended, and the characters it listed.
@@ -172,27 +171,32 @@ struct FileReading {
 };
 
 // One character of an encoding, the file's character number number: those below 128 by
-// their classes, the others by putHighCharacter, each after the wrap of a full line.
+// their classes, the others by putHighCharacter, each after the wrap of a line it does not
+// fit on (a code value and a character of two columns whole).
 void putDecoded(PageState& page, const ListingSettings& settings, const ListingStyle& style,
                 const FileEntry& entry, FileReading& reading, const DecodedCharacter& character,
                 int64_t number)
 {
-    const bool high = character.raw || character.codePoint >= 128;
     const int c = static_cast<int>(character.codePoint);  // from 128 up never exempt
-    wrapWhenFull(page, settings, style, entry, c);
-    if (reading.emphasis != nullptr) {
-        const Emphasis wanted = emphasisAt(*reading.emphasis, number);
-        if (!high)
-            emphasiseCharacter(page, style, c, wanted);
-        else if (printerCharacter(character).printable)
-            putEmphasis(page, wanted);
-        else if (style.codes != nullptr)
-            putEmphasis(page, Emphasis::None);
+    const Emphasis wanted =
+        reading.emphasis != nullptr ? emphasisAt(*reading.emphasis, number) : Emphasis::None;
+    if (character.raw || character.codePoint >= 128) {
+        // A raw printer takes the 8-bit sets' characters only.
+        const PrinterCharacter printed =
+            printerCharacter(character, page.everyCharacter && settings.rawPrinter == 0);
+        const int span =
+            printed.printable ? printed.columns : wideCodeValueSpan(style, character.codePoint);
+        wrapWhenFull(page, settings, style, entry, c, span);
+        if (reading.emphasis != nullptr && (printed.printable || style.codes != nullptr))
+            putEmphasis(page, printed.printable ? wanted : Emphasis::None);
+        putHighCharacter(page, settings, style, character, printed);
+        return;
     }
-    if (high)
-        putHighCharacter(page, settings, style, character);
-    else
-        putCharacter(page, settings, style, entry, c);
+    const int span = style.classOf[c] == CharClass::NonPrinting ? style.codeSpan : 1;
+    wrapWhenFull(page, settings, style, entry, c, span);
+    if (reading.emphasis != nullptr)
+        emphasiseCharacter(page, style, c, wanted);
+    putCharacter(page, settings, style, entry, c);
 }
 
 // A UTF-8 character whose first byte c the reading just took, read whole from the read
@@ -234,7 +238,8 @@ int64_t listDecoded(PageState& page, const ListingSettings& settings, const List
 }
 
 // The fast path from the file's character number number on; in a highlighted file only
-// while no emphasis is in force, up to the next character that takes one.
+// while no emphasis is in force, up to the next character that takes one (at most as many
+// bytes as there are characters before it: a byte is at most one character).
 int64_t listFastWhilePlain(PageState& page, const ListingStyle& style, FileReading& reading,
                            int64_t number)
 {
@@ -293,9 +298,11 @@ void writeTrailer(PageState& page, const ListingSettings& settings, const FileEn
 {
     const TextEncoding encoding = settings.encoding;
     std::string text = "\n EOF:   \033&d3D";
-    appendShown(text, shownInEncoding(entry.name, encoding), 8, false, encoding);
+    appendShown(text, shownInEncoding(entry.name, encoding, page.everyCharacter), 8, false,
+                encoding);
     text += '.';
-    appendShown(text, shownInEncoding(entry.extension, encoding), 3, false, encoding);
+    appendShown(text, shownInEncoding(entry.extension, encoding, page.everyCharacter), 3, false,
+                encoding);
     text += "  ";
     appendSigned(text, lines, 5);
     text += " lines, ";

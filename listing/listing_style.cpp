@@ -77,6 +77,11 @@ FastStep fastStepOfByte(const ListingStyle& style, int b)
     if (style.plain.plain[b])
         return FastStep::Plain;
     const int c = b & style.charMask;
+    // Under UTF-8 with no mask the usual character of two bytes, the start of one that a
+    // symbol set holds, is the fast path's; the decoding takes every other.
+    if (c >= 128 && style.encoding == TextEncoding::Utf8 && style.charMask == 0xFF &&
+        style.numbered && b >= 0xC2 && b <= 0xDF)
+        return FastStep::Utf8Pair;
     if (c >= 128 && style.encoding != TextEncoding::None)
         return FastStep::HandBack;  // the decoding of characters
     // A byte from 128 up that the mask makes a tab or a line end goes back too, so that the
@@ -149,12 +154,23 @@ ListingStyle buildListingStyle(const ListingSettings& settings)
     style.codes = raw ? nullptr : codesModeOf(settings.codesMode).texts;
     style.tabs = buildTabStops(settings);
     style.encoding = settings.encoding;
+    if (style.encoding != TextEncoding::None && style.codes != nullptr)
+        style.codeSpan = static_cast<int>(style.codes->width);
     for (int c = 0; c < 256; ++c)
         style.classOf[c] = classOfCharacter(settings, c);
     style.plain = buildPlainBytes(settings.charMask, settings.extraNewline);
     for (int b = 0; b < 256; ++b)
         style.fastStepOf[b] = fastStepOfByte(style, b);
     return style;
+}
+
+int wideCodeValueSpan(const ListingStyle& style, char32_t value)
+{
+    if (style.codes == nullptr)
+        return 1;
+    char digits[24];
+    const auto count = static_cast<size_t>(formatUnsigned(digits, value, style.codes->base));
+    return static_cast<int>(count < style.codes->width ? style.codes->width : count);
 }
 
 char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char32_t value)

@@ -73,6 +73,7 @@ enum class FastStep : uint8_t {
     Tab,        // spaces to the next tab stop
     LineEnd,    // the next numbered line
     CodeValue,  // its underlined value, or nothing
+    Utf8Pair,   // under UTF-8, the first of a character's two bytes
 };
 
 struct ListingStyle {
@@ -86,6 +87,10 @@ struct ListingStyle {
     uint16_t charMask = 255;
     int lineWidth = 80;
     int pageHeight = 69;
+    // The columns that a code value of a character below 128 needs before the line's end:
+    // under an encoding the positions of its field (a value wraps whole), else 1 (a value
+    // may print past the line width).
+    int codeSpan = 1;
     bool fastPath = true;  // false: the plain path alone (the tests that prove the two equal)
     TextEncoding encoding = TextEncoding::None;
 };
@@ -141,6 +146,20 @@ inline bool wrapsBefore(const ListingStyle& style, int column, int c)
 {
     return beyondWidth(style, column) && !wrapExempt(c);
 }
+
+// Whether a character that takes span columns (a code value: the positions it prints)
+// wraps before it at column: a character of one column when the line is full; a wider one
+// when its last column would pass the line width (at column 1 it is written all the
+// same); one of no columns never.
+inline bool wrapsBeforeSpan(const ListingStyle& style, int column, int span)
+{
+    if (span == 1)
+        return beyondWidth(style, column);
+    return span > 1 && column > 1 && column + span - 1 > style.lineWidth;
+}
+
+// The positions that the code value of a character from 128 up prints (at least 1).
+int wideCodeValueSpan(const ListingStyle& style, char32_t value);
 
 // Another row fits on the half below halfLine; otherwise the next row begins a new half.
 inline bool rowLeftOnHalf(const ListingStyle& style, int halfLine)

@@ -77,7 +77,7 @@ SymbolSetInForce& setInForce(PageState& page)
 // own length; a label longer still is cut, so that the footer never runs over its 171
 // characters and always ends with the banner.
 void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber,
-                  TextEncoding encoding)
+                  TextEncoding encoding, bool everyCharacter)
 {
     constexpr size_t kLabelField = 75;
     constexpr size_t kBannerField = 78;
@@ -85,7 +85,7 @@ void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumbe
     if (!texts.footerMade || texts.footerLabel != label || texts.footerNumberOver != numberOver) {
         const size_t spare = kBannerField - std::strlen(kBannerText);
         const size_t given = std::min(numberOver, spare);
-        const std::string shown = shownInEncoding(label, encoding);
+        const std::string shown = shownInEncoding(label, encoding, everyCharacter);
         const size_t labelOver =
             std::min(overrun(shownLength(shown, encoding), kLabelField), spare - given);
         texts.footerLabel = label;
@@ -115,7 +115,7 @@ int stampOf(const FileEntry& entry)
 // Row 0 and the header line of the file's fileHalves-th half, from the part made for
 // the file.
 void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves,
-                  TextEncoding encoding)
+                  TextEncoding encoding, bool everyCharacter)
 {
     const int stamp = stampOf(entry);
     if (!texts.headerMade || texts.headerStamp != stamp || texts.headerSize != entry.size ||
@@ -125,8 +125,8 @@ void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves,
         texts.headerSize = entry.size;
         texts.headerStamp = stamp;
         std::string& text = texts.headerStart;
-        const std::string name = shownInEncoding(entry.name, encoding);
-        const std::string extension = shownInEncoding(entry.extension, encoding);
+        const std::string name = shownInEncoding(entry.name, encoding, everyCharacter);
+        const std::string extension = shownInEncoding(entry.extension, encoding, everyCharacter);
         text.assign(kRowZero);
         text += "      ";
         appendShown(text, name, 8, false, encoding);
@@ -235,16 +235,18 @@ void newPageHalf(PageState& page, const ListingSettings& settings, const FileEnt
         return;
     // The half's frame (on a left half), margins, row and header line in one write.
     HalfTexts& texts = page.halfTexts;
-    if (texts.encoding != settings.encoding) {
+    if (texts.encoding != settings.encoding || texts.everyCharacter != page.everyCharacter) {
         texts.encoding = settings.encoding;
+        texts.everyCharacter = page.everyCharacter;
         texts.footerMade = texts.headerMade = false;
     }
     texts.text.clear();
     if ((page.jobHalves & 1) == 0)
         texts.text += kRightHalfMargins;
     else
-        appendFooter(texts, settings.label, page.sheetNumber, settings.encoding);
-    appendHeader(texts, entry, page.fileHalves, settings.encoding);
+        appendFooter(texts, settings.label, page.sheetNumber, settings.encoding,
+                     page.everyCharacter);
+    appendHeader(texts, entry, page.fileHalves, settings.encoding, page.everyCharacter);
     writeInSymbolSets(page, texts.text, settings.encoding);
 }
 
@@ -276,33 +278,62 @@ void appendShown(std::string& out, std::string_view shown, size_t width, bool le
 
 void putEmphasis(PageState& page, Emphasis wanted)
 {
-    constexpr std::string_view kBoldOn = "\033(s3B\033&k7H";
-    constexpr std::string_view kBoldOff = "\033(s-3B\033&k7H";
-    constexpr std::string_view kItalicOn = "\033(s1S\033&k7H";
-    constexpr std::string_view kItalicOff = "\033(s0S\033&k7H";
     if (page.emphasis == wanted)
         return;
     OutStream& out = *page.currentStream;
+    // Each change selects a font, and the column width follows it.
+    const auto change = [&out](std::string_view command) {
+        streamWriteUntranslated(out, command);
+        streamWriteUntranslated(out, kColumnWidth);
+    };
     if (page.emphasis == Emphasis::Bold)
-        streamWriteUntranslated(out, kBoldOff);
+        change("\033(s-3B");
     else if (page.emphasis == Emphasis::Italic)
-        streamWriteUntranslated(out, kItalicOff);
+        change("\033(s0S");
     if (wanted == Emphasis::Bold)
-        streamWriteUntranslated(out, kBoldOn);
+        change("\033(s3B");
     else if (wanted == Emphasis::Italic)
-        streamWriteUntranslated(out, kItalicOn);
+        change("\033(s1S");
     page.emphasis = wanted;
 }
 
 void putInSymbolSet(PageState& page, const PrinterCharacter& character)
 {
     OutStream& out = *page.currentStream;
+    char* const place = streamReserve(out, kMostSymbolSetCharacter);
+    streamCommit(out, static_cast<size_t>(putInSymbolSetAt(page, character, place) - place));
+}
+
+char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out)
+{
     SymbolSetInForce& inForce = setInForce(page);
+    const bool unicode = character.set == SymbolSet::Unicode;
+    const auto put = [&out](std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        out += bytes.size();
+    };
     if (!inForce.selected || inForce.set != character.set) {
-        streamWriteUntranslated(out, symbolSetSelection(character.set));
+        // Text parsing changes only between the Unicode set and the others.
+        const bool parsingChanges =
+            inForce.selected && (inForce.set == SymbolSet::Unicode) != unicode;
+        put(symbolSetSelection(character.set));
+        put(kColumnWidth);
+        if (unicode)
+            put("\033&t83P");
+        else if (parsingChanges)
+            put("\033&t0P");
         inForce = {true, character.set};
     }
-    streamPutRaw(out, static_cast<char>(character.byte));
+    if (!unicode) {
+        *out++ = static_cast<char>(character.byte);
+        return out;
+    }
+    if (character.columns == 0)
+        *out++ = '\b';
+    out += encodeUtf8(character.codePoint, out);
+    if (character.columns == 2)
+        *out++ = ' ';
+    return out;
 }
 
 void writeInSymbolSets(PageState& page, std::string_view text, TextEncoding encoding)
@@ -322,7 +353,7 @@ void writeInSymbolSets(PageState& page, std::string_view text, TextEncoding enco
             return;
         const DecodedCharacter character =
             decodeCharacter(TextEncoding::Utf8, bytes + ascii, text.size() - ascii);
-        const PrinterCharacter printed = printerCharacter(character);
+        const PrinterCharacter printed = printerCharacter(character, page.everyCharacter);
         if (printed.printable)
             putInSymbolSet(page, printed);
         else

@@ -16,6 +16,7 @@
 struct HalfTexts {
     bool footerMade = false;
     TextEncoding encoding = TextEncoding::None;  // the encoding both parts were shown in
+    bool everyCharacter = false;                 // and whether they could show every character
     std::string footerLabel;                     // the label footerStart was made with
     std::string footerStart;                     // the frame and "      %-75s page "
     std::string footerEnd;  // " %78s" with the banner, then the left-half margins
@@ -29,7 +30,8 @@ struct HalfTexts {
     std::string text;         // the half's text, put together before its one write
 };
 
-// The symbol set in force at a printer: none after the job's reset.
+// The symbol set in force at a printer: none after the job's reset. The Unicode set goes
+// with UTF-8 text parsing, the others with one byte a character.
 struct SymbolSetInForce {
     bool selected = false;
     SymbolSet set = SymbolSet::Roman8;
@@ -57,6 +59,9 @@ struct PageState {
     // the null device takes selects does not reach the printer.
     SymbolSetInForce printerSet;
     SymbolSetInForce nullSet;
+    // The job is rendered as PDF, which carries every character: one that no 8-bit set
+    // holds is written in the Unicode set (set by the run driver when the job opens).
+    bool everyCharacter = false;
     // The emphasis in force where the current stream goes. None whenever the layout
     // writes (line numbers, headers, footers), so it is the same on every stream.
     Emphasis emphasis = Emphasis::None;

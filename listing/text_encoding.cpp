@@ -1,12 +1,15 @@
 // Text encodings: the setting, the decoding of characters, the printer's symbol sets for
-// them and the UTF-8 check.
+// them (and Unicode's columns, from utf8proc), the capitals of names and the UTF-8 check.
 #include "listing/text_encoding.h"
 
 #include "common/ascii.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,6 +22,7 @@ constexpr CharsetName kCharsetNames[] = {
     {"utf-8", TextEncoding::Utf8},    {"utf8", TextEncoding::Utf8},
     {"latin1", TextEncoding::Latin1}, {"iso-8859-1", TextEncoding::Latin1},
     {"cp1252", TextEncoding::Cp1252}, {"windows-1252", TextEncoding::Cp1252},
+    {"cp1250", TextEncoding::Cp1250}, {"windows-1250", TextEncoding::Cp1250},
     {"cp437", TextEncoding::Cp437},   {"ibm437", TextEncoding::Cp437},
 };
 
@@ -69,8 +73,38 @@ char32_t codePageCharacter(TextEncoding encoding, uint8_t byte)
         return byte;
     if (encoding == TextEncoding::Cp437)
         return symbolSetCharacter(SymbolSet::Pc8, byte);
-    const char32_t assigned = symbolSetCharacter(SymbolSet::WindowsLatin1, byte);
+    const SymbolSet set =
+        encoding == TextEncoding::Cp1250 ? SymbolSet::WindowsLatin2 : SymbolSet::WindowsLatin1;
+    const char32_t assigned = symbolSetCharacter(set, byte);
     return assigned != 0 ? assigned : byte;
+}
+
+// The byte of a code page that stands for character (from 128 up); false when it has none.
+bool codePageByte(TextEncoding encoding, char32_t character, uint8_t& byte)
+{
+    for (unsigned candidate = 128; candidate < 256; ++candidate) {
+        if (codePageCharacter(encoding, static_cast<uint8_t>(candidate)) == character) {
+            byte = static_cast<uint8_t>(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Unicode's simple upper-case mapping. utf8proc maps ß to ẞ, which is ß's full mapping's
+// choice, not the simple one: ß has no single capital there.
+char32_t simpleCapital(char32_t character)
+{
+    if (character == U'\u00DF')
+        return character;
+    return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(character)));
+}
+
+// The columns of a character of the Unicode set: none, one, or two.
+uint8_t unicodeColumns(char32_t character)
+{
+    const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(character));
+    return static_cast<uint8_t>(width < 0 ? 0 : width > 2 ? 2 : width);
 }
 
 DecodedCharacter characterOf(const uint8_t* bytes, uint8_t length, char32_t codePoint, bool raw)
@@ -137,15 +171,15 @@ bool characterBehindHeld(TextDecoder& decoder, const uint8_t* bytes, size_t coun
     return true;
 }
 
-// The set and byte of each character that Windows Latin 1 or PC-8's upper half holds, in
-// the order of the code points, Windows Latin 1 first where both hold one.
+// The set and byte of each character that Windows Latin 1, PC-8's upper half or Windows
+// Latin 2 holds, in the order of the code points, the first set that holds one taken.
 struct PrinterEntry {
     char32_t codePoint;
     PrinterCharacter printed;
 };
 
 struct PrinterIndex {
-    PrinterEntry entries[256];
+    PrinterEntry entries[384];
     size_t count = 0;
 };
 
@@ -157,13 +191,13 @@ void addPrinted(PrinterIndex& index, SymbolSet set, uint8_t byte)
     for (size_t i = 0; i < index.count; ++i)
         if (index.entries[i].codePoint == codePoint)
             return;
-    index.entries[index.count++] = {codePoint, {true, set, byte}};
+    index.entries[index.count++] = {codePoint, {true, set, byte, 1, codePoint}};
 }
 
 PrinterIndex buildPrinterIndex()
 {
     PrinterIndex index;
-    for (SymbolSet set : {SymbolSet::WindowsLatin1, SymbolSet::Pc8})
+    for (SymbolSet set : {SymbolSet::WindowsLatin1, SymbolSet::Pc8, SymbolSet::WindowsLatin2})
         for (unsigned byte = 128; byte < 256; ++byte)
             addPrinted(index, set, static_cast<uint8_t>(byte));
     std::sort(
@@ -218,18 +252,18 @@ size_t asciiRun(const uint8_t* bytes, size_t count)
 // Appends a code point (up to U+10FFFF) in UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint)
 {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-        return;
-    }
-    const int length = codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
-    constexpr unsigned kLeadBits[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    out += static_cast<char>(kLeadBits[length] | (codePoint >> (6 * (length - 1))));
-    for (int shift = 6 * (length - 2); shift >= 0; shift -= 6)
-        out += static_cast<char>(0x80 | ((codePoint >> shift) & 0x3F));
+    char bytes[4];
+    out.append(bytes, encodeUtf8(codePoint, bytes));
 }
 
-bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// The columns of the character of a shown text at bytes[0..available) (from 128 up, in
+// UTF-8), and its length in bytes.
+uint8_t shownColumns(const uint8_t* bytes, size_t available, size_t& length)
+{
+    const DecodedCharacter character = decodeCharacter(TextEncoding::Utf8, bytes, available);
+    length = character.length;
+    return printerCharacter(character, true).columns;
+}
 
 }  // namespace
 
@@ -285,7 +319,7 @@ bool finishCharacters(TextDecoder& decoder, DecodedCharacter& character)
     return true;
 }
 
-PrinterCharacter printerCharacter(char32_t codePoint)
+PrinterCharacter printerCharacter(char32_t codePoint, bool everyCharacter)
 {
     static const PrinterIndex index = buildPrinterIndex();
     if (codePoint < 128)
@@ -294,9 +328,38 @@ PrinterCharacter printerCharacter(char32_t codePoint)
     const PrinterEntry* found = std::lower_bound(
         index.entries, end, codePoint,
         [](const PrinterEntry& entry, char32_t wanted) { return entry.codePoint < wanted; });
-    if (found == end || found->codePoint != codePoint)
+    if (found != end && found->codePoint == codePoint)
+        return found->printed;
+    if (!everyCharacter || codePoint < 0xA0)
         return {};
-    return found->printed;
+    return {true, SymbolSet::Unicode, 0, unicodeColumns(codePoint), codePoint};
+}
+
+const PrinterCharacter& twoBytePrinterCharacter(char32_t codePoint, bool everyCharacter)
+{
+    constexpr char32_t kFirst = 0x80, kEnd = 0x800;
+    static const auto tables = [] {
+        auto made = std::make_unique<std::array<PrinterCharacter, kEnd - kFirst>[]>(2);
+        for (char32_t c = kFirst; c < kEnd; ++c)
+            for (size_t every = 0; every < 2; ++every)
+                made[every][c - kFirst] = printerCharacter(c, every != 0);
+        return made;
+    }();
+    return tables[everyCharacter ? 1 : 0][codePoint - kFirst];
+}
+
+size_t encodeUtf8(char32_t codePoint, char* out)
+{
+    if (codePoint < 0x80) {
+        out[0] = static_cast<char>(codePoint);
+        return 1;
+    }
+    const size_t length = codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+    constexpr unsigned kLeadBits[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    out[0] = static_cast<char>(kLeadBits[length] | (codePoint >> (6 * (length - 1))));
+    for (size_t at = 1; at < length; ++at)
+        out[at] = static_cast<char>(0x80 | ((codePoint >> (6 * (length - 1 - at))) & 0x3F));
+    return length;
 }
 
 void checkUtf8(Utf8Check& check, const uint8_t* bytes, size_t count)
@@ -322,7 +385,35 @@ size_t checkUtf8Stretch(Utf8Check& check, const uint8_t* bytes, size_t count)
     return count;
 }
 
-std::string shownInEncoding(std::string_view text, TextEncoding encoding)
+std::string inCapitals(std::string_view name, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::None)
+        return std::string(name);
+    std::string shown;
+    shown.reserve(name.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    for (size_t at = 0; at < name.size();) {
+        const DecodedCharacter character = decodeCharacter(encoding, bytes + at, name.size() - at);
+        at += character.length;
+        const char32_t capital = character.raw || character.codePoint < 128
+                                     ? character.codePoint
+                                     : simpleCapital(character.codePoint);
+        uint8_t byte = 0;
+        if (capital == character.codePoint) {
+            shown.append(reinterpret_cast<const char*>(character.bytes), character.length);
+        } else if (encoding == TextEncoding::Utf8) {
+            appendUtf8(shown, capital);
+        } else if (encoding == TextEncoding::Latin1 ? capital < 256
+                                                    : codePageByte(encoding, capital, byte)) {
+            shown += static_cast<char>(encoding == TextEncoding::Latin1 ? capital : byte);
+        } else {
+            shown.append(reinterpret_cast<const char*>(character.bytes), character.length);
+        }
+    }
+    return shown;
+}
+
+std::string shownInEncoding(std::string_view text, TextEncoding encoding, bool everyCharacter)
 {
     if (encoding == TextEncoding::None)
         return std::string(text);
@@ -334,7 +425,7 @@ std::string shownInEncoding(std::string_view text, TextEncoding encoding)
         at += character.length;
         if (character.codePoint < 128 && !character.raw)
             shown += static_cast<char>(character.codePoint);
-        else if (printerCharacter(character).printable)
+        else if (printerCharacter(character, everyCharacter).printable)
             appendUtf8(shown, character.codePoint);
         else
             shown += '?';
@@ -346,17 +437,30 @@ size_t shownLength(std::string_view shown, TextEncoding encoding)
 {
     if (encoding == TextEncoding::None)
         return shown.size();
-    return static_cast<size_t>(
-        std::count_if(shown.begin(), shown.end(), [](char c) { return !continuationByte(c); }));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(shown.data());
+    size_t columns = 0;
+    for (size_t at = 0; at < shown.size();) {
+        size_t length = 1;
+        columns += bytes[at] < 0x80 ? 1u : shownColumns(bytes + at, shown.size() - at, length);
+        at += length;
+    }
+    return columns;
 }
 
 std::string_view shownPrefix(std::string_view shown, size_t count, TextEncoding encoding)
 {
     if (encoding == TextEncoding::None)
         return shown.substr(0, count);
-    size_t characters = 0;
-    for (size_t at = 0; at < shown.size(); ++at)
-        if (!continuationByte(shown[at]) && characters++ == count)
+    const auto* bytes = reinterpret_cast<const uint8_t*>(shown.data());
+    size_t columns = 0;
+    for (size_t at = 0; at < shown.size();) {
+        size_t length = 1;
+        const size_t more =
+            bytes[at] < 0x80 ? 1u : shownColumns(bytes + at, shown.size() - at, length);
+        if (columns + more > count)
             return shown.substr(0, at);
+        columns += more;
+        at += length;
+    }
     return shown;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -86,11 +87,12 @@ void flushRun(PclInterpreter& pcl)
         op.strokeWeight = pcl.runWeight;
         op.style = pcl.runStyle;
         op.symbolSet = pcl.runSymbolSet;
-        op.text = std::string_view(pcl.run, pcl.runLength);
+        op.text = std::string_view(pcl.run, pcl.runBytes);
         op.characters = std::u32string_view(pcl.runCharacters, pcl.runLength);
         emit(pcl, op);
     }
     pcl.runLength = 0;
+    pcl.runBytes = 0;
 }
 
 void flushUnderline(PclInterpreter& pcl)
@@ -204,6 +206,7 @@ void setDefaults(PclInterpreter& pcl)
 {
     pcl.env = PclEnvironment{};
     pcl.stackDepth = 0;
+    pcl.utf8Needed = 0;
     setFormat(pcl, 0, *findPaper(pcl.loadedPaper));
 }
 
@@ -263,23 +266,19 @@ bool runContinues(const PclInterpreter& pcl)
            pcl.runSymbolSet == env.symbolSet;
 }
 
-void appendToRun(PclInterpreter& pcl, unsigned char byte)
+// Begins a run at the cursor unless the current one goes on there.
+void continueRun(PclInterpreter& pcl)
 {
-    if (!runContinues(pcl)) {
-        flushRun(pcl);
-        pcl.runX = pcl.x;
-        pcl.runY = pcl.y;
-        pcl.runAdvance = pcl.env.hmi;
-        pcl.runVmi = pcl.env.vmi;
-        pcl.runWeight = pcl.env.strokeWeight;
-        pcl.runStyle = pcl.env.style;
-        pcl.runSymbolSet = pcl.env.symbolSet;
-    }
-    const char32_t character = pclCharacter(pcl.env.symbolSet, byte);
-    pcl.runCharacters[pcl.runLength] = character;
-    pcl.run[pcl.runLength++] = static_cast<char>(byte);
-    if (!blank(character))
-        pcl.pageMarked = true;
+    if (runContinues(pcl))
+        return;
+    flushRun(pcl);
+    pcl.runX = pcl.x;
+    pcl.runY = pcl.y;
+    pcl.runAdvance = pcl.env.hmi;
+    pcl.runVmi = pcl.env.vmi;
+    pcl.runWeight = pcl.env.strokeWeight;
+    pcl.runStyle = pcl.env.style;
+    pcl.runSymbolSet = pcl.env.symbolSet;
 }
 
 // A character that would cross the right margin is not printed (unless end-of-line wrap
@@ -293,7 +292,10 @@ bool characterFits(const PclInterpreter& pcl)
     return pcl.x + env.hmi <= limit + kEpsilon;
 }
 
-void printCharacter(PclInterpreter& pcl, unsigned char byte)
+// Prints one mark at the cursor and moves it on: character() gives what the mark stands
+// for, bytes(to) puts the bytes it was received as at to and gives their count.
+template <typename Character, typename Bytes>
+void printMark(PclInterpreter& pcl, Character character, Bytes bytes)
 {
     if (!characterFits(pcl)) {
         if (!pcl.env.wrap || pcl.x > pcl.env.rightMargin + kEpsilon)
@@ -303,16 +305,98 @@ void printCharacter(PclInterpreter& pcl, unsigned char byte)
         if (!characterFits(pcl))
             return;
     }
-    if (pcl.y >= 0 && pcl.y <= pageLength(pcl))
-        appendToRun(pcl, byte);
+    if (pcl.y >= 0 && pcl.y <= pageLength(pcl)) {
+        continueRun(pcl);
+        const char32_t marked = character();
+        pcl.runCharacters[pcl.runLength++] = marked;
+        pcl.runBytes += bytes(pcl.run + pcl.runBytes);
+        if (!blank(marked))
+            pcl.pageMarked = true;
+    }
     const double from = pcl.x;
     pcl.x += pcl.env.hmi;
     if (pcl.env.underline && pcl.env.hmi > kEpsilon)
         extendUnderline(pcl, from, pcl.x);
 }
 
+void printCharacter(PclInterpreter& pcl, unsigned char byte)
+{
+    printMark(
+        pcl, [&pcl, byte] { return pclCharacter(pcl.env.symbolSet, byte); },
+        [byte](char* to) {
+            *to = static_cast<char>(byte);
+            return size_t{1};
+        });
+}
+
+// The UTF-8 sequence just read as one mark that stands for character.
+void printSequence(PclInterpreter& pcl, char32_t character)
+{
+    printMark(
+        pcl, [character] { return character; },
+        [&pcl](char* to) {
+            std::copy(pcl.utf8Bytes, pcl.utf8Bytes + pcl.utf8Length, to);
+            return size_t{pcl.utf8Length};
+        });
+}
+
+// A character that UTF-8 text parsing read whole: the Unicode set prints every code point
+// but the C1 controls; another set the codes of its own below 256.
+void printCodePoint(PclInterpreter& pcl, char32_t codePoint)
+{
+    const SymbolSet set = pcl.env.symbolSet;
+    if (set == SymbolSet::Unicode) {
+        if (codePoint >= 0xA0)
+            printSequence(pcl, codePoint);
+    } else if (codePoint < 256 && pclPrintable(set, static_cast<unsigned char>(codePoint))) {
+        printSequence(pcl, pclCharacter(set, static_cast<unsigned char>(codePoint)));
+    }
+}
+
+// A byte from 128 up under UTF-8 text parsing. A malformed sequence prints nothing; the
+// byte that shows it malformed begins anew.
+void utf8TextByte(PclInterpreter& pcl, unsigned char byte)
+{
+    if (pcl.utf8Needed > 0) {
+        if (byte >= pcl.utf8Low && byte <= pcl.utf8High) {
+            pcl.utf8Character = (pcl.utf8Character << 6) | (byte & 0x3Fu);
+            pcl.utf8Bytes[pcl.utf8Length++] = static_cast<char>(byte);
+            pcl.utf8Low = 0x80;
+            pcl.utf8High = 0xBF;
+            if (--pcl.utf8Needed == 0)
+                printCodePoint(pcl, pcl.utf8Character);
+            return;
+        }
+        pcl.utf8Needed = 0;
+    }
+    // The lead byte: its length, and the range of the second byte that keeps out overlong
+    // forms, surrogates and code points past U+10FFFF.
+    uint8_t length = 0;
+    if (byte >= 0xC2 && byte <= 0xDF)
+        length = 2;
+    else if (byte >= 0xE0 && byte <= 0xEF)
+        length = 3;
+    else if (byte >= 0xF0 && byte <= 0xF4)
+        length = 4;
+    if (length == 0)
+        return;
+    pcl.utf8Needed = static_cast<uint8_t>(length - 1);
+    pcl.utf8Character = byte & (0x7Fu >> length);
+    pcl.utf8Bytes[0] = static_cast<char>(byte);
+    pcl.utf8Length = 1;
+    pcl.utf8Low = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+    pcl.utf8High = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+}
+
 void textByte(PclInterpreter& pcl, unsigned char byte)
 {
+    if (pcl.env.utf8Text && (byte >= 0x80 || pcl.utf8Needed > 0)) {
+        if (byte >= 0x80) {
+            utf8TextByte(pcl, byte);
+            return;
+        }
+        pcl.utf8Needed = 0;  // a sequence cut short prints nothing
+    }
     const int termination = pcl.env.lineTermination;
     switch (byte) {
     case '\r':
@@ -453,6 +537,18 @@ bool pageControl(PclInterpreter& pcl, const Command& command)
     }
 }
 
+// The column width of the printer's font for a pitch asked for: its fonts have 10, 12
+// and 16.67 characters per inch (30, 25 and 18 dots); the next greater pitch is taken,
+// else the greatest.
+double fontHmiForPitch(double pitch)
+{
+    constexpr double kFontHmis[] = {30, 25, 18};
+    for (double hmi : kFontHmis)
+        if (300 / hmi >= pitch - 0.005)
+            return hmi;
+    return kFontHmis[std::size(kFontHmis) - 1];
+}
+
 bool motionControl(PclInterpreter& pcl, const Command& command)
 {
     PclEnvironment& env = pcl.env;
@@ -464,7 +560,7 @@ bool motionControl(PclInterpreter& pcl, const Command& command)
     case 'S':
         if (command.value == 0 || command.value == 2 || command.value == 4) {
             const double pitch = command.value == 0 ? 10 : command.value == 2 ? 16.67 : 12;
-            env.fontHmi = env.hmi = 300 / pitch;
+            env.fontHmi = env.hmi = fontHmiForPitch(pitch);
         }
         return true;
     case 'G':
@@ -564,32 +660,52 @@ bool rectangleControl(PclInterpreter& pcl, const Command& command)
     }
 }
 
+// A font selection: the column width becomes the selected font's, whatever HMI was set.
+void selectFont(PclEnvironment& env) { env.hmi = env.fontHmi; }
+
 bool fontControl(PclInterpreter& pcl, const Command& command)
 {
     PclEnvironment& env = pcl.env;
     switch (command.letter) {
     case 'H':
         if (command.value > 0)
-            env.fontHmi = env.hmi = 300 / command.value;
-        return true;
+            env.fontHmi = fontHmiForPitch(command.value);
+        break;
     case 'B':
         if (command.value >= -7 && command.value <= 7)
             env.strokeWeight = wholeValue(command);
-        return true;
+        break;
     case 'S':
         if (command.value >= 0)
             env.style = wholeValue(command);
-        return true;
+        break;
     case 'V':  // height, typeface and spacing choose among fonts of one pitch
     case 'T':
-    case 'P': return true;
+    case 'P': break;
     default: return false;
     }
+    selectFont(env);
+    return true;
 }
 
+// A symbol set (ESC ( ID) or a font by its ID (ESC ( # X): either selects a font.
 bool symbolSetControl(PclInterpreter& pcl, const Command& command)
 {
-    return findSymbolSet(wholeValue(command), command.letter, pcl.env.symbolSet);
+    if (command.letter != 'X' &&
+        !findSymbolSet(wholeValue(command), command.letter, pcl.env.symbolSet))
+        return false;
+    selectFont(pcl.env);
+    return true;
+}
+
+// ESC & t # P: text parsed one byte a character (0) or as UTF-8 (83).
+bool textParsingControl(PclInterpreter& pcl, const Command& command)
+{
+    if (command.letter != 'P' || (command.value != 0 && command.value != 83))
+        return false;
+    pcl.env.utf8Text = command.value == 83;
+    pcl.utf8Needed = 0;
+    return true;
 }
 
 void universalExit(PclInterpreter& pcl)
@@ -623,6 +739,7 @@ bool runCommand(PclInterpreter& pcl, const Command& command)
             if (letter == 'C' && (command.value == 0 || command.value == 1))
                 pcl.env.wrap = command.value == 0;
             return letter == 'C';
+        case 't': return textParsingControl(pcl, command);
         default: return false;
         }
     }

@@ -3,7 +3,13 @@
 // (text runs, filled rectangles, underlines, page begin and end), drawn by a back end.
 // Operations: startPcl, feedPcl (or pclSink as a stream sink callback), finishPcl; and
 // pclCharacter, the symbol set's character for a byte. Text operations give each mark
-// both as its byte and as its Unicode character.
+// both as its bytes and as its Unicode character.
+//
+// The printer's fonts are fixed-pitch ones of 10, 12 and 16.67 characters per inch; a
+// pitch asked for selects the next greater of them (else the greatest), and every font
+// selection (symbol set, pitch, spacing, height, style, stroke weight, typeface, font
+// ID) resets the column width (HMI) to the selected font's, as a PCL printer does. Text
+// is parsed one byte a character (method 0) or as UTF-8 (method 83, ESC & t 83 P).
 //
 // Coordinates of the operations are in printer dots (300 per inch) on the sheet as it is
 // oriented: x from the sheet's left edge, y from its top edge, so a back end draws them as
@@ -53,9 +59,11 @@ struct PclOp {
     int strokeWeight = 0;    // Text: -7 (thin) to 7 (black), 0 medium, 3 bold
     int style = 0;           // Text: PCL's style, 0 upright, 1 italic (posture: modulo 4)
     SymbolSet symbolSet = SymbolSet::Roman8;  // Text
-    std::string_view text;           // Text: the character bytes (valid during the call only)
-    std::u32string_view characters;  // Text: the same marks as characters (0 for a byte
-                                     // that prints nothing); valid during the call only
+    std::string_view text;           // Text: the bytes of the marks, one a mark where the text is
+                                     // parsed one byte a character, else their UTF-8 sequences
+                                     // (valid during the call only)
+    std::u32string_view characters;  // Text: the marks as characters (0 for a byte that
+                                     // prints nothing); valid during the call only
     PclFill fill = PclFill::Black;   // Rectangle
     int level = 0;                   // Rectangle: shading percent, or the hatch pattern
     int copies = 1;                  // PageEnd
@@ -68,8 +76,8 @@ using PclOpFn = void (*)(void* context, const PclOp& op);
 struct PclEnvironment {
     PclPageFormat format;       // letter portrait until the interpreter sets the loaded paper
     double hmi = 30;            // column width in dots (10 pitch)
-    double fontHmi = 30;        // the column width of the font's pitch, which a new
-                                // orientation or page size restores
+    double fontHmi = 30;        // the column width of the selected font, which a font
+                                // selection, a new orientation or page size restores
     double vmi = 50;            // row height in dots (6 lines per inch)
     double topMargin = 150;     // dots from the top of the logical page
     double textLength = 3000;   // dots from the top margin to the bottom of the text area
@@ -81,6 +89,7 @@ struct PclEnvironment {
     int strokeWeight = 0;
     int style = 0;
     SymbolSet symbolSet = SymbolSet::Roman8;
+    bool utf8Text = false;  // text parsing method 83: characters arrive as UTF-8
     int copies = 1;
     int paperSource = 1;
     bool underline = false;
@@ -98,7 +107,8 @@ enum class PclParse : uint8_t {
     JobLanguage,  // after a universal exit: job language lines are skipped
 };
 
-constexpr size_t kPclMaxRun = 256;          // characters of one text operation at most
+constexpr size_t kPclMaxRun = 256;  // characters of one text operation at most
+constexpr size_t kPclMaxRunBytes = 4 * kPclMaxRun;
 constexpr double kPclBaselineShare = 0.75;  // a row's baseline lies 3/4 of the VMI below its top
 constexpr size_t kPclCursorStack = 20;
 
@@ -130,10 +140,19 @@ struct PclInterpreter {
 
     int loadedPaper = 2;  // the PCL page size of the paper in the printer: a reset's own
 
+    // A UTF-8 sequence being read (text parsing method 83).
+    char32_t utf8Character = 0;
+    uint8_t utf8Needed = 0;  // continuation bytes still due
+    uint8_t utf8Low = 0x80;  // the range of the next continuation byte
+    uint8_t utf8High = 0xBF;
+    uint8_t utf8Length = 0;  // the bytes read of it
+    char utf8Bytes[4] = {};
+
     // The text run being collected, and the underline being drawn.
-    char run[kPclMaxRun] = {};
+    char run[kPclMaxRunBytes] = {};
     char32_t runCharacters[kPclMaxRun] = {};
-    size_t runLength = 0;
+    size_t runLength = 0;  // marks
+    size_t runBytes = 0;   // bytes of run
     double runX = 0;
     double runY = 0;
     double runAdvance = 0;

@@ -57,6 +57,26 @@ constexpr char16_t kPc8High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// Windows Latin 2, codes 128 to 255 (0: one of the five codes left unassigned).
+constexpr char16_t kWindowsLatin2High[128] = {
+    0x20AC, 0x0000, 0x201A, 0x0000, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x0000, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,  // 88
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0000, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,  // 98
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,  // A8
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,  // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
+};
+
 struct SymbolSetId {
     SymbolSet set;
     int value;
@@ -65,9 +85,10 @@ struct SymbolSetId {
 };
 
 constexpr SymbolSetId kIds[] = {
-    {SymbolSet::Roman8, 8, 'U', "\033(8U"}, {SymbolSet::IsoLatin1, 0, 'N', "\033(0N"},
-    {SymbolSet::Ascii, 0, 'U', "\033(0U"},  {SymbolSet::WindowsLatin1, 19, 'U', "\033(19U"},
-    {SymbolSet::Pc8, 10, 'U', "\033(10U"},
+    {SymbolSet::Roman8, 8, 'U', "\033(8U"},    {SymbolSet::IsoLatin1, 0, 'N', "\033(0N"},
+    {SymbolSet::Ascii, 0, 'U', "\033(0U"},     {SymbolSet::WindowsLatin1, 19, 'U', "\033(19U"},
+    {SymbolSet::Pc8, 10, 'U', "\033(10U"},     {SymbolSet::WindowsLatin2, 9, 'E', "\033(9E"},
+    {SymbolSet::Unicode, 18, 'N', "\033(18N"},
 };
 
 // The sets of all 256 codes print every code but these, which stay control codes.
@@ -95,14 +116,18 @@ char32_t symbolSetCharacter(SymbolSet set, uint8_t byte)
         return byte;
     if (set == SymbolSet::WindowsLatin1 && byte >= 128 && byte < 160)
         return kWindowsLatin1Middle[byte - 128];
+    if (set == SymbolSet::WindowsLatin2 && byte >= 128)
+        return kWindowsLatin2High[byte - 128];
     if (byte < 160)
         return 0;
     switch (set) {
     case SymbolSet::Roman8: return kRoman8High[byte - 160];
     case SymbolSet::IsoLatin1:
-    case SymbolSet::WindowsLatin1: return byte;
+    case SymbolSet::WindowsLatin1:
+    case SymbolSet::Unicode: return byte;
     case SymbolSet::Ascii:
-    case SymbolSet::Pc8: return 0;
+    case SymbolSet::Pc8:
+    case SymbolSet::WindowsLatin2: return 0;
     }
     return 0;
 }
@@ -112,9 +137,11 @@ bool symbolSetPrintable(SymbolSet set, uint8_t byte)
     switch (set) {
     case SymbolSet::Ascii: return byte >= 32 && byte <= 127;
     case SymbolSet::Roman8:
-    case SymbolSet::IsoLatin1: return (byte >= 32 && byte <= 127) || byte >= 160;
+    case SymbolSet::IsoLatin1:
+    case SymbolSet::Unicode: return (byte >= 32 && byte <= 127) || byte >= 160;
     case SymbolSet::WindowsLatin1:
-    case SymbolSet::Pc8: return !controlInEveryCodeSet(byte);
+    case SymbolSet::Pc8:
+    case SymbolSet::WindowsLatin2: return !controlInEveryCodeSet(byte);
     }
     return false;
 }

@@ -4,16 +4,18 @@
 # The PDF rendering of listings: libharfbuzz-dev reads and subsets the font, zlib1g-dev
 # compresses the PDF's streams, libpaper-dev names the system's paper, libfontconfig-dev
 # finds the fonts, libcairo2-dev draws the test images; fonts-dejavu-core is the font at
-# run time (its bold and oblique faces for highlighted listings).
-# libkf5syntaxhighlighting-dev (with Qt 5's development files) holds the syntax
-# definitions of highlighted listings.
-BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev libharfbuzz-dev zlib1g-dev libpaper-dev libfontconfig-dev fonts-dejavu-core libkf5syntaxhighlighting-dev"
+# run time (its bold and oblique faces for highlighted listings). libutf8proc-dev gives
+# the characters' columns and capitals. libkf5syntaxhighlighting-dev (with Qt 5's
+# development files) holds the syntax definitions of highlighted listings.
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev libharfbuzz-dev zlib1g-dev libpaper-dev libfontconfig-dev libutf8proc-dev fonts-dejavu-core libkf5syntaxhighlighting-dev"
 # The spooler test runs a private print server; the window test a virtual X server,
 # whose windows it reads through libx11-dev;
 # mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils
-# and check it with qpdf, and draw a character that DejaVu Sans Mono lacks from
-# fonts-noto-mono; clang-format checks the sources.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool libx11-dev valgrind mandoc poppler-utils qpdf fonts-noto-mono clang-format"
+# and check it with qpdf, draw it with mupdf-tools and ghostscript too, and draw the
+# characters that DejaVu Sans Mono lacks from fonts-noto-mono, fonts-noto-core (Hebrew
+# and the other scripts), fonts-noto-cjk and fonts-symbola (emoji and symbols);
+# clang-format checks the sources.
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool libx11-dev valgrind mandoc poppler-utils qpdf mupdf-tools ghostscript fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-symbola clang-format"
 # The benchmark times whole processes and runs the listers people use instead.
 BENCH_PACKAGES="hyperfine enscript a2ps ghostscript time gcc python3"
 # The fuzz build: clang and its libFuzzer and sanitizer runtimes.

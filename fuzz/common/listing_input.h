@@ -15,6 +15,8 @@ struct ListingInput {
     uint8_t spareBits = 0;  // the high four bits of the sixth byte, which choose nothing here
     uint8_t startByte = 0;  // the ninth byte, which chooses START=
     TextEncoding encoding = TextEncoding::None;  // by the fourth byte's high bits; not set
+    bool everyCharacter = false;  // the job carries every character (one rendered as PDF),
+                                  // by those bits too
     std::string_view file;
 };
 
@@ -43,10 +45,11 @@ inline ListingInput readListingInput(const uint8_t* data, size_t size)
     settings.label = "FUZZLABEL";
     settings.labelSet = true;
     input.spareBits = static_cast<uint8_t>(b[5] >> 4);
-    constexpr TextEncoding kEncodings[] = {TextEncoding::None, TextEncoding::Utf8,
+    constexpr TextEncoding kEncodings[] = {TextEncoding::None,   TextEncoding::Utf8,
                                            TextEncoding::Latin1, TextEncoding::Cp1252,
-                                           TextEncoding::Cp437};
-    input.encoding = kEncodings[(b[3] >> 2) % 5];
+                                           TextEncoding::Cp437,  TextEncoding::Cp1250};
+    input.encoding = kEncodings[(b[3] >> 2) % 6];
+    input.everyCharacter = ((b[3] >> 2) / 6) % 2 != 0;
     input.startByte = b[8];
     if (size > kListingSettingBytes)
         input.file = std::string_view(reinterpret_cast<const char*>(data) + kListingSettingBytes,

@@ -1,5 +1,6 @@
 // listFile with the fast path on and with it off, on any file bytes under any settings the
-// option reader can give and any encoding: both give the same bytes on the printed and on
+// option reader can give and any encoding, in a PCL job and in one rendered as PDF: both
+// give the same bytes on the printed and on
 // the suppressed sheets, the same console line, the same page state and the same UTF-8
 // check. The input's setting bytes also
 // choose whether the suppressed sheets are seen and, seldom (one input in 512, as a long
@@ -40,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ListingSettings settings = input.settings;
     settings.encoding = input.encoding;
     using testsupport::captureListing;
-    const auto fast = captureListing(settings, {gFilePath}, true, seeSuppressed);
-    const auto plain = captureListing(settings, {gFilePath}, false, seeSuppressed);
+    const auto fast =
+        captureListing(settings, {gFilePath}, true, seeSuppressed, input.everyCharacter);
+    const auto plain =
+        captureListing(settings, {gFilePath}, false, seeSuppressed, input.everyCharacter);
     requireThat(fast.result == 0 && plain.result == 0, "the file is listed to its end");
     requireThat(fast.printed == plain.printed, "the printed sheets are the same");
     requireThat(fast.suppressed == plain.suppressed, "the suppressed sheets are the same");

@@ -1,11 +1,12 @@
-// listFile highlighted, on any file bytes with any settings and encoding, by a syntax of
-// the target's own that needs no library: the UTF-16 units of capital letters are bold,
-// those of small letters italic. So each character's emphasis is known from the character
-// itself, and the job shows whether the emphasis landed on the right characters: each
-// bold stretch begins at a capital letter and each italic one at a small letter; no
-// emphasis is in force where the layout writes (a line end, a form feed, a code value, a
-// sheet's end, the end of the file); and without its emphasis commands the job is the one
-// without highlighting, byte for byte, the sheets that are not printed too.
+// listFile highlighted, on any file bytes with any settings and encoding, in a PCL job and
+// in one rendered as PDF, by a syntax of the target's own that needs no library: the
+// UTF-16 units of capital letters are bold, those of small letters italic. So each
+// character's emphasis is known from the character itself, and the job shows whether the
+// emphasis landed on the right characters: each bold stretch begins at a capital letter
+// and each italic one at a small letter; no emphasis is in force where the layout writes
+// (a line end, a form feed, a code value, a sheet's end, the end of the file); and without
+// its emphasis commands the job is the one without highlighting, byte for byte, the
+// sheets that are not printed too.
 #include "fuzz/common/listing_input.h"
 #include "fuzz/common/scratch.h"
 #include "host/highlight/syntax_module.h"
@@ -67,7 +68,7 @@ struct Job {
     std::string printed, suppressed;
 };
 
-Job listOnce(const ListingSettings& settings, std::string_view bytes)
+Job listOnce(const ListingSettings& settings, std::string_view bytes, bool everyCharacter)
 {
     Job job;
     std::string console;
@@ -76,6 +77,7 @@ Job listOnce(const ListingSettings& settings, std::string_view bytes)
     attachPrinterMemory(run.printer, job.printed);
     attachMemory(run.console, console, false);
     run.page.currentStream = &run.printer.stream;
+    run.page.everyCharacter = everyCharacter;
     startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, job.suppressed, true);
     run.entry.name = "FUZZ";
@@ -154,11 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeWholeFile(gFilePath, input.file);
     ListingSettings settings = input.settings;
     settings.encoding = input.encoding;
-    const Job plain = listOnce(settings, input.file);
+    const Job plain = listOnce(settings, input.file, input.everyCharacter);
     settings.highlight.mode = HighlightMode::Named;
     settings.highlight.syntax = 0;
     settings.highlight.operations = &kLetters;
-    const Job highlighted = listOnce(settings, input.file);
+    const Job highlighted = listOnce(settings, input.file, input.everyCharacter);
 
     // The set-up's light stroke weight is the job's own, no change of emphasis.
     const size_t setup = plain.printed.find('\r') + 1;

@@ -178,3 +178,16 @@ void appendCellBoxes(char32_t c, const CharacterCell& cell, std::vector<FilledBo
             box.height += kOverlap;
     }
 }
+
+void appendHollowBox(const CharacterCell& cell, std::vector<FilledBox>& boxes)
+{
+    if (!(cell.width > 0) || !(cell.height > 0))
+        return;
+    const double line = std::max(1.0, cell.height * 0.05);
+    const double left = cell.x + cell.width * 0.12, right = cell.x + cell.width * 0.88;
+    const double top = cell.y + cell.height * 0.2, bottom = cell.y + cell.height * 0.75;
+    add(boxes, left, top, right, top + line);
+    add(boxes, left, bottom - line, right, bottom);
+    add(boxes, left, top, left + line, bottom);
+    add(boxes, right - line, top, right, bottom);
+}

@@ -7,6 +7,7 @@
 #include <hb.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 namespace {
@@ -131,8 +132,18 @@ bool measureFace(FontFaces& fonts)
     return true;
 }
 
+// Whether a font found draws with outlines in one colour, as the PDF's text does (not a
+// colour font of bitmaps, whose glyphs the PDF could not draw).
+bool outlinedInOneColour(FcPattern* font)
+{
+    FcBool outline = FcTrue, colour = FcFalse;
+    FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+    FcPatternGetBool(font, FC_COLOR, 0, &colour);
+    return outline == FcTrue && colour == FcFalse;
+}
+
 // The first font that has character among those fontconfig ranks for a monospace font
-// with it. Null when none has it.
+// with it (of outlines in one colour). Null when none has it.
 FcPattern* findFallback(FcConfig* config, char32_t character)
 {
     FcPattern* pattern = FcPatternCreate();
@@ -148,7 +159,7 @@ FcPattern* findFallback(FcConfig* config, char32_t character)
     for (int i = 0; sorted != nullptr && i < sorted->nfont && found == nullptr; ++i) {
         FcCharSet* has = nullptr;
         if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
-            FcCharSetHasChar(has, character))
+            FcCharSetHasChar(has, character) && outlinedInOneColour(sorted->fonts[i]))
             found = FcFontRenderPrepare(config, pattern, sorted->fonts[i]);
     }
     if (sorted != nullptr)
@@ -189,7 +200,80 @@ size_t addFace(FontFaces& fonts, FcPattern* found, char32_t character)
     return fonts.faces.size() - 1;
 }
 
+// The outline being read, its pieces scaled from font units to ems.
+struct OutlineReading {
+    std::vector<OutlinePiece>* pieces;
+    double unit;  // font units per em
+};
+
+void addPiece(void* data, OutlinePiece::Kind kind, std::initializer_list<float> points)
+{
+    OutlineReading& reading = *static_cast<OutlineReading*>(data);
+    OutlinePiece piece;
+    piece.kind = kind;
+    size_t at = 0;
+    for (auto point = points.begin(); point != points.end(); point += 2, ++at) {
+        piece.x[at] = point[0] / reading.unit;
+        piece.y[at] = point[1] / reading.unit;
+    }
+    reading.pieces->push_back(piece);
+}
+
+void moveTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*)
+{
+    addPiece(data, OutlinePiece::Move, {x, y});
+}
+
+void lineTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*)
+{
+    addPiece(data, OutlinePiece::Line, {x, y});
+}
+
+// A quadratic curve from the pen through (cx, cy) to (x, y) as the cubic curve it is.
+void quadraticTo(hb_draw_funcs_t*, void* data, hb_draw_state_t* state, float cx, float cy, float x,
+                 float y, void*)
+{
+    const float first[2] = {state->current_x + 2 * (cx - state->current_x) / 3,
+                            state->current_y + 2 * (cy - state->current_y) / 3};
+    addPiece(data, OutlinePiece::Curve,
+             {first[0], first[1], x + 2 * (cx - x) / 3, y + 2 * (cy - y) / 3, x, y});
+}
+
+void cubicTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
+             float c2y, float x, float y, void*)
+{
+    addPiece(data, OutlinePiece::Curve, {c1x, c1y, c2x, c2y, x, y});
+}
+
+void closePath(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*)
+{
+    addPiece(data, OutlinePiece::Close, {});
+}
+
+hb_draw_funcs_t* outlineFunctions()
+{
+    static hb_draw_funcs_t* const functions = [] {
+        hb_draw_funcs_t* made = hb_draw_funcs_create();
+        hb_draw_funcs_set_move_to_func(made, moveTo, nullptr, nullptr);
+        hb_draw_funcs_set_line_to_func(made, lineTo, nullptr, nullptr);
+        hb_draw_funcs_set_quadratic_to_func(made, quadraticTo, nullptr, nullptr);
+        hb_draw_funcs_set_cubic_to_func(made, cubicTo, nullptr, nullptr);
+        hb_draw_funcs_set_close_path_func(made, closePath, nullptr, nullptr);
+        hb_draw_funcs_make_immutable(made);
+        return made;
+    }();
+    return functions;
+}
+
 }  // namespace
+
+std::vector<OutlinePiece> glyphOutline(const FontFace& face, uint32_t glyph)
+{
+    std::vector<OutlinePiece> pieces;
+    OutlineReading reading{&pieces, static_cast<double>(face.unitsPerEm)};
+    hb_font_get_glyph_shape(face.font, glyph, outlineFunctions(), &reading);
+    return pieces;
+}
 
 int loadFontFaces(FontFaces& fonts, std::string& error)
 {

@@ -1,10 +1,10 @@
 // The fonts of the rendering: a monospace family (DejaVu Sans Mono, else Liberation Mono)
 // found through fontconfig, its regular, bold, italic and bold italic faces (italic:
-// oblique where the family slants so) read with HarfBuzz, their glyphs
-// and metrics, and for a character that the family lacks, a face that has it, found
-// through fontconfig too and added on first use. Both the PDF and the page images draw
-// with these glyphs.
-// Operations: loadFontFaces, destroyFontFaces, faceFor, glyphOf, glyphAdvance, glyphBox.
+// oblique where the family slants so) read with HarfBuzz, their glyphs and metrics, and
+// for a character that the family lacks, a face that has it, found through fontconfig
+// too and added on first use. Both the PDF and the page images draw with these glyphs.
+// Operations: loadFontFaces, destroyFontFaces, faceFor, glyphOf, glyphAdvance, glyphBox,
+// glyphOutline.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,17 @@ size_t faceFor(FontFaces& fonts, char32_t character, unsigned style);
 uint32_t glyphOf(const FontFace& face, char32_t character);
 // A glyph's advance in font units.
 int glyphAdvance(const FontFace& face, uint32_t glyph);
+// One piece of a glyph's outline, in ems, y upward from the baseline: a move or a line to
+// the last point, or a cubic curve through the three; or the end of a contour.
+struct OutlinePiece {
+    enum Kind : uint8_t { Move, Line, Curve, Close } kind = Move;
+    double x[3] = {};
+    double y[3] = {};
+};
+
+// The outline of a glyph (quadratic curves as cubic ones).
+std::vector<OutlinePiece> glyphOutline(const FontFace& face, uint32_t glyph);
+
 // The box of a glyph's ink in ems, y upward from the baseline. False when it has none.
 bool glyphBox(const FontFace& face, uint32_t glyph, double& left, double& bottom, double& right,
               double& top);

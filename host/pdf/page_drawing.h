@@ -11,6 +11,8 @@
 struct PageGlyph {
     uint32_t glyph = 0;      // in its face
     char32_t character = 0;  // what it stands for, for the text of the page
+    float advance = -1;      // how far its text reaches, in ems of its run (below 0: as far
+                             // as the glyph's own advance)
 };
 
 struct GlyphRun {
@@ -23,6 +25,8 @@ struct GlyphRun {
     const PageGlyph* glyphs = nullptr;
     size_t count = 0;
     bool invisible = false;  // text for searching only: its cells are drawn otherwise
+    bool outline = false;    // the glyphs' shapes only, with no text (which a run of
+                             // invisible text gives where it is to be found)
 };
 
 struct FilledBox {

@@ -155,7 +155,6 @@ void startPage(PdfSurface& surface, double width, double height)
     surface.fontPage = -1;
     surface.invisibleText = false;
     surface.lineSet = false;
-    surface.penSet = false;
 }
 
 void writeTail(PdfSurface& surface)
@@ -201,16 +200,50 @@ void beginPdfPage(void* state, double width, double height)
     startPage(*static_cast<PdfSurface*>(state), width, height);
 }
 
+// The glyphs of run as filled paths of their outlines, each at its cell.
+void drawPdfOutlines(PdfSurface& surface, const GlyphRun& run)
+{
+    endText(surface);
+    setBlend(surface, false);
+    setGray(surface, 0);
+    const FontFace& face = *surface.fonts.faces->faces[run.face];
+    std::string& out = surface.content;
+    for (size_t i = 0; i < run.count; ++i) {
+        const double x = run.x + static_cast<double>(i) * run.advance;
+        const auto point = [&](const OutlinePiece& piece, size_t at) {
+            appendNumbers(out,
+                          {(x + piece.x[at] * run.width) * kPointsPerDot,
+                           (run.y - piece.y[at] * run.height) * kPointsPerDot},
+                          kPlaces);
+        };
+        const std::vector<OutlinePiece> pieces = glyphOutline(face, run.glyphs[i].glyph);
+        for (const OutlinePiece& piece : pieces) {
+            static constexpr const char* kOperators[] = {"m\n", "l\n", "c\n", "h\n"};
+            const size_t points = piece.kind == OutlinePiece::Curve   ? 3
+                                  : piece.kind == OutlinePiece::Close ? 0
+                                                                      : 1;
+            for (size_t at = 0; at < points; ++at)
+                point(piece, at);
+            out += kOperators[piece.kind];
+        }
+        if (!pieces.empty())
+            out += "f\n";
+    }
+}
+
 void drawPdfGlyphs(void* state, const GlyphRun& run)
 {
     PdfSurface& surface = *static_cast<PdfSurface*>(state);
     if (run.count == 0 || !(run.width > 0) || !(run.height > 0))
         return;
+    if (run.outline) {
+        drawPdfOutlines(surface, run);
+        return;
+    }
     if (!surface.inText) {
         surface.content += "BT\n";
         surface.inText = true;
         surface.lineSet = false;
-        surface.penSet = false;
     }
     setGray(surface, 0);
     setBlend(surface, false);
@@ -223,19 +256,19 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
     const double advance = run.advance * kPointsPerDot;
     const double x = run.x * kPointsPerDot;
     const double y = run.y * kPointsPerDot;
-    // Glyphs whose width carries the pen to the next cell within this need no adjustment;
-    // a run that begins where the last one ended goes on from the pen.
+    // Glyphs whose width carries the pen to the next cell within this need no adjustment.
+    // Every run begins at a position of its own, never where a renderer takes the last one
+    // to have ended: renderers differ in how they advance over invisible text.
     const double tolerance = std::max(1e-4, std::min(0.12, 0.02 * std::fabs(advance)));
-    if (!surface.penSet || surface.penY != y || surface.lineAcross != across ||
-        surface.lineUp != up || std::fabs(surface.penX - x) > tolerance) {
-        placeLine(surface, x, y, across, up);
-        surface.penX = x;
-    }
-    double pen = surface.penX;
+    placeLine(surface, x, y, across, up);
+    const double pointsPerUnit = across / 1000;  // of a glyph width
+    double pen = x;
     for (size_t i = 0; i < run.count; ++i) {
         const PageGlyph& glyph = run.glyphs[i];
+        const int width =
+            glyph.advance < 0 ? -1 : static_cast<int>(std::lround(glyph.advance * 1000));
         const PdfCode code =
-            pdfCodeOf(surface.file, surface.fonts, run.face, glyph.glyph, glyph.character);
+            pdfCodeOf(surface.file, surface.fonts, run.face, glyph.glyph, glyph.character, width);
         setFont(surface, code.page);
         const double target = x + static_cast<double>(i) * advance;
         if (std::fabs(pen - target) > tolerance) {
@@ -243,13 +276,12 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
             pen = target;
         }
         openString(surface);
-        appendCode(surface.shown, code.code);
-        pen += surface.fonts.pages[code.page].widths[code.code] * across / 1000;
+        if (code.twoBytes)
+            appendCode(surface.shown, static_cast<uint8_t>(code.code >> 8));
+        appendCode(surface.shown, static_cast<uint8_t>(code.code));
+        pen += pdfCodeWidth(surface.fonts, code) * pointsPerUnit;
     }
     flushShown(surface);
-    surface.penSet = true;
-    surface.penX = pen;
-    surface.penY = y;
 }
 
 void fillPdfBox(void* state, const FilledBox& box)

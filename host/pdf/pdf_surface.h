@@ -40,9 +40,6 @@ struct PdfSurface {
     double lineUp = 0;
     double lineX = 0;
     double lineY = 0;
-    bool penSet = false;  // where the last run's text ended, in points
-    double penX = 0;
-    double penY = 0;
 };
 
 // Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's

@@ -394,6 +394,11 @@ bool openPrinter(PrinterDevice& device, const std::string& title, std::string& e
     return format == SpoolFormat::Raw || openFileRendering(device, error);
 }
 
+bool printerRendersPdf(const PrinterDevice& device)
+{
+    return device.job != nullptr && device.job->pdf != nullptr;
+}
+
 PrinterOutcome closePrinter(PrinterDevice& device)
 {
     PrinterOutcome outcome;

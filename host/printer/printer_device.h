@@ -67,6 +67,9 @@ bool commitPrinterOutput(PrinterDevice& device, const PrinterOutcome& outcome, s
 // the file that OUTPUT= names stays as it was.
 void abandonPrinter(PrinterDevice& device);
 
+// True when the open job is rendered as PDF (not sent as its PCL bytes).
+bool printerRendersPdf(const PrinterDevice& device);
+
 // True when the job's OUTPUT= file is the file identity (as it was before the run).
 bool isPrinterOutputFile(const PrinterDevice& device, const FileIdentity& identity);
 

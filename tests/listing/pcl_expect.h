@@ -136,8 +136,9 @@ protected:
         run.entry.size = s.size;
     }
     // A fresh job in the default settings (the label *.TXT) as set changes them, the
-    // strings emptied.
-    void startFreshJob(const std::function<void(ListingSettings&)>& set)
+    // strings emptied; everyCharacter: a job rendered as PDF.
+    void startFreshJob(const std::function<void(ListingSettings&)>& set,
+                       bool everyCharacter = false)
     {
         printed.clear();
         console.clear();
@@ -147,6 +148,7 @@ protected:
         set(run.settings);
         run.page = PageState{};
         run.page.currentStream = &run.printer.stream;
+        run.page.everyCharacter = everyCharacter;
         run.utf8Listed = false;
         startJob(run.page, run.settings, run.nullSink);
     }

@@ -764,19 +764,67 @@ TEST_F(Driver, ControlBytesInFoundNamesAreShownAsQuestionMarks)
     }
 }
 
+// Under an encoding a found name's letters from 128 up are capitals too, in the job, on
+// the console and in the index, in the name's own encoding.
+TEST_F(Driver, UnderAnEncodingFoundNamesHaveAllTheirLettersInCapitals)
+{
+    file("\xc3\xbcn\xc3\xaf"
+         "code.c",
+         "x\n");  // ünïcode.c
+    file("\x81"
+         "ber.txt",
+         "y\n");  // über.txt in code page 437
+    struct NameCase {
+        const char* charset;
+        const char* mask;
+        std::string shown;    // on the console and in the index
+        std::string printed;  // in the header, as the printer gets it
+    };
+    const std::vector<NameCase> cases = {
+        {"utf-8", "*.C",
+         "\xc3\x9cN\xc3\x8f"
+         "CODE",
+         "\033(19U\033&k7H\xDCN\xCF"
+         "CODE"},
+        {"cp437", "*.TXT",
+         "\x9a"
+         "BER",
+         "\033(19U\033&k7H\xDC"
+         "BER"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.charset);
+        ScopedVariable charset{"TARNEL_CHARSET", c.charset};
+        freshRun();
+        fs::remove(folder / "I.LST");
+        EXPECT_EQ(runWith({"INDEX=I.LST", c.mask}), 0);
+        EXPECT_NE(console.find(c.shown + "."), std::string::npos) << console;
+        EXPECT_NE(readBytes("I.LST").find(c.shown + "."), std::string::npos);
+        EXPECT_NE(printed.find(c.printed + "."), std::string::npos);
+    }
+    // With none, DOS's capitals alone: the ASCII letters.
+    freshRun();
+    EXPECT_EQ(runWith({"*.C"}), 0);
+    EXPECT_NE(console.find("\xc3\xbcN\xc3\xaf"
+                           "CODE.C"),
+              std::string::npos)
+        << console;
+}
+
 TEST_F(Driver, AnUnknownTarnelCharsetEndsTheRunBeforeAnyOption)
 {
     file("a.txt", "x\n");
     const std::string refusal =
-        "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, not koi8-r\n";
+        "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252, cp1250 or cp437, not "
+        "koi8-r\n";
     {
         ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
         expectRefusedBeforeAnyOption(refusal, "A.TXT");
     }
     ScopedVariable control{"TARNEL_CHARSET", "utf\033[2J"};
     EXPECT_EQ(runWith({"A.TXT"}), 255);
-    EXPECT_EQ(console, "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, "
-                       "not utf?[2J\n");
+    EXPECT_EQ(console, "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252, cp1250 or "
+                       "cp437, not utf?[2J\n");
 }
 
 TEST_F(Driver, TheNamedEncodingReachesTheListing)
@@ -787,10 +835,11 @@ TEST_F(Driver, TheNamedEncodingReachesTheListing)
         std::string line;
     };
     const std::vector<Named> cases = {
-        {std::nullopt, "\033&dD233\033&d@ "}, {"", "\033&dD233\033&d@ "},
-        {"Latin1", "\033(19U\xE9"},           {"WINDOWS-1252", "\033(19U\xE9"},
-        {"IBM437", "\033(10U\xE9"},      // code page 437's 0xE9 is the Greek capital theta
-        {"utf8", "\033&dD233\033&d@ "},  // 0xE9 alone is malformed UTF-8
+        {std::nullopt, "\033&dD233\033&d@ "},     {"", "\033&dD233\033&d@ "},
+        {"Latin1", "\033(19U\033&k7H\xE9"},       {"WINDOWS-1252", "\033(19U\033&k7H\xE9"},
+        {"IBM437", "\033(10U\033&k7H\xE9"},  // code page 437's 0xE9 is the Greek capital theta
+        {"Windows-1250", "\033(19U\033&k7H\xE9"},  // é: Windows Latin 1 holds it first
+        {"utf8", "\033&dD233\033&d@ "},            // 0xE9 alone is malformed UTF-8
     };
     for (const Named& c : cases) {
         SCOPED_TRACE(c.value.value_or("(unset)"));

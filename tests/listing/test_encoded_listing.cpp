@@ -22,10 +22,14 @@ namespace {
 
 using namespace pcl;
 
-const std::string kLatin1 = "\033(19U";  // Windows Latin 1
-const std::string kPc8 = "\033(10U";
+// Each selection is followed by the job's column width, which it would reset.
+const std::string kLatin1 = "\033(19U\033&k7H";  // Windows Latin 1
+const std::string kPc8 = "\033(10U\033&k7H";
+const std::string kLatin2 = "\033(9E\033&k7H";  // Windows Latin 2
 
 std::string code(const std::string& digits) { return "\033&dD" + digits + "\033&d@ "; }
+
+struct EncodedCase;
 
 class EncodedListing : public PageFixture {
 protected:
@@ -40,7 +44,7 @@ protected:
     int16_t listAll(const std::vector<std::string>& texts,
                     const std::function<void(ListingSettings&)>& set)
     {
-        startFreshJob(set);
+        startFreshJob(set, pdfJob);
         int16_t result = 0;
         for (size_t i = 0; i < texts.size(); ++i) {
             run.entry.hostPath = write("file" + std::to_string(i) + ".txt", texts[i]);
@@ -62,7 +66,11 @@ protected:
         return firstHalfThen(body, header(stamp, 1));
     }
 
+    // Each case's text listed alone shows its line and trailer.
+    void expectLines(const std::vector<EncodedCase>& cases);
+
     testsupport::WorkingFolder work{"encoded_listing_test"};
+    bool pdfJob = false;  // the job is rendered as PDF: it carries every character
 };
 
 std::function<void(ListingSettings&)> in(TextEncoding encoding,
@@ -84,6 +92,16 @@ struct EncodedCase {
     std::function<void(ListingSettings&)> more = {};
     std::string note = "";  // the trailer's codes note
 };
+
+void EncodedListing::expectLines(const std::vector<EncodedCase>& cases)
+{
+    for (const EncodedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(list(c.text, in(c.encoding, c.more)), 0);
+        EXPECT_EQ(output(), firstHalfThen(number(1) + c.line +
+                                          trailer(stamp, c.lines, c.characters, c.note)));
+    }
+}
 
 // The UTF-8 bytes of the characters that the cases use.
 const std::string kEAcute = "\xC3\xA9";         // U+00E9, Windows Latin 1 0xE9
@@ -129,6 +147,16 @@ TEST_F(EncodedListing, EachEncodingShowsItsCharactersInTheirSymbolSetsOrAsCodePo
         {"nothing switches back for ASCII, and a set in force is not selected again",
          TextEncoding::Utf8, kEAcute + " a " + kBox + " b " + kBox + " " + kEAcute,
          kLatin1 + "\xE9 a " + kPc8 + "\xC4 b \xC4 " + kLatin1 + "\xE9", 1, 11},
+        {"code page 1250: its letters in Windows Latin 2 where Windows Latin 1 lacks them, its "
+         "five unassigned bytes as code values",
+         TextEncoding::Cp1250, "\xEC\xE9\x9A\x81\xB9\xA5",
+         kLatin2 + "\xEC" + kLatin1 + "\xE9\x9A" + code("129") + kLatin2 + "\xB9\xA5", 1, 6},
+        {"UTF-8: Czech, Polish and Hungarian letters in Windows Latin 2", TextEncoding::Utf8,
+         "t\xC5\x99"
+         "ech \xC5\x82\xC3\xB3"
+         "d\xC5\xBA \xC5\x91",
+         "t" + kLatin2 + "\xF8" + "ech \xB3" + kLatin1 + "\xF3" + "d" + kLatin2 + "\x9F \xF5", 1,
+         12},
         {"characters below 128 keep their classes", TextEncoding::Cp437, "\x01\ta\x7f",
          code("  1") + "   a" + code("127"), 1, 4},
         {"the mask applies to each byte before the decoding", TextEncoding::Utf8, kEAcute + "x",
@@ -194,12 +222,7 @@ TEST_F(EncodedListing, TheWrapAndTheTabStopsCountCharacters)
         {"a tab after box drawing of three bytes likewise", TextEncoding::Utf8, kBox + kBox + "\tx",
          kPc8 + "\xC4\xC4  x", 1, 4, [](ListingSettings& s) { s.tabWidth = 4; }},
     };
-    for (const EncodedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(list(c.text, in(c.encoding, c.more)), 0);
-        EXPECT_EQ(output(), firstHalfThen(number(1) + c.line +
-                                          trailer(stamp, c.lines, c.characters, c.note)));
-    }
+    expectLines(cases);
 }
 
 TEST_F(EncodedListing, RawPrinterModeWritesThePrintableCharactersAsRead)
@@ -446,6 +469,138 @@ TEST_F(EncodedListing, ACharacterAcrossTheReadBuffersIsOneCharacter)
         trailer(stamp, static_cast<long long>(lines), static_cast<long long>(text.size()) + 2));
     ASSERT_GE(output().size(), expected.size());
     EXPECT_EQ(output().substr(output().size() - expected.size()), expected);
+}
+
+// The Unicode set, its column width and UTF-8 text parsing; the way back to an 8-bit set.
+const std::string kUnicode = "\033(18N\033&k7H\033&t83P";
+const std::string kLatin1Again = kLatin1 + "\033&t0P";
+const std::string kPc8Again = kPc8 + "\033&t0P";
+
+struct ScriptCase {
+    const char* what;
+    std::string text;
+    std::string pdf;  // line 1 of a job rendered as PDF
+    std::string pcl;  // and of a PCL job
+    long long characters;
+    std::function<void(ListingSettings&)> more = {};
+};
+
+TEST_F(EncodedListing, AJobRenderedAsPdfCarriesEveryScriptAPclJobItsCodeValues)
+{
+    const std::vector<ScriptCase> cases = {
+        {"Cyrillic", "\u041F\u0440\u0438\u0432\u0435\u0442",
+         kUnicode + "\u041F\u0440\u0438\u0432\u0435\u0442",
+         code("1055") + code("1088") + code("1080") + code("1074") + code("1077") + code("1090"),
+         6},
+        {"all of Greek: PC-8's letters in PC-8, the others in the Unicode set",
+         "\u03B1\u03B2\u0393\u03A9\u03BB",
+         kPc8 + "\xE0" + kUnicode + "\u03B2" + kPc8Again + "\xE2\xEA" + kUnicode + "\u03BB",
+         kPc8 + "\xE0" + code("946") + "\xE2\xEA" + code("955"), 5},
+        {"Czech: Windows Latin 2 on both", "\u0159\u00E1\u010D",
+         kLatin2 + "\xF8" + kLatin1 + "\xE1" + kLatin2 + "\xE8",
+         kLatin2 + "\xF8" + kLatin1 + "\xE1" + kLatin2 + "\xE8", 3},
+        {"CJK: two columns each, the character and a blank; the tab counts them", "\u4E2D\u6587\tx",
+         // From column 5 to the stop at 9; the code values end at column 15, the tab at 17.
+         kUnicode + "\u4E2D \u6587     x", code("20013") + code("25991") + "  x", 4,
+         [](ListingSettings& s) { s.tabWidth = 8; }},
+        {"Hebrew and Arabic, one column each", "\u05E9\u05DC\u05D5\u05DD \u0633\u0644\u0627\u0645",
+         kUnicode + "\u05E9\u05DC\u05D5\u05DD \u0633\u0644\u0627\u0645",
+         code("1513") + code("1500") + code("1493") + code("1501") + " " + code("1587") +
+             code("1604") + code("1575") + code("1605"),
+         9},
+        {"an emoji shown as emoji: two columns", "\U0001F600x", kUnicode + "\U0001F600 x",
+         code("128512") + "x", 2},
+        {"a combining accent: no column, on its base after a backspace", "e\u0301x",
+         "e" + kUnicode + "\b\u0301x", "e" + code("769") + "x", 3},
+        {"a joiner and a variation selector take none either", "\u2764\uFE0F\u200D",
+         kUnicode + "\u2764\b\uFE0F\b\u200D", code("10084") + code("65039") + code("8205"), 3},
+        {"C1 controls stay code values, a set's character after the Unicode set selects one "
+         "byte a character again",
+         "\u00A0\u0416\u0085\u00E9\u2500",
+         kLatin1 + "\xA0" + kUnicode + "\u0416" + code("133") + kLatin1Again + "\xE9" + kPc8 +
+             "\xC4",
+         kLatin1 + "\xA0" + code("1046") + code("133") + "\xE9" + kPc8 + "\xC4", 5},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool pdf : {true, false}) {
+            pdfJob = pdf;
+            EXPECT_EQ(list(c.text, in(TextEncoding::Utf8, c.more)), 0);
+            EXPECT_EQ(output(), firstHalfThen(number(1) + (pdf ? c.pdf : c.pcl) +
+                                              trailer(stamp, 1, c.characters)))
+                << (pdf ? "PDF" : "PCL");
+        }
+    }
+}
+
+TEST_F(EncodedListing, TheWrapFollowsUnicodesColumns)
+{
+    pdfJob = true;
+    const std::vector<EncodedCase> cases = {
+        {"a wide character with one column left wraps first", TextEncoding::Utf8, "ab\u4E2D",
+         "ab\n =>  " + kUnicode + "\u4E2D ", 1, 3, [](ListingSettings& s) { s.lineWidth = 3; }},
+        {"... with two left it fits", TextEncoding::Utf8, "a\u4E2Db",
+         "a" + kUnicode + "\u4E2D \n =>  b", 1, 3, [](ListingSettings& s) { s.lineWidth = 3; }},
+        {"at a line's first column it is written all the same", TextEncoding::Utf8, "\u4E2D\u4E2D",
+         kUnicode + "\u4E2D \n =>  \u4E2D ", 1, 2, [](ListingSettings& s) { s.lineWidth = 1; }},
+        {"a combining mark on the line's last character does not wrap", TextEncoding::Utf8,
+         "abc\u0301d", "abc" + kUnicode + "\b\u0301\n =>  d", 1, 5,
+         [](ListingSettings& s) { s.lineWidth = 3; }},
+    };
+    expectLines(cases);
+}
+
+TEST_F(EncodedListing, ACodeValueThatWouldPassTheLineWidthWrapsWhole)
+{
+    const auto width = [](int lineWidth, char codes = 'd') {
+        return [lineWidth, codes](ListingSettings& s) {
+            s.lineWidth = static_cast<int16_t>(lineWidth);
+            s.codesMode = codes;
+        };
+    };
+    const std::string hex = " (codes values hexadecimal)";
+    const std::vector<EncodedCase> cases = {
+        {"4 hex digits from column 3 end at the line width 6", TextEncoding::Utf8, "ab\u4E2D",
+         "ab" + code("4E2D"), 1, 3, width(6, 'h'), hex},
+        {"from column 4 they would pass it: the line wraps first", TextEncoding::Utf8, "abc\u4E2D",
+         "abc\n =>  " + code("4E2D"), 1, 4, width(6, 'h'), hex},
+        {"a value longer than the line at column 1 is written all the same", TextEncoding::Utf8,
+         "\U0001F600a", code("128512") + "\n =>  a", 1, 2, width(3)},
+        {"a control character's value too", TextEncoding::Latin1, "abc\x01",
+         "abc\n =>  " + code("  1"), 1, 4, width(5)},
+        {"... in its field of 2 hexadecimal positions", TextEncoding::Latin1, "abc\x01",
+         "abc" + code(" 1"), 1, 4, width(5, 'h'), hex},
+        {"a NUL stays exempt from the wrap", TextEncoding::Latin1, std::string("abc\0", 4),
+         "abc" + code("  0"), 1, 4, width(4)},
+        {"a malformed byte's value", TextEncoding::Utf8, "abc\xC0", "abc\n =>  " + code("192"), 1,
+         4, width(4)},
+    };
+    expectLines(cases);
+    // With no encoding the value may print past the line width, as before.
+    EXPECT_EQ(list("abc\x01", width(4)), 0);
+    EXPECT_EQ(output(), firstHalfThen(number(1) + "abc" + code("  1") + trailer(stamp, 1, 4)));
+}
+
+TEST_F(EncodedListing, InAJobRenderedAsPdfANamesCharactersAreThemselves)
+{
+    Stamp cjk;
+    cjk.name = "\u4E2D\u6587";  // two characters of two columns each
+    stampEntry(cjk);
+    Stamp shown = cjk;
+    shown.name = "\u4E2D \u6587 ";  // as the printer gets them, four columns
+    pdfJob = true;
+    EXPECT_EQ(list("a", in(TextEncoding::Utf8)), 0);
+    EXPECT_EQ(output(),
+              // The trailer finds the Unicode set still in force.
+              firstHalfThen(number(1) + "a\n EOF:   \033&d3D    \u4E2D \u6587 " + ".TXT  " +
+                                rjust(1, 5) + " lines, 1 characters\033&d@",
+                            headerShowing(shown, "    " + kUnicode + "\u4E2D \u6587 ", 1)));
+    pdfJob = false;
+    EXPECT_EQ(list("a", in(TextEncoding::Utf8)), 0);
+    shown.name = "??";
+    EXPECT_EQ(output(), firstHalfThen(number(1) + "a\n EOF:   \033&d3D      ??.TXT  " +
+                                          rjust(1, 5) + " lines, 1 characters\033&d@",
+                                      headerShowing(shown, "      ??", 1)));
 }
 
 }  // namespace

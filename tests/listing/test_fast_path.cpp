@@ -49,11 +49,12 @@ std::string printableRun(Random& random, int length)
     return run;
 }
 
-// Characters of UTF-8 text: in Windows Latin 1, in PC-8, in neither; of two, three and
-// four bytes.
+// Characters of UTF-8 text: in Windows Latin 1, in PC-8, in Windows Latin 2, in none (of
+// one column, of two, of none); of two, three and four bytes.
 const char* const kUtf8Characters[] = {
-    "\xC3\xA9", "\xE2\x82\xAC", "\xE2\x80\x94", "\xC2\xBD",         "\xE2\x94\x80", "\xE2\x95\xAC",
-    "\xCE\xB1", "\xE2\x88\x9A", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC2\x85"};
+    "\xC3\xA9",     "\xE2\x82\xAC", "\xE2\x80\x94", "\xC2\xBD",     "\xE2\x94\x80",
+    "\xE2\x95\xAC", "\xCE\xB1",     "\xE2\x88\x9A", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+    "\xC2\x85",     "\xC5\x99",     "\xD0\x96",     "\xD7\xA9",     "\xCC\x81"};
 
 std::string utf8Run(Random& random, int length)
 {
@@ -126,9 +127,9 @@ ListingSettings randomSettings(Random& random)
     settings.rawPrinter = static_cast<int16_t>(pick(random, 0, 7) == 0 ? 1 : 0);
     settings.printerInit[0] = '\0';
     settings.pagesMode = "aaoe"[pick(random, 0, 3)];
-    const TextEncoding encodings[] = {TextEncoding::None,   TextEncoding::None,
-                                      TextEncoding::Utf8,   TextEncoding::Latin1,
-                                      TextEncoding::Cp1252, TextEncoding::Cp437};
+    const TextEncoding encodings[] = {
+        TextEncoding::None,   TextEncoding::None,   TextEncoding::Utf8,  TextEncoding::Utf8,
+        TextEncoding::Latin1, TextEncoding::Cp1252, TextEncoding::Cp437, TextEncoding::Cp1250};
     settings.encoding = pickFrom(random, encodings);
     return settings;
 }
@@ -156,16 +157,18 @@ std::string firstDifference(const std::string& a, const std::string& b)
 }
 
 void expectSameListing(const ListingSettings& settings, const std::vector<fs::path>& files,
-                       bool seeSuppressed)
+                       bool seeSuppressed, bool everyCharacter = false)
 {
-    SCOPED_TRACE(describe(settings) + (seeSuppressed ? " (suppressed sheets seen)" : ""));
+    SCOPED_TRACE(describe(settings) + (seeSuppressed ? " (suppressed sheets seen)" : "") +
+                 (everyCharacter ? " (rendered as PDF)" : ""));
     std::vector<std::string> paths;
     for (const fs::path& file : files)
         paths.push_back(file.string());
     using testsupport::captureListing;
-    const testsupport::CapturedListing fast = captureListing(settings, paths, true, seeSuppressed);
+    const testsupport::CapturedListing fast =
+        captureListing(settings, paths, true, seeSuppressed, everyCharacter);
     const testsupport::CapturedListing plain =
-        captureListing(settings, paths, false, seeSuppressed);
+        captureListing(settings, paths, false, seeSuppressed, everyCharacter);
     EXPECT_EQ(fast.result, 0);
     EXPECT_EQ(plain.result, 0);
     EXPECT_TRUE(fast.printed == plain.printed) << firstDifference(fast.printed, plain.printed);
@@ -240,6 +243,7 @@ TEST_F(FastPath, HandsBackWhereThePlainPathMustGoOn)
     const auto defaults = [](ListingSettings&) {};
     const auto width2 = [](ListingSettings& s) { s.lineWidth = 2; };
     const std::string code1 = "\033&dD  1\033&d@ ";
+    const auto utf8 = [](ListingSettings& s) { s.encoding = TextEncoding::Utf8; };
     const std::vector<HandBackCase> cases = {
         {"text, a tab and a line end; a CR goes back for the text reading", "ab\tc\nxy\r\nz",
          defaults, 1, 7, "ab      c\n    2 xy", 3},
@@ -271,6 +275,19 @@ TEST_F(FastPath, HandsBackWhereThePlainPathMustGoOn)
          },
          1, 7, "ab\nc\nde", 3},
         {"nothing from a column below 1", "abc", defaults, 0, 0, "", 0},
+        {"under UTF-8 a character of two bytes that a set holds is taken, in its set; one "
+         "of three goes back",
+         "a\xC3\xA9\xC5\x99\xE2\x82\xAC", utf8, 1, 3, "a\033(19U\033&k7H\xE9\033(9E\033&k7H\xF8",
+         4},
+        {"... and one that no set holds goes back, to show its code point", "\xD0\x96", utf8, 1, 0,
+         "", 1},
+        {"... as does one that the buffer cuts short", "a\xC3", utf8, 1, 1, "a", 2},
+        {"under a mask the decoding takes every byte from 128 up", "\xC3\xA9",
+         [](ListingSettings& s) {
+             s.encoding = TextEncoding::Utf8;
+             s.charMask = 0x1FF;
+         },
+         1, 0, "", 1},
     };
     for (const HandBackCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,7 +317,8 @@ TEST_F(FastPath, GivesThePlainPathsBytesUnderRandomSettings)
         if (round % 6 == 4)
             text.insert(static_cast<size_t>(pick(random, 0, static_cast<int>(text.size()) - 14)), 1,
                         static_cast<char>(pick(random, 128, 255)));
-        expectSameListing(settings, {write("mixed.txt", text), shortFile}, round % 2 == 0);
+        expectSameListing(settings, {write("mixed.txt", text), shortFile}, round % 2 == 0,
+                          round % 4 == 1);
     }
 }
 
@@ -318,7 +336,7 @@ TEST_F(FastPath, GivesThePlainPathsBytesAcrossReadAndWriteBuffers)
     for (int round = 0; round < 12; ++round) {
         const ListingSettings settings = round == 0 ? ListingSettings{} : randomSettings(random);
         for (const fs::path& file : files)
-            expectSameListing(settings, {file}, round % 2 == 1);
+            expectSameListing(settings, {file}, round % 2 == 1, round % 3 == 2);
     }
 }
 

@@ -122,9 +122,9 @@ TEST_F(HighlightedListing, TheEmphasisChangesWhereTheSyntaxSays)
          number(1) + italic("/* a") + "\033&dD  1\033&d@ " + italic("b */") + "\n" + number(2), 2,
          10},
         {"UTF-8 Python: the highlighter reads the characters, the letters from 128 up in their "
-         "symbol set inside the emphasis",
+         "symbol set (with its column width) inside the emphasis",
          "u.py", "# caf\xC3\xA9\ndef f(): return '\xC3\xA9'\n",
-         number(1) + italic("# caf\033(19U\xE9") + "\n" + number(2) + bold("def ") +
+         number(1) + italic("# caf\033(19U\033&k7H\xE9") + "\n" + number(2) + bold("def ") +
              "f(): " + bold("return ") + "'\xE9'\n" + number(3),
          3, 27, [](ListingSettings& s) { s.encoding = TextEncoding::Utf8; }},
         {"UTF-8 Python: a character beyond U+FFFF is one character (two units to the "

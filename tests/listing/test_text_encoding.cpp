@@ -44,6 +44,9 @@ TEST(Charset, NamesAndAliasesInAnyCaseAndNothingForEmpty)
         {"CP1252", TextEncoding::Cp1252},
         {"windows-1252", TextEncoding::Cp1252},
         {"Windows-1252", TextEncoding::Cp1252},
+        {"cp1250", TextEncoding::Cp1250},
+        {"CP1250", TextEncoding::Cp1250},
+        {"windows-1250", TextEncoding::Cp1250},
         {"cp437", TextEncoding::Cp437},
         {"ibm437", TextEncoding::Cp437},
         {"IBM437", TextEncoding::Cp437},
@@ -58,21 +61,19 @@ TEST(Charset, NamesAndAliasesInAnyCaseAndNothingForEmpty)
 TEST(Charset, AnyOtherValueIsRefused)
 {
     // The last one would be utf-8 if the value were cut at its NUL.
-    const std::vector<std::string> refused = {"utf-16",  "latin-1",
-                                              "latin2",  "iso8859-1",
-                                              "utf 8",   " utf-8",
-                                              "utf-8 ",  "ascii",
-                                              "cp850",   "windows1252",
-                                              "437",     "u",
-                                              "utf-8\n", std::string("utf-8\0", 6)};
+    const std::vector<std::string> refused = {
+        "utf-16", "latin-1",     "latin2",  "iso8859-1",
+        "utf 8",  " utf-8",      "utf-8 ",  "ascii",
+        "cp850",  "windows1252", "cp-1250", "windows1250",
+        "437",    "u",           "utf-8\n", std::string("utf-8\0", 6)};
     for (const std::string& value : refused) {
         TextEncoding encoding = TextEncoding::Cp1252;
         EXPECT_FALSE(parseCharset(value, encoding)) << value;
         EXPECT_EQ(encoding, TextEncoding::Cp1252) << value;
     }
     EXPECT_EQ(std::string(kCharsetRefused) + "utf-16" + std::string(kCharsetRefusedEnd),
-              "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252 or cp437, not "
-              "utf-16\n");
+              "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252, cp1250 or cp437, "
+              "not utf-16\n");
 }
 
 struct DecodeCase {
@@ -106,6 +107,17 @@ TEST(DecodeCharacter, OneCharacterFromTheStartOfTheBytes)
         {Cp1252, "\xE9", U'\u00E9', 1, false},
         {Cp1252, "\x81", 0x81, 1, false},
         {Cp1252, "\x8D", 0x8D, 1, false},
+        // Code page 1250: the letters of Central Europe, its own five unassigned bytes.
+        {Cp1250, "\xEC", U'\u011B', 1, false},  // ě
+        {Cp1250, "\xF8", U'\u0159', 1, false},  // ř
+        {Cp1250, "\xB3", U'\u0142', 1, false},  // ł
+        {Cp1250, "\x8C", U'\u015A', 1, false},  // Ś
+        {Cp1250, "\xFB", U'\u0171', 1, false},  // ű
+        {Cp1250, "\xFF", U'\u02D9', 1, false},  // dot above
+        {Cp1250, "\x80", U'\u20AC', 1, false},
+        {Cp1250, "\xE9", U'\u00E9', 1, false},
+        {Cp1250, "\x83", 0x83, 1, false},
+        {Cp1250, "\x98", 0x98, 1, false},
         {Cp1252, "\x8F", 0x8F, 1, false},
         {Cp1252, "\x90", 0x90, 1, false},
         {Cp1252, "\x9D", 0x9D, 1, false},
@@ -344,11 +356,20 @@ struct PrinterCase {
     int byte;
 };
 
-TEST(PrinterCharacter, WindowsLatin1WhereItHoldsTheCharacterElsePc8ElseNone)
+TEST(PrinterCharacter, WindowsLatin1WhereItHoldsTheCharacterElsePc8ElseWindowsLatin2ElseNone)
 {
     constexpr SymbolSet W = SymbolSet::WindowsLatin1;
     constexpr SymbolSet P = SymbolSet::Pc8;
+    constexpr SymbolSet L = SymbolSet::WindowsLatin2;
     const std::vector<PrinterCase> cases = {
+        // Letters of Central Europe: Windows Latin 2, unless Windows Latin 1 holds them.
+        {0x0159, true, L, 0xF8},  // ř
+        {0x0105, true, L, 0xB9},  // ą
+        {0x0150, true, L, 0xD5},  // Ő
+        {0x013D, true, L, 0xBC},  // Ľ
+        {0x02C7, true, L, 0xA1},  // caron
+        {0x0161, true, W, 0x9A},  // š: also Windows Latin 2's 0x9A
+        {0x00C1, true, W, 0xC1},  // Á
         // Latin 1 letters and signs: Windows Latin 1 at their own codes.
         {0xA0, true, W, 0xA0},
         {0xE9, true, W, 0xE9},
@@ -408,6 +429,7 @@ TEST(PrinterCharacter, WindowsLatin1WhereItHoldsTheCharacterElsePc8ElseNone)
         {0x8D, false, W, 0},
         {0x9F, false, W, 0},
         {0x0100, false, W, 0},  // Ā
+        {0x0219, false, W, 0},  // ș, with a comma below: code page 1250 has ş
         {0x0391, false, W, 0},  // Α, capital alpha
         {0x03B2, false, W, 0},  // β: PC-8 has ß instead
         {0x263A, false, W, 0},  // white smiling face, PC-8 0x01
@@ -431,7 +453,7 @@ TEST(PrinterCharacter, WindowsLatin1WhereItHoldsTheCharacterElsePc8ElseNone)
 
 TEST(PrinterCharacter, EveryPrintedCodeShowsTheCharacterInItsSet)
 {
-    for (SymbolSet set : {SymbolSet::WindowsLatin1, SymbolSet::Pc8}) {
+    for (SymbolSet set : {SymbolSet::WindowsLatin1, SymbolSet::Pc8, SymbolSet::WindowsLatin2}) {
         for (int byte = 128; byte < 256; ++byte) {
             const char32_t c = symbolSetCharacter(set, static_cast<uint8_t>(byte));
             if (c == 0)
@@ -441,6 +463,45 @@ TEST(PrinterCharacter, EveryPrintedCodeShowsTheCharacterInItsSet)
             EXPECT_EQ(symbolSetCharacter(printed.set, printed.byte), c) << byte;
         }
     }
+}
+
+TEST(PrinterCharacter, AJobThatCarriesEveryCharacterPrintsTheRestInTheUnicodeSet)
+{
+    struct ColumnsCase {
+        char32_t codePoint;
+        SymbolSet set;
+        int columns;
+    };
+    constexpr SymbolSet U = SymbolSet::Unicode;
+    const std::vector<ColumnsCase> cases = {
+        {0x00E9, SymbolSet::WindowsLatin1, 1},  // the 8-bit sets first
+        {0x2500, SymbolSet::Pc8, 1},
+        {0x0159, SymbolSet::WindowsLatin2, 1},
+        {0x0416, U, 1},   // Ж
+        {0x03B2, U, 1},   // β
+        {0x05D0, U, 1},   // א
+        {0x0627, U, 1},   // ا
+        {0x4E2D, U, 2},   // 中
+        {0xAC00, U, 2},   // 가
+        {0xFF21, U, 2},   // fullwidth A
+        {0x1F600, U, 2},  // an emoji shown as emoji
+        {0x0301, U, 0},   // combining acute accent
+        {0x200D, U, 0},   // zero width joiner
+        {0xFE0F, U, 0},   // variation selector 16
+        {0x00A0 + 0x100000, U, 1},
+    };
+    for (const ColumnsCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<uint32_t>(c.codePoint));
+        const PrinterCharacter printed = printerCharacter(c.codePoint, true);
+        ASSERT_TRUE(printed.printable);
+        EXPECT_EQ(printed.set, c.set);
+        EXPECT_EQ(printed.columns, c.columns);
+        EXPECT_EQ(printed.codePoint, c.codePoint);
+        EXPECT_EQ(printerCharacter(c.codePoint).printable, c.set != U);
+    }
+    // The C1 controls print in no job.
+    for (char32_t c1 : {char32_t{0x80}, char32_t{0x85}, char32_t{0x9F}})
+        EXPECT_FALSE(printerCharacter(c1, true).printable);
 }
 
 struct ChainCase {
@@ -480,6 +541,11 @@ TEST(PrinterCharacter, BytesOfEachEncodingToTheCodeTheyPrintAs)
         {Cp1252, "\x80", 0x20AC, true, W, 0x80},
         {Cp1252, "\x97", 0x2014, true, W, 0x97},
         {Cp1252, "\x81", 0x81, false, W, 0},
+        {Cp1250, "\xEC", 0x11B, true, SymbolSet::WindowsLatin2, 0xEC},
+        {Cp1250, "\x8F", 0x179, true, SymbolSet::WindowsLatin2, 0x8F},  // Ź
+        {Cp1250, "\x9A", 0x161, true, W, 0x9A},
+        {Cp1250, "\xC4", 0xC4, true, W, 0xC4},
+        {Cp1250, "\x88", 0x88, false, W, 0},
         {Cp437, "\x82", 0xE9, true, W, 0xE9},
         {Cp437, "\xC9", 0x2554, true, P, 0xC9},
         {Cp437, "\xE0", 0x3B1, true, P, 0xE0},
@@ -657,6 +723,57 @@ TEST(WholeUtf8Sequence, TheShortestFormsOfCharactersFrom0x80Up)
             }
         }
     }
+}
+
+TEST(Capitals, FoundNamesHaveTheirLettersFrom128UpInCapitalsInTheirEncoding)
+{
+    using enum TextEncoding;
+    struct CapitalCase {
+        TextEncoding encoding;
+        std::string name, capitals;
+    };
+    const std::vector<CapitalCase> cases = {
+        {Utf8,
+         "\xC3\xBCN\xC3\xAF"
+         "CODE",
+         "\xC3\x9CN\xC3\x8F"
+         "CODE"},  // üNïCODE
+        {Utf8,
+         "STRA\xC3\x9F"
+         "E",
+         "STRA\xC3\x9F"
+         "E"},                                           // ß has no single capital
+        {Utf8, "\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92"},  // αβ
+        {Utf8, "\xD0\xB6", "\xD0\x96"},                  // ж
+        {Utf8, "\xE4\xB8\xAD", "\xE4\xB8\xAD"},          // 中 has no case
+        {Utf8, "\xC3(\xC3\xA9", "\xC3(\xC3\x89"},        // a malformed byte stays
+        {Cp1252, "\xE9\xFF\x9A", "\xC9\x9F\x8A"},        // é ÿ š
+        {Latin1, "\xE9\xFF", "\xC9\xFF"},                // Ÿ is not in Latin 1
+        {Cp437, "\x81\x8B", "\x9A\x8B"},                 // ü to Ü; Ï is not in code page 437
+        {Cp1250, "\xEC\xB9\xDF", "\xCC\xA5\xDF"},        // ě ą ß
+        {None, "\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const CapitalCase& c : cases)
+        EXPECT_EQ(inCapitals(c.name, c.encoding), c.capitals) << hexOf(c.name);
+}
+
+TEST(ShownText, ColumnsOfANameThatCarriesEveryCharacter)
+{
+    // é, 中 (two columns), e with a combining accent (one), ж.
+    const std::string name = "\xC3\xA9\xE4\xB8\xAD"
+                             "e\xCC\x81\xD0\xB6";
+    const std::string shown = shownInEncoding(name, TextEncoding::Utf8, true);
+    EXPECT_EQ(shown, name);
+    EXPECT_EQ(shownLength(shown, TextEncoding::Utf8), 5u);
+    EXPECT_EQ(shownPrefix(shown, 2, TextEncoding::Utf8), "\xC3\xA9");  // 中 would pass 2
+    EXPECT_EQ(shownPrefix(shown, 3, TextEncoding::Utf8), "\xC3\xA9\xE4\xB8\xAD");
+    EXPECT_EQ(shownPrefix(shown, 4, TextEncoding::Utf8),
+              "\xC3\xA9\xE4\xB8\xAD"
+              "e\xCC\x81");  // the accent stays with its letter
+    // Bound for a PCL printer: '?' for what no 8-bit set holds.
+    const std::string pcl = shownInEncoding(name, TextEncoding::Utf8);
+    EXPECT_EQ(pcl, "\xC3\xA9?e??");
+    EXPECT_EQ(shownLength(pcl, TextEncoding::Utf8), 5u);
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ inline void expectWellFormed(const Recording& r)
         EXPECT_LE(op.x + op.width, page.width + 1e-6);
         EXPECT_GE(op.y, 0);
         EXPECT_LE(op.y, page.height + 8);
-        EXPECT_LE(op.text.size(), kPclMaxRun);
+        EXPECT_LE(op.characters.size(), kPclMaxRun);
+        EXPECT_LE(op.text.size(), kPclMaxRunBytes);
     }
     EXPECT_FALSE(open);
 }

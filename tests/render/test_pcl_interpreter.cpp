@@ -297,6 +297,10 @@ TEST(PclSymbols, WindowsLatinAndPcEightGiveTheirCharacters)
         {"\033(10U", SymbolSet::Pc8, 0xEA, 0x3A9},             // omega
         {"\033(10U", SymbolSet::Pc8, 0xFB, 0x221A},            // square root
         {"\033(10U", SymbolSet::Pc8, 0x7F, 0x2302},            // house
+        {"\033(9E", SymbolSet::WindowsLatin2, 0xF8, 0x159},    // r caron
+        {"\033(9E", SymbolSet::WindowsLatin2, 0x8C, 0x15A},    // S acute
+        {"\033(9E", SymbolSet::WindowsLatin2, 0xE9, 0xE9},     // e acute
+        {"\033(18N", SymbolSet::Unicode, 0xE9, 0xE9},          // one byte, its code point
         {"\033(8U", SymbolSet::Roman8, 0xC5, 0xE9},            // back to Roman-8
     };
     for (const auto& c : cases) {
@@ -313,6 +317,80 @@ TEST(PclSymbols, WindowsLatinAndPcEightGiveTheirCharacters)
     EXPECT_TRUE(pclPrintable(SymbolSet::Pc8, 0x80));
     const RecordedOp unassigned = interpret("\033(19U\x81\x80").of(PclOpKind::Text)[0];
     EXPECT_EQ(unassigned.characters, std::u32string({0, 0x20AC}));
+}
+
+// The printer's fonts are of 10, 12 and 16.67 pitch (30, 25 and 18 dots a column): a pitch
+// asked for takes the next greater one, else the greatest. Every font selection sets the
+// column width to the font's, whatever HMI command came before it: a job that sets 7/120
+// inch (17.5 dots) for its 17-pitch request and then selects a symbol set moves 18 dots a
+// character unless it sets its HMI again.
+TEST(PclFont, AFontSelectionResetsTheColumnWidthToTheFonts)
+{
+    const struct {
+        const char* selection;
+        double advance;
+    } pitches[] = {
+        {"\033(s10H", 30}, {"\033(s5H", 30},     {"\033(s11H", 25},
+        {"\033(s12H", 25}, {"\033(s16.67H", 18}, {"\033(s17H", 18},
+        {"\033(s20H", 18}, {"\033&k2S", 18},     {"\033&k4S", 25},
+    };
+    for (const auto& c : pitches) {
+        const Recording r = interpret(std::string(c.selection) + "ab");
+        ASSERT_EQ(r.of(PclOpKind::Text).size(), 1u) << c.selection;
+        EXPECT_DOUBLE_EQ(r.of(PclOpKind::Text)[0].advance, c.advance) << c.selection;
+    }
+    // Each kind of font selection after the job's HMI: symbol set, pitch, spacing, height,
+    // style, stroke weight, typeface, font ID.
+    for (const char* selection :
+         {"\033(19U", "\033(10U", "\033(9E", "\033(18N", "\033(s17H", "\033(s0P", "\033(s8.5V",
+          "\033(s1S", "\033(s-3B", "\033(s0T", "\033(3X"}) {
+        SCOPED_TRACE(selection);
+        const std::string job = "\033(s17H\033&k7Hab" + std::string(selection);
+        const std::vector<RecordedOp> drifting = interpret(job + "cd").of(PclOpKind::Text);
+        ASSERT_EQ(drifting.size(), 2u);
+        EXPECT_DOUBLE_EQ(drifting[0].advance, 17.5);
+        EXPECT_DOUBLE_EQ(drifting[1].x, 75 + 2 * 17.5);
+        EXPECT_DOUBLE_EQ(drifting[1].advance, 18);  // the drift: half a dot a column
+        EXPECT_EQ(interpret(job + "cd").unknown, 0);
+        // The job's HMI again after the selection keeps the columns.
+        const RecordedOp kept = interpret(job + "\033&k7Hcd").of(PclOpKind::Text).back();
+        EXPECT_EQ(kept.text.back(), 'd');
+        EXPECT_DOUBLE_EQ(kept.x + static_cast<double>(kept.text.size()) * kept.advance,
+                         75 + 4 * 17.5);
+        EXPECT_DOUBLE_EQ(kept.advance, 17.5);
+    }
+    // A tarnel line of 87 columns after a set selection: 43.5 dots (3.7 mm) too far right
+    // without the HMI command, which is where a PCL printer puts it.
+    const std::string line(87, 'x');
+    const std::string setUp = "\033E\033&l1O\033(s17H\033&l5.14c3e71F\033(s-3B\033&k7H\r";
+    const RecordedOp drifted =
+        interpret(setUp + "\033(19U" + line + "|").of(PclOpKind::Text).back();
+    const RecordedOp straight =
+        interpret(setUp + "\033(19U\033&k7H" + line + "|").of(PclOpKind::Text).back();
+    EXPECT_DOUBLE_EQ(drifted.x + 87 * drifted.advance - (straight.x + 87 * straight.advance), 43.5);
+}
+
+// ESC & t 83 P parses text as UTF-8: a character's bytes make one mark, which the Unicode
+// set prints as its code point (the C1 controls print nothing); a malformed sequence
+// prints nothing and the byte that shows it begins anew. ESC & t 0 P and a reset go back
+// to one byte a character; other methods are not known.
+TEST(PclText, Utf8TextParsingMakesOneMarkOfEachCharacter)
+{
+    const Recording r = interpret("\033(18N\033&t83P\xD0\xB6\xE4\xB8\xAD\xF0\x9F\x98\x80"
+                                  "\xC2\x85\xC3(\xE2\x82\033&t0P\xE9\r\n"
+                                  "\033&t83P\033(19U\xC3\xA9\xE2\x82\xAC\033E\xC3\xA9");
+    const std::vector<RecordedOp> texts = r.of(PclOpKind::Text);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].characters, (std::u32string{0x436, 0x4E2D, 0x1F600, U'(', 0xE9}));
+    EXPECT_EQ(texts[0].text, "\xD0\xB6\xE4\xB8\xAD\xF0\x9F\x98\x80(\xE9");
+    EXPECT_EQ(texts[0].symbolSet, SymbolSet::Unicode);
+    // Under UTF-8 parsing another set prints its own codes below 256 only.
+    EXPECT_EQ(texts[1].characters, (std::u32string{0xE9}));
+    EXPECT_EQ(texts[1].text, "\xC3\xA9");
+    // After the reset: Roman-8, one byte a character.
+    EXPECT_EQ(texts[2].characters, (std::u32string{0xFB, 0x2CB}));
+    EXPECT_EQ(r.unknown, 0);
+    EXPECT_EQ(interpret("\033&t21Pa").unknown, 1);
 }
 
 // A job that names no page size is on the paper the printer holds, as is every job after

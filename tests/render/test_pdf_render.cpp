@@ -320,7 +320,7 @@ TEST_F(PdfJob, TheSymbolSetsPrintTheirOwnCharacters)
 // 187.5 dots down, its top 3/4 of the row above that.
 TEST_F(PdfJob, BoxDrawingLinesJoinFromCellToCell)
 {
-    std::string job = "\033E\033&l1O\033(s17H\033&l5.14C\033&k7H\033(10U\xda" +
+    std::string job = "\033E\033&l1O\033(s17H\033&l5.14C\033&k7H\033(10U\033&k7H\xda" +
                       std::string(10, '\xc4') + "\xbf\r\n";
     for (int i = 0; i < 3; ++i)
         job += "\xb3" + std::string(10, ' ') + "\xb3\r\n";

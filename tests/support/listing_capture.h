@@ -26,11 +26,12 @@ struct CapturedListing {
 };
 
 // Lists the host files one after another in one job under settings, with the fast path
-// on or off. The sheets that are not printed go to suppressed when seeSuppressed, else
-// to the null device.
+// on or off, in a job that carries every character (one rendered as PDF) or not. The
+// sheets that are not printed go to suppressed when seeSuppressed, else to the null
+// device.
 inline CapturedListing captureListing(const ListingSettings& settings,
                                       const std::vector<std::string>& hostPaths, bool fastPath,
-                                      bool seeSuppressed)
+                                      bool seeSuppressed, bool everyCharacter = false)
 {
     CapturedListing listing;
     ListingRun run;
@@ -38,6 +39,7 @@ inline CapturedListing captureListing(const ListingSettings& settings,
     attachPrinterMemory(run.printer, listing.printed);
     attachMemory(run.console, listing.console, false);
     run.page.currentStream = &run.printer.stream;
+    run.page.everyCharacter = everyCharacter;
     startJob(run.page, run.settings, run.nullSink);
     if (seeSuppressed)
         attachMemory(run.nullSink, listing.suppressed, true);
