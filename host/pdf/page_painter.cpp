@@ -89,8 +89,8 @@ void findGlyph(PagePainter& painter, CachedGlyph& cached, unsigned style, char32
     cached.known = true;
 }
 
-const CachedGlyph& glyphFor(PagePainter& painter, SymbolSet set, unsigned style,
-                            unsigned char byte, char32_t character)
+const CachedGlyph& glyphFor(PagePainter& painter, SymbolSet set, unsigned style, unsigned char byte,
+                            char32_t character)
 {
     CachedGlyph& cached = painter.cache[static_cast<size_t>(set)][style][byte];
     if (!cached.known)
@@ -108,8 +108,7 @@ const CachedGlyph& unicodeGlyphFor(PagePainter& painter, unsigned style, char32_
     CachedGlyph& cached = page[character & 0xFF];
     if (!cached.known) {
         const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(character));
-        findGlyph(painter, cached, style, character,
-                  static_cast<uint8_t>(std::clamp(width, 0, 2)));
+        findGlyph(painter, cached, style, character, static_cast<uint8_t>(std::clamp(width, 0, 2)));
     }
     return cached;
 }
