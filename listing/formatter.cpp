@@ -7,7 +7,6 @@
 // fast path lists the stretches that take none.
 #include "listing/formatter.h"
 
-#include "host/dos/drives.h"
 #include "listing/fast_path.h"
 #include "listing/highlighting.h"
 #include "listing/listing_run.h"
@@ -43,12 +42,18 @@ std::string_view fileNameOf(const FileEntry& entry, std::string_view dosPath)
     return entry.hostPath.empty() ? dosPath : std::string_view(entry.hostPath);
 }
 
-bool openListed(const FileEntry& entry, const std::string& dosPath, InStream& in)
+// Opens the entry's file through the host: standard input's copy, the file the search
+// found, or the file its DOS path names.
+bool openListed(ListingRun& run, const FileEntry& entry, const std::string& dosPath, InStream& in)
 {
+    const ListingHost& host = run.host;
+    if (entry.standardInput)
+        return host.openStandardInput(host.context, run.standardInput, in);
     if (!entry.hostPath.empty())
-        return openInFile(in, entry.hostPath);
+        return host.openFile(host.context, entry.hostPath, in);
     std::string hostPath;
-    return resolveExisting(dosPath, hostPath) && openInFile(in, hostPath);
+    return host.resolveFile(host.context, dosPath, hostPath) &&
+           host.openFile(host.context, hostPath, in);
 }
 
 // One step of the listing style's rules in room reserved on the page's current stream:
@@ -273,6 +278,8 @@ LinesListed listLines(PageState& page, const ListingSettings& settings, const Li
             break;
         if (c >= 0x80)
             watchHighByte(reading.watch, in, in.buffer.get() + in.position - 1);
+        else if (c < 32)
+            watchControlByte(reading.watch, c);
         c &= style.charMask;
         if (decoding) {
             characters += listDecoded(page, settings, style, entry, reading, c, characters);
@@ -357,7 +364,7 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
 {
     const std::string dosPath = dosPathOf(entry);
     InStream& in = run.input;
-    if (!openListed(entry, dosPath, in)) {
+    if (!openListed(run, entry, dosPath, in)) {
         streamWrite(run.console, "\ncannot open file ");
         streamWrite(run.console, dosPath);
         return kCannotOpen;
@@ -382,11 +389,14 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
     stopEmphasis(run.emphasis);
     putEmphasis(page, Emphasis::None);
     closeInStream(in);
-    // A failed read is not the end of the file: the listing stops unfinished.
-    if (!listed.toEnd)
+    // A failed read is not the end of the file: the listing stops unfinished. So with
+    // standard input whose reading failed: its copy holds the bytes before the failure.
+    if (!listed.toEnd || (entry.standardInput && run.standardInput.errorNumber != 0))
         return kReadFailed;
     if (watchedUtf8(reading.watch))
         run.utf8Listed = true;
+    if (watchedEightBit(reading.watch))
+        run.eightBitListed = true;
     page.halfLine = static_cast<int16_t>(page.halfLine + 1);
     if (page.halfLine < kTrailerRowLimit && settings.rawPrinter == 0)
         writeTrailer(page, settings, entry, page.lineNumber, listed.characters);

@@ -49,9 +49,10 @@ struct ListingSettings {
     uint16_t searchAttributes = 0x21;
     bool indexOpen = false;  // indexFile (the stream lives in ListingRun::index)
     bool maskGiven = false;
-    std::vector<std::string> fileMasks;  // every mask in order, backslashes made slashes
-    std::string fileMask;                // the masks joined by one blank (the texts that name them)
-    std::string indexName;               // INDEX= name as typed; never cut
+    std::vector<std::string> fileMasks;    // every mask in order, backslashes made slashes
+    std::vector<bool> standardInputMasks;  // for each mask: a lone - that names standard input
+    std::string fileMask;   // the masks joined by one blank (the texts that name them)
+    std::string indexName;  // INDEX= name as typed; never cut
     TextEncoding encoding = TextEncoding::None;  // TARNEL_CHARSET: the listed files' encoding
     HighlightSetting highlight;                  // TARNEL_HIGHLIGHT
 };

@@ -84,12 +84,14 @@ FastStep fastStepOfByte(const ListingStyle& style, int b)
         return FastStep::Utf8Pair;
     if (c >= 128 && style.encoding != TextEncoding::None)
         return FastStep::HandBack;  // the decoding of characters
-    // A byte from 128 up that the mask makes a tab or a line end goes back too, so that the
-    // fast path meets such bytes only as code values (where the UTF-8 check sees them).
+    // A byte from 128 up, or a control byte other than tab and LF, that the mask (or
+    // NEWLINE=) makes a tab or a line end goes back too, so that the fast path meets such
+    // bytes only as code values (where the checks for the run's hints see them).
+    const bool otherByte = b >= 128 || (b < 32 && b != '\t' && b != '\n');
     switch (style.classOf[c]) {
-    case CharClass::Tab: return b < 128 ? FastStep::Tab : FastStep::HandBack;
+    case CharClass::Tab: return otherByte ? FastStep::HandBack : FastStep::Tab;
     case CharClass::LineEnd:
-        if (b >= 128)
+        if (otherByte)
             return FastStep::HandBack;
         // An extra line end outside the exemption set wraps a full line first.
         return wrapExempt(c) ? FastStep::LineEnd : FastStep::HandBack;

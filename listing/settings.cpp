@@ -55,9 +55,11 @@ constexpr std::string_view kHostHelp =
     "  Options take the form NAME=value, never -x: an argument that begins with -\n"
     "  ends the run, unless it comes after --, which makes every later argument an\n"
     "  option or a mask (tarnel -- -notes.txt lists the file -notes.txt).\n"
+    "  A lone - lists standard input, read to its end first, as the file -.\n"
     "  Without OUTPUT= the job goes to the print queue, as PCL when the queue takes\n"
-    "  PCL, else as PDF. OUTPUT=name.pdf writes the PDF to that file, and OUTPUT=-\n"
-    "  writes the job to standard output.\n"
+    "  PCL, else as PDF within the margins the queue reports; the console then\n"
+    "  gives its request id as lp does. OUTPUT=name.pdf writes the PDF to that\n"
+    "  file, and OUTPUT=- writes the job to standard output.\n"
     "\n"
     "Environment:\n"
     "  LPDEST, PRINTER    the print queue (LPDEST first), else the default queue\n"
@@ -71,7 +73,8 @@ constexpr std::string_view kHostHelp =
     "                     file; list names the syntaxes; unset or off: none\n"
     "  PAPERSIZE          the paper of PDF sheets for a file or standard output\n"
     "                     (then the file PAPERCONF names, then /etc/papersize):\n"
-    "                     letter, legal or a4, any other paper Letter\n"
+    "                     letter, legal or a4, any other paper Letter (as said)\n"
+    "  TMPDIR             where standard input is kept while it is listed\n"
     "  SOURCE_DATE_EPOCH  seconds since 1970 taken as the time, for repeatable jobs\n"
     "  DOS_DRIVE_X        the directory that is drive X (for C its root; C is /\n"
     "                     unless DOS_DRIVE_C names another)\n"
@@ -83,6 +86,8 @@ constexpr std::string_view kHostHelp =
     "      the sources and an index of them as a PDF, to look at first\n"
     "  TARNEL_FORMAT=pdf tarnel OUTPUT=- *.c | lp\n"
     "      a PDF on standard output, which lp prints on any printer\n"
+    "  git diff | tarnel OUTPUT=changes.pdf -\n"
+    "      the output of a command, listed as a PDF\n"
     "  TARNEL_HIGHLIGHT=auto tarnel *.c *.py OUTPUT=sources.pdf\n"
     "      the sources with their keywords in bold and comments in italics\n";
 
@@ -171,9 +176,10 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
 
-void takeMask(ListingSettings& settings, std::string_view mask)
+void takeMask(ListingSettings& settings, std::string_view mask, bool standardInput = false)
 {
     std::string& added = settings.fileMasks.emplace_back(mask);
+    settings.standardInputMasks.push_back(standardInput);
     settings.maskGiven = true;
     splitMask(added);  // its backslashes become slashes at once; the texts come later
     if (settings.fileMasks.size() > 1)
@@ -411,10 +417,11 @@ size_t ruledArguments(const std::vector<std::string>& arguments)
 
 // So that a habit from other tools (-2, -o x.ps) never prints: an argument before the
 // first "--" that begins with '-' (other than "-" alone) ends the run, named in the
-// message; the first "--" itself is dropped. False when the run must end.
-bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
+// message; the first "--" itself is dropped, and end is set to where it stood (the
+// arguments before end are the ruled ones). False when the run must end.
+bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments, size_t& end)
 {
-    const size_t end = ruledArguments(arguments);
+    end = ruledArguments(arguments);
     for (size_t i = 1; i < end; ++i) {
         if (arguments[i].size() > 1 && arguments[i][0] == '-') {
             // Its control bytes as '?': it may be a file name that the shell expanded.
@@ -503,7 +510,8 @@ std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
 int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset,
                      const char* highlight)
 {
-    if (!applyArgumentRules(run, arguments) || !takeCharset(run, charset))
+    size_t ruled = 0;
+    if (!applyArgumentRules(run, arguments, ruled) || !takeCharset(run, charset))
         return 255;
     if (!takeHighlight(run, highlight))
         return 255;
@@ -513,7 +521,8 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');
         if (equals == std::string::npos) {
-            takeMask(run.settings, argument);
+            // A lone "-" names standard input, unless it follows the "--".
+            takeMask(run.settings, argument, argument == "-" && i < ruled);
             continue;
         }
         std::string value = argument.substr(equals + 1);

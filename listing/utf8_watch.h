@@ -1,7 +1,8 @@
 // The UTF-8 check of a listed file's bytes as read (before the mask, up to a byte 26), for
-// the run's hint when no encoding is named. It rides on the listing's own scans: each byte
+// the run's hints when no encoding is named. It rides on the listing's own scans: each byte
 // from 128 up that the fast path or the plain path takes, in the order of the file, is
-// checked from there as far as a byte can matter, unless an earlier check reached it.
+// checked from there as far as a byte can matter, unless an earlier check reached it; and
+// each control byte that they take is noted, which rules out the 8-bit text hint.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -12,6 +13,7 @@
 
 struct Utf8Watch {
     bool on = false;
+    bool controlSeen = false;  // a byte below 32 other than tab, LF, FF and CR was read
     Utf8Check check;
     const char* checkedTo = nullptr;  // the bytes of the read buffer before it are checked
     uint64_t buffer = ~uint64_t{0};   // the fill of the read buffer that checkedTo is in
@@ -67,4 +69,21 @@ inline void watchHighByte(Utf8Watch& watch, const InStream& in, const char* at)
 inline bool watchedUtf8(const Utf8Watch& watch)
 {
     return watch.on && utf8WithHighCharacters(watch.check);
+}
+
+// True for the bytes below 32 that text holds: tab, LF, FF and CR.
+constexpr bool textControl(int c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The byte c, below 32, was just taken from the file as read.
+inline void watchControlByte(Utf8Watch& watch, int c)
+{
+    if (!textControl(c))
+        watch.controlSeen = true;
+}
+
+// The file is 8-bit text: not UTF-8 (a byte from 128 up that no well-formed sequence
+// holds, or a sequence the file ends inside), and no control byte but those of text.
+inline bool watchedEightBit(const Utf8Watch& watch)
+{
+    return watch.on && !watch.controlSeen && (!watch.check.wellFormed || watch.check.needed > 0);
 }

@@ -9,11 +9,18 @@
 #error "SUITE_VERSION (the project version) must be defined by the build"
 #endif
 
+namespace {
+
+bool gClosedAtStart[3] = {};
+
+}  // namespace
+
 bool keepStandardDescriptorsOpen()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        gClosedAtStart[fd] = true;
         // The lowest free descriptor is fd itself: those below it are open by now.
         int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened < 0)
@@ -25,6 +32,8 @@ bool keepStandardDescriptorsOpen()
     }
     return true;
 }
+
+bool standardDescriptorWasClosed(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd]; }
 
 bool isHelpOrVersion(const std::vector<std::string>& arguments)
 {

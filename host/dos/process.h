@@ -12,6 +12,10 @@
 // program opens later becomes a standard stream. Call it first. False when it could not.
 bool keepStandardDescriptorsOpen();
 
+// True when descriptor fd (0, 1 or 2) was closed when keepStandardDescriptorsOpen opened
+// it on /dev/null: the program was started without it.
+bool standardDescriptorWasClosed(int fd);
+
 // True for an argument list of exactly "--help" or exactly "--version" (after the path).
 bool isHelpOrVersion(const std::vector<std::string>& arguments);
 

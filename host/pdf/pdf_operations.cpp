@@ -8,10 +8,11 @@
 namespace {
 
 PdfRender* openLinkedRender(StreamSinkFn sink, void* sinkContext, PdfPaper paper,
-                            PdfRenderOutcome& outcome)
+                            const PaperMargins& margins, PdfRenderOutcome& outcome)
 {
     auto render = std::make_unique<PdfRender>();
     render->paper = paper;
+    render->margins = margins;
     outcome = PdfRenderOutcome{};
     outcome.status = openPdfRender(*render, sink, sinkContext);
     if (outcome.status == kRenderOk)
@@ -21,6 +22,8 @@ PdfRender* openLinkedRender(StreamSinkFn sink, void* sinkContext, PdfPaper paper
 }
 
 int64_t linkedRenderPages(const PdfRender* render) { return pdfRenderPages(*render); }
+
+bool linkedRenderSheetBegun(const PdfRender* render) { return pdfRenderSheetBegun(*render); }
 
 PdfRenderOutcome finishLinkedRender(PdfRender* render)
 {
@@ -40,8 +43,8 @@ void discardLinkedRender(PdfRender* render) { delete render; }
 
 const PdfRenderOperations& linkedPdfRenderOperations()
 {
-    static constexpr PdfRenderOperations kOperations = {openLinkedRender, pdfRenderWrite,
-                                                        linkedRenderPages, finishLinkedRender,
-                                                        discardLinkedRender};
+    static constexpr PdfRenderOperations kOperations = {openLinkedRender,   pdfRenderWrite,
+                                                        linkedRenderPages,  linkedRenderSheetBegun,
+                                                        finishLinkedRender, discardLinkedRender};
     return kOperations;
 }

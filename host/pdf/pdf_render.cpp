@@ -8,12 +8,15 @@
 #include "host/pdf/page_painter.h"
 #include "host/pdf/pdf_surface.h"
 
+#include <algorithm>
+
 struct RenderCanvas {
     FontFaces fonts;
     int status = kRenderOk;
     std::string error;
     PagePainter painter;
     std::unique_ptr<PdfSurface> pdf;  // the PDF surface, when the pages make a PDF
+    int64_t sheetsBegun = 0;
 };
 
 namespace {
@@ -43,6 +46,33 @@ bool drawingFailed(const RenderCanvas& canvas)
 using CanvasHandle = std::unique_ptr<RenderCanvas, RenderCanvasDeleter>;
 
 CanvasHandle newCanvas() { return CanvasHandle(new RenderCanvas); }
+
+// The sheet's content: 10.44 by 7.92 inches from the logical page's top left corner in
+// landscape (the bars, the footer and both halves of the listing), the logical page in
+// portrait; no more than the sheet holds.
+SheetBox sheetContent(const PclPageFormat& page)
+{
+    constexpr double kLandscapeWidth = 3132;
+    constexpr double kLandscapeHeight = 2376;
+    const bool landscape = page.width > page.height;
+    SheetBox box;
+    box.left = page.logicalLeft;
+    box.width = std::min(landscape ? kLandscapeWidth : page.logicalWidth, page.width - box.left);
+    box.height = landscape ? std::min(kLandscapeHeight, page.height) : page.height;
+    return box;
+}
+
+// PclOpFn of a PDF rendering: the painter's, with each sheet's content made known to the
+// surface before the sheet is drawn, and the sheets counted as they begin.
+void paintPdfOp(void* context, const PclOp& op)
+{
+    RenderCanvas& canvas = *static_cast<RenderCanvas*>(context);
+    if (op.kind == PclOpKind::PageBegin) {
+        canvas.pdf->contentBox = sheetContent(op.page);
+        ++canvas.sheetsBegun;
+    }
+    paintPclOp(&canvas.painter, op);
+}
 
 }  // namespace
 
@@ -75,9 +105,12 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
         render.canvas.reset();
         return render.status;
     }
-    startPcl(render.pcl, paintPclOp, &canvas.painter, pclPageSize(render.paper));
-    canvas.pdf->blankWidth = render.pcl.env.format.width;
-    canvas.pdf->blankHeight = render.pcl.env.format.height;
+    startPcl(render.pcl, paintPdfOp, &canvas, pclPageSize(render.paper));
+    // A PDF without pages holds one blank sheet of the paper, in landscape as every other.
+    const PclPageFormat& paper = render.pcl.env.format;
+    canvas.pdf->blankWidth = std::max(paper.width, paper.height);
+    canvas.pdf->blankHeight = std::min(paper.width, paper.height);
+    canvas.pdf->margins = render.margins;
     return kRenderOk;
 }
 
@@ -93,6 +126,11 @@ bool pdfRenderWrite(void* context, const char* bytes, size_t count)
 int64_t pdfRenderPages(const PdfRender& render)
 {
     return render.canvas ? render.canvas->painter.pages : render.pagesWritten;
+}
+
+bool pdfRenderSheetBegun(const PdfRender& render)
+{
+    return render.canvas ? render.canvas->sheetsBegun > 0 : render.pagesWritten > 0;
 }
 
 int finishPdfRender(PdfRender& render)

@@ -2,7 +2,7 @@
 // do not take PCL and for a preview (written by the back end itself), and as page images
 // for tests (through cairo).
 // Operations: openPdfRender, pdfRenderWrite (a StreamSinkFn), pdfRenderPages,
-// finishPdfRender; renderPclImages.
+// pdfRenderSheetBegun, finishPdfRender; renderPclImages.
 //
 // The back end's own header: its users reach the PDF through the table of host/pdf/
 // pdf_module.h (the linked table, or the module's that tarnel loads on its first PDF, so
@@ -39,6 +39,8 @@ struct PdfRender {
     PdfPaper paper = PdfPaper::Letter;  // the paper in the printer, set before the open: a
                                         // job's sheets are its size, their content where a
                                         // PCL printer puts it on that paper
+    PaperMargins margins;               // the printer's margins, set before the open: each
+                                        // sheet's content is kept inside them (page_fit.h)
     PclInterpreter pcl;
     std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas;
     int status = kRenderOk;
@@ -59,6 +61,9 @@ bool pdfRenderWrite(void* render, const char* bytes, size_t count);
 
 // The pages done so far, copies included.
 int64_t pdfRenderPages(const PdfRender& render);
+
+// True once a sheet has begun (it is being drawn, or done).
+bool pdfRenderSheetBegun(const PdfRender& render);
 
 // Ends the job (a last sheet with marks is printed), completes the PDF and delivers the
 // last of it to the sink. Returns the render's status; pagesWritten, skippedSequences

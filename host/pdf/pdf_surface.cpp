@@ -149,6 +149,15 @@ void startPage(PdfSurface& surface, double width, double height)
     surface.content += "1 0 0 -1 0 ";
     pdfAppendNumber(surface.content, height * kPointsPerDot, kScalePlaces);
     surface.content += " cm\n";
+    // Content that would reach into the printer's margins is brought inside them.
+    const PageFit fit = fitInsideMargins(width, height, surface.contentBox,
+                                         sheetMargins(width, height, surface.margins));
+    if (!(fit == PageFit{})) {
+        appendNumbers(surface.content, {fit.scale, 0, 0, fit.scale}, kScalePlaces);
+        appendNumbers(surface.content, {fit.dx * kPointsPerDot, fit.dy * kPointsPerDot},
+                      kScalePlaces);
+        surface.content += "cm\n";
+    }
     surface.inText = false;
     surface.darken = false;
     surface.gray = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/pdf/page_drawing.h"
+#include "host/pdf/page_fit.h"
 #include "host/pdf/pdf_fonts.h"
 
 #include <cstdint>
@@ -22,6 +23,10 @@ struct PdfSurface {
     std::vector<int> pageObjects;
     double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
     double blankHeight = 3300;
+    // The printer's margins (none: every page as the job places it), and the next page's
+    // content, which is kept inside them.
+    PaperMargins margins;
+    SheetBox contentBox;
 
     // The page being drawn, and the state its content has set so far.
     std::string content;

@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
-PdfPaper systemPaper()
+std::string systemPaperName()
 {
     if (paperinit() != 0)
-        return PdfPaper::Letter;
+        return {};
     char* name = systempapername();
-    const PdfPaper paper = name != nullptr ? paperNamed(name) : PdfPaper::Letter;
+    std::string named = name != nullptr ? name : "";
     std::free(name);
     paperdone();
-    return paper;
+    return named;
 }

@@ -1,8 +1,9 @@
 // The system's paper, as libpaper names it (PAPERSIZE, then the file PAPERCONF names,
-// then /etc/papersize), for the PDF rendering of OUTPUT= files and standard output; Letter
-// when none is set or the name is not Letter, Legal or A4. Operation: systemPaper.
+// then /etc/papersize), for the PDF rendering of OUTPUT= files and standard output.
+// Operation: systemPaperName.
 #pragma once
 
-#include "host/pdf/paper.h"
+#include <string>
 
-PdfPaper systemPaper();
+// The paper's name as given; empty when libpaper names none.
+std::string systemPaperName();

@@ -25,6 +25,7 @@
     F(httpGetState) F(httpRead2) F(httpWrite2) F(httpFlush) F(httpGetFd) F(httpError)          \
     F(ippNew) F(ippNewRequest) F(ippAddString) F(ippAddStrings) F(ippAddInteger) \
     F(ippAddBoolean) F(ippFindAttribute) F(ippGetString) F(ippGetInteger) F(ippGetCount)       \
+    F(ippGetCollection)                                                                        \
     F(ippGetStatusCode) F(ippErrorString) F(ippLength) F(ippReadIO) F(ippDelete)
 // clang-format on
 

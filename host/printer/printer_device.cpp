@@ -27,6 +27,9 @@ struct PrinterJob {
     PdfRender* render = nullptr;               // the rendering, until it is finished
     PdfRenderOutcome rendered;                 // what the rendering came to
     PdfPaper paper = PdfPaper::Letter;         // the sheets' paper: the queue's or the system's
+    PaperMargins margins;                      // the queue's: its content is kept inside them
+    std::string paperNotice;  // said when the first sheet begins: Letter for another paper
+    OutStream* console = nullptr;
 };
 
 void PrinterJobDeleter::operator()(PrinterJob* job) const
@@ -138,10 +141,10 @@ bool forcedFormat(bool& forced, SpoolFormat& format, std::string& error)
     return false;
 }
 
-// What the queue takes, and the paper it holds, asked on the connection that the job then
-// takes; a form that TARNEL_FORMAT forces stays. False with error set.
+// What the queue takes, and the paper it holds and its margins, asked on the connection
+// that the job then takes; a form that TARNEL_FORMAT forces stays. False with error set.
 bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, bool forced,
-                 SpoolFormat& format, PdfPaper& paper, std::string& error)
+                 SpoolFormat& format, PrinterJob& job, std::string& error)
 {
     QueueFormats formats;
     std::string reason;
@@ -151,8 +154,31 @@ bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, bool for
     }
     if (!forced)
         format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
-    paper = formats.paper;
+    job.paper = formats.paper;
+    job.margins = queueMargins(formats);
+    job.paperNotice = paperFallbackText(formats.mediaDefault);
     return true;
+}
+
+// The rendering takes bytes; the console hears of a paper that is not the one named
+// when the first sheet begins.
+bool drawOnPdf(PrinterJob& job, const char* bytes, size_t count)
+{
+    const bool drawn = job.pdf->write(job.render, bytes, count);
+    if (!job.paperNotice.empty() && job.pdf->sheetBegun(job.render)) {
+        if (job.console != nullptr) {
+            streamWrite(*job.console, job.paperNotice);
+            streamFlush(*job.console);
+        }
+        job.paperNotice.clear();
+    }
+    return drawn;
+}
+
+// StreamSinkFn of the printer stream while its rendering goes to a file.
+bool renderForFile(void* context, const char* bytes, size_t count)
+{
+    return drawOnPdf(*static_cast<PrinterJob*>(context), bytes, count);
 }
 
 // StreamSinkFn that hands the PDF to its file stream, as it is.
@@ -171,7 +197,7 @@ bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std
     std::string reason;
     const PdfRenderOperations* pdf = loadedPdfRenderOperations(reason);
     if (pdf != nullptr) {
-        job.render = pdf->open(sink, context, job.paper, job.rendered);
+        job.render = pdf->open(sink, context, job.paper, job.margins, job.rendered);
         reason = job.rendered.error;
     }
     if (job.render == nullptr) {
@@ -179,7 +205,7 @@ bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std
         return false;
     }
     job.pdf = pdf;
-    attachSink(device.stream, job.pdf->write, job.render, true);
+    attachSink(device.stream, renderForFile, &job, true);
     return true;
 }
 
@@ -215,7 +241,7 @@ bool spoolPdf(void* context, const char* bytes, size_t count)
 bool renderForQueue(void* context, const char* bytes, size_t count)
 {
     PrinterJob& job = *static_cast<PrinterJob*>(context);
-    const bool drawn = job.pdf->write(job.render, bytes, count);
+    const bool drawn = drawOnPdf(job, bytes, count);
     if (job.spool.open || job.pdf->pagesDone(job.render) == 0)
         return drawn;
     return openPdfSpoolJob(job) && drawn;
@@ -235,7 +261,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     }
     // A forced PCL job needs no answer; a PDF's sheets are the queue's paper.
     const bool ask = !forced || format == SpoolFormat::Pdf;
-    if (ask && !askedFormat(spooler, wanted, forced, format, device.job->paper, error))
+    if (ask && !askedFormat(spooler, wanted, forced, format, *device.job, error))
         return false;
     SpoolJob& spool = device.job->spool;
     const bool pcl = format == SpoolFormat::Raw;
@@ -272,7 +298,9 @@ bool namesPdf(std::string_view name)
 bool openFileRendering(PrinterDevice& device, std::string& error)
 {
     OutStream& file = device.job->file;
-    device.job->paper = systemPaper();
+    const std::string paper = systemPaperName();
+    device.job->paper = paperNamed(paper);
+    device.job->paperNotice = paperFallbackText(paper);
     file = std::move(device.stream);
     streamSetTextMode(file, false);
     openNullStream(device.stream);
@@ -287,6 +315,9 @@ int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
         return kRenderOk;
     job.rendered = job.pdf->finish(job.render);
     job.render = nullptr;
+    // A PDF without a page holds a blank sheet, of that paper too; a queue is sent none.
+    if (!job.spooling && job.rendered.status == kRenderOk)
+        outcome.message += job.paperNotice;
     outcome.pages = job.rendered.pagesWritten;
     outcome.skippedSequences = job.rendered.skippedSequences;
     if (outcome.skippedSequences > 0) {
@@ -322,8 +353,12 @@ void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, Print
         outcome.message += "\nnothing was printed: the job has no page";
         return;
     }
-    if (finished)
+    if (finished) {
+        outcome.queue = shownQueueName(spool.target);
+        outcome.jobId = spool.jobId;
+        outcome.pdf = job.pdf != nullptr;
         return;
+    }
     outcome.written = false;
     outcome.message += "\ncannot print on queue ";
     outcome.message += spool.queue;
@@ -379,6 +414,7 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
 bool openPrinter(PrinterDevice& device, const std::string& title, std::string& error)
 {
     device.job.reset(new PrinterJob);
+    device.job->console = device.console;
     bool forced = false;
     SpoolFormat format = SpoolFormat::Raw;
     if (device.destination == PrinterDestination::Attached) {

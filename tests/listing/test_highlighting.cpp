@@ -240,6 +240,22 @@ TEST_F(HighlightedListing, AVeryLongLineIsReadInPieces)
     EXPECT_NE(job.find(italic("// end")), std::string::npos);
 }
 
+// Standard input, kept in a file of its own, takes its syntax from its #! line.
+TEST(HighlightedStandardInput, TakesItsSyntaxFromItsFirstLine)
+{
+    testsupport::WorkingFolder work{"highlight_input_test"};
+    const testsupport::ScopedVariable highlight{"TARNEL_HIGHLIGHT", "auto"};
+    testsupport::ProgramStreams streams;
+    streams.input = "#!/bin/sh\nif true\nthen\n  echo hi\nfi\n";
+    const testsupport::ProgramResult result =
+        testsupport::runProgram({TARNEL_BINARY, "OUTPUT=-", "-"}, streams);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.out.find(crlf(number(1) + italic("#!/bin/sh") + "\n" + number(2) +
+                                   bold("if ") + "true\n" + number(3) + bold("then") + "\n")),
+              std::string::npos)
+        << result.out;
+}
+
 struct InterpreterCase {
     const char* firstLine;
     const char* interpreter;

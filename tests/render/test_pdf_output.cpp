@@ -119,8 +119,10 @@ TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
     } cases[] = {
         {{"A.TXT"}, "1", kLandscape},
         {{"COPIES=2", "A.TXT"}, "2", kLandscape},
-        // No sheet is printed: the PDF holds the one blank page a PDF must have.
-        {{"PAGES=E", "A.TXT"}, "1", "Page size:       612 x 792 pts (letter)"},
+        // No sheet is printed, or none found: the PDF holds the one blank page a PDF must
+        // have, in landscape as every sheet.
+        {{"PAGES=E", "A.TXT"}, "1", kLandscape},
+        {{"NOSUCH.TXT"}, "1", kLandscape},
     };
     for (const auto& c : cases) {
         job(c.arguments, "LIST.PDF");

@@ -7,7 +7,8 @@ Answers IPP requests (Get-Printer-Attributes, CUPS-Get-Default, Create-Job,
 Send-Document, Cancel-Job) over HTTP. What a request meets depends on the queue it
 names (for CUPS-Get-Default, on the --default name):
 
-  pclq, rawq, pdfq, a4q, legalq, a5q      printers (see PRINTERS)
+  pclq, rawq, pdfq, a4q, legalq, a5q,     printers (see PRINTERS; marginq's medium has
+  marginq                                 margins, see MARGINS)
   pclclass, mixclass, emptyclass, ...     classes of those printers (see CLASSES)
   status-NNN                              an HTTP status NNN with no body
   drip-MS                                 a valid answer, one byte every MS milliseconds
@@ -42,7 +43,10 @@ PRINTERS = {
     "legalq": ("Generic PDF Printer", [OCTET, "application/pdf"], "na_legal_8.5x14in"),
     "a5q": ("Generic PDF Printer", [OCTET, "application/pdf"], "iso_a5_148x210mm"),
     "nomediaq": ("Generic PDF Printer", [OCTET, "application/pdf"], None),
+    "marginq": ("Generic PDF Printer", [OCTET, "application/pdf"], "na_letter_8.5x11in"),
 }
+# media-col-default margins (hundredths of a millimetre: top, bottom, left, right).
+MARGINS = {"marginq": (1270, 1016, 635, 0)}
 CLASSES = {
     # name: members (a class itself reports the generic formats)
     "pclclass": ["pclq", "rawq"],
@@ -50,6 +54,7 @@ CLASSES = {
     "emptyclass": [],
     "lostclass": ["pclq", "nosuchq"],
     "slowclass": ["pclq", "drip-300"],
+    "marginclass": ["marginq", "pdfq"],
 }
 GET_PRINTER_ATTRIBUTES, CREATE_JOB, SEND_DOCUMENT, CANCEL_JOB = 0x000B, 0x0005, 0x0006, 0x0008
 CUPS_GET_DEFAULT = 0x4001
@@ -67,6 +72,15 @@ def attribute(tag, name, values):
         label = name.encode() if i == 0 else b""
         out += struct.pack(">BH", tag, len(label)) + label + struct.pack(">H", len(data)) + data
     return out
+
+
+def collection(name, members):
+    """A collection attribute of integer members."""
+    out = struct.pack(">BH", 0x34, len(name)) + name.encode() + struct.pack(">H", 0)
+    for member, value in members:
+        out += struct.pack(">BHH", 0x4A, 0, len(member)) + member.encode()
+        out += struct.pack(">BHH", 0x21, 0, 4) + struct.pack(">i", value)
+    return out + struct.pack(">BHH", 0x37, 0, 0)
 
 
 def ipp_message(status, request_id, groups):
@@ -96,6 +110,10 @@ def printer_groups(name):
                   attribute(0x21, "printer-type", [0x0004])]
     if media:
         attributes.append(attribute(0x44, "media-default", [media]))
+    if name in MARGINS:
+        sides = ("media-top-margin", "media-bottom-margin", "media-left-margin",
+                 "media-right-margin")
+        attributes.append(collection("media-col-default", list(zip(sides, MARGINS[name]))))
     return [(0x04, attributes)]
 
 

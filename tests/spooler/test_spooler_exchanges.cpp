@@ -325,6 +325,56 @@ TEST_F(FakeSpooler, ThePaperIsTheQueuesDefaultMedium)
     EXPECT_EQ(requests(kGetPrinterAttributes, "a4q"), 1);
 }
 
+// The margins come with the medium (media-col-default); a class's are the largest of its
+// own and its members'.
+TEST_F(FakeSpooler, TheMarginsAreTheDefaultMediumsOwn)
+{
+    const struct {
+        const char* queue;
+        PaperMargins margins;
+    } cases[] = {
+        {"marginq", {1270, 1016, 635, 0}},
+        {"pdfq", {}},
+        {"marginclass", {1270, 1016, 635, 0}},
+    };
+    for (const auto& c : cases) {
+        QueueFormats formats;
+        std::string error;
+        ASSERT_TRUE(askQueueFormats(c.queue, formats, error, kDeadline)) << c.queue << error;
+        EXPECT_TRUE(queueMargins(formats) == c.margins) << c.queue;
+    }
+    EXPECT_EQ(requests(kGetPrinterAttributes, "marginq"), 2);  // itself, and as a member
+}
+
+// tarnel: a job that reached a queue is named as lp names it, after the count line and
+// before the banner; a PDF on a queue whose medium is none of Letter, Legal and A4 says
+// that it is on Letter.
+TEST_F(FakeSpooler, TarnelSaysWhereTheJobWent)
+{
+    testsupport::WorkingFolder work("spooler_run");
+    std::ofstream("MAIN.C") << "int main(void) { return 0; }\n";
+    const std::string count = "\n1 files occupying 29 bytes\n";
+    const std::string banner = "\ntarnel version C\n";
+    const struct {
+        const char* printer;
+        std::string tail;
+    } cases[] = {
+        {"pclq", count + "request id is pclq-7 (PCL)\n" + banner},
+        {"pdfq", count + "request id is pdfq-7 (PDF)\n" + banner},
+        {"a5q", "\nthe PDF is on Letter paper: tarnel prints on Letter, Legal or A4, not "
+                "iso_a5_148x210mm\n" +
+                    count + "request id is a5q-7 (PDF)\n" + banner},
+    };
+    for (const auto& c : cases) {
+        ScopedVariable printer("PRINTER", std::string(c.printer));
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({TARNEL_BINARY, "MAIN.C"});
+        EXPECT_EQ(result.status, 0) << c.printer << result.errors;
+        ASSERT_GE(result.errors.size(), c.tail.size()) << result.errors;
+        EXPECT_EQ(result.errors.substr(result.errors.size() - c.tail.size()), c.tail);
+    }
+}
+
 TEST_F(FakeSpooler, OneConnectionServesTheQuestionAndTheJob)
 {
     put("default", "pclq");

@@ -21,7 +21,8 @@ struct CapturedListing {
     int16_t result = 0;  // listFile's results, or-ed
     int64_t lines = 0, halves = 0, sheets = 0;
     int column = 0, halfLine = 0;
-    bool utf8 = false;  // a file was UTF-8 text listed byte by byte (the run's hint)
+    bool utf8 = false;      // a file was UTF-8 text listed byte by byte (the run's hint)
+    bool eightBit = false;  // a file was other 8-bit text (the run's other hint)
     bool operator==(const CapturedListing&) const = default;
 };
 
@@ -62,6 +63,7 @@ inline CapturedListing captureListing(const ListingSettings& settings,
     listing.column = run.page.column;
     listing.halfLine = run.page.halfLine;
     listing.utf8 = run.utf8Listed;
+    listing.eightBit = run.eightBitListed;
     return listing;
 }
 
