@@ -370,6 +370,12 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
 {
     ListingSettings& settings = run.settings;
     run.page.currentStream = &run.printer.stream;
+    std::string refusal;
+    if (!checkClockSetting(run.host.variable(run.host.context, "SOURCE_DATE_EPOCH"), refusal)) {
+        say(run, "\ncannot print: ");
+        say(run, refusal);
+        return endEarly(run, 255);
+    }
     run.started = hostCalendarNow(run.host);
 
     const ListingHost& host = run.host;

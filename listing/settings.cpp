@@ -187,19 +187,14 @@ void takeMask(ListingSettings& settings, std::string_view mask, bool standardInp
     settings.fileMask += added;
 }
 
-// True when the index and the printer stream write to the same file: the one would
-// overwrite the other.
-bool indexIsOutput(const ListingRun& run)
+// True when the index file (planned or open) is where the printer stream writes: the
+// OUTPUT= file (through links too, or the same target of a dangling link), or the regular
+// file that standard output is. The one would overwrite the other.
+bool isOutputFile(const ListingRun& run, const StagedFile& index)
 {
-    if (!run.settings.indexOpen)
-        return false;
-    if (stagedSameTarget(run.indexFile, run.printer.outputFile))
-        return true;
-    // Standard output on a regular file, or either file written in place.
-    FileIdentity output, index;
-    return printerFileIdentity(run.printer, output) &&
-           (stagedTargetIs(run.indexFile, output) ||
-            (streamFileIdentity(run.index, index) && index == output));
+    FileIdentity output;
+    return stagedSameTarget(index, run.printer.outputFile) ||
+           (printerFileIdentity(run.printer, output) && stagedTargetIs(index, output));
 }
 
 // False when the index is the output file: the run must end.
@@ -214,16 +209,22 @@ bool openIndex(ListingRun& run, const std::string& value)
         run.indexHostPath.clear();
     }
     std::string hostPath;
-    if (!resolveForCreate(value, hostPath) ||
-        !createStagedStream(run.index, run.indexFile, hostPath, true)) {
+    if (!resolveForCreate(value, hostPath) || !planStagedFile(run.indexFile, hostPath)) {
         sayText(run, "\ncannot open index file ", value);
         return true;
     }
-    settings.indexOpen = true;
-    if (indexIsOutput(run)) {
+    // Refused before anything is made.
+    if (isOutputFile(run, run.indexFile)) {
         sayText(run, "\ncannot open index file ", value, ": it is the output file\n");
         return false;
     }
+    const int fd = openPlannedFile(run.indexFile);
+    if (fd < 0) {
+        sayText(run, "\ncannot open index file ", value);
+        return true;
+    }
+    attachDescriptor(run.index, fd, true, true);
+    settings.indexOpen = true;
     settings.indexName = value;
     run.indexHostPath = hostPath;
     sayText(run, "\nindex file ", settings.indexName, " ready");
@@ -234,11 +235,21 @@ bool openIndex(ListingRun& run, const std::string& value)
 // the file exists (and a failure ends the run) when the option is read.
 bool openOutput(ListingRun& run, const std::string& value)
 {
+    // A file that is the index is refused before anything is made; standard output that
+    // is the index file once it is attached.
+    std::string hostPath;
+    StagedFile planned;
+    const bool indexOpen = run.settings.indexOpen;
+    if (indexOpen && value != "-" && resolveForCreate(value, hostPath) &&
+        planStagedFile(planned, hostPath) && stagedSameTarget(planned, run.indexFile)) {
+        sayText(run, "\ncannot open output file ", value, ": it is the index file\n");
+        return false;
+    }
     if (!openPrinterOutput(run.printer, value, run.standardOutput)) {
         sayText(run, "\ncannot open output file ", value);
         return false;
     }
-    if (indexIsOutput(run)) {
+    if (indexOpen && isOutputFile(run, run.indexFile)) {
         sayText(run, "\ncannot open output file ", value, ": it is the index file\n");
         return false;
     }

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
 {
     if (!keepStandardDescriptorsOpen())
         return 255;
+    dropUnsoundFontConfiguration();
     static ListingRun run;
     std::vector<std::string> arguments(argv, argv + argc);
     attachDescriptor(run.console, 2, false);

@@ -15,11 +15,12 @@ int main(int argc, char** argv)
 {
     if (!keepStandardDescriptorsOpen())
         return 2;
-    if (std::vector<std::string> arguments(argv, argv + argc); isHelpOrVersion(arguments)) {
-        OutStream out, errors;
-        attachDescriptor(out, 1, false);
-        attachDescriptor(errors, 2, false);
+    OutStream out, errors;
+    attachDescriptor(out, 1, false);
+    attachDescriptor(errors, 2, false);
+    if (std::vector<std::string> arguments(argv, argv + argc); isHelpOrVersion(arguments))
         return answerHelpOrVersion(arguments, "menudemo", kUsageText, out, errors);
-    }
+    if (!acceptClockSetting(errors))
+        return 255;
     return menudemoMain();
 }

@@ -1,8 +1,12 @@
 #include "host/dos/process.h"
 
+#include "host/dos/clock.h"
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef SUITE_VERSION
@@ -33,7 +37,35 @@ bool keepStandardDescriptorsOpen()
     return true;
 }
 
+void dropUnsoundFontConfiguration()
+{
+    constexpr off_t kLargest = off_t{1} << 20;
+    const char* value = std::getenv("FONTCONFIG_FILE");
+    if (value == nullptr || *value == '\0')
+        return;
+    std::string path = value;
+    if (path[0] == '~') {
+        const char* home = std::getenv("HOME");
+        path = std::string(home != nullptr ? home : "") + path.substr(1);
+    } else if (path[0] != '/') {
+        return;
+    }
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size > kLargest)
+        ::unsetenv("FONTCONFIG_FILE");
+}
+
 bool standardDescriptorWasClosed(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd]; }
+
+bool acceptClockSetting(OutStream& errors)
+{
+    std::string refusal;
+    if (checkClockSetting(std::getenv("SOURCE_DATE_EPOCH"), refusal))
+        return true;
+    streamWrite(errors, refusal);
+    streamFlush(errors);
+    return false;
+}
 
 bool isHelpOrVersion(const std::vector<std::string>& arguments)
 {

@@ -1,5 +1,6 @@
 // Start-up conventions that every program keeps on Linux: standard descriptors that are
-// always open, the --help and --version answers, and the words of a failed write.
+// always open, the --help and --version answers, the clock's setting refused at start
+// when it is no number, and the words of a failed write.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -12,9 +13,19 @@
 // program opens later becomes a standard stream. Call it first. False when it could not.
 bool keepStandardDescriptorsOpen();
 
+// Removes FONTCONFIG_FILE from the environment when it names no regular file of at most
+// 1 MiB, so that junk there (a device, a pipe, a huge file) can neither hang nor swamp
+// fontconfig: its default configuration is read then. A name that fontconfig looks for
+// along its own folders is left to it. Call it at start, before any thread.
+void dropUnsoundFontConfiguration();
+
 // True when descriptor fd (0, 1 or 2) was closed when keepStandardDescriptorsOpen opened
 // it on /dev/null: the program was started without it.
 bool standardDescriptorWasClosed(int fd);
+
+// True when the clock's setting (SOURCE_DATE_EPOCH) may be used; otherwise writes the
+// refusal's line to errors, and the program must end with status 255.
+bool acceptClockSetting(OutStream& errors);
 
 // True for an argument list of exactly "--help" or exactly "--version" (after the path).
 bool isHelpOrVersion(const std::vector<std::string>& arguments);

@@ -7,10 +7,48 @@
 #include <hb.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr off_t kLargestFont = 0x7FFFFFFF;  // a blob's length is an unsigned int
+
+struct MappedFont {
+    void* bytes;
+    size_t size;
+};
+
+void unmapFont(void* mapping)
+{
+    auto* font = static_cast<MappedFont*>(mapping);
+    ::munmap(font->bytes, font->size);
+    delete font;
+}
+
+// The font file at path, mapped, as a blob; null unless it is a regular file that can be
+// read. It is opened without waiting, so that a pipe in a font's place cannot hold the run.
+hb_blob_t* mapFontFile(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat file;
+    void* bytes = MAP_FAILED;
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0 &&
+        file.st_size <= kLargestFont)
+        bytes = ::mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (bytes == MAP_FAILED)
+        return nullptr;
+    auto* mapping = new MappedFont{bytes, static_cast<size_t>(file.st_size)};
+    return hb_blob_create(static_cast<const char*>(bytes), static_cast<unsigned>(mapping->size),
+                          HB_MEMORY_MODE_READONLY_MAY_MAKE_WRITABLE, mapping, unmapFont);
+}
 
 constexpr const char* kFamilies[] = {"DejaVu Sans Mono", "Liberation Mono"};
 
@@ -94,7 +132,7 @@ std::unique_ptr<FontFace> openFace(FcPattern* pattern)
     int index = 0;
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
     if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch)
-        face->blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file));
+        face->blob = mapFontFile(reinterpret_cast<const char*>(file));
     if (face->blob != nullptr)
         face->face = hb_face_create(face->blob, static_cast<unsigned>(index));
     if (face->face == nullptr || hb_face_get_glyph_count(face->face) == 0) {

@@ -14,6 +14,7 @@ namespace {
 constexpr double kPointsPerDot = 72.0 / 300.0;
 constexpr int kPlaces = 3;       // decimals of boxes' corners and colours, in points
 constexpr int kScalePlaces = 6;  // decimals of text positions and scales
+constexpr size_t kTreePiece = 1 << 16;
 
 void appendNumbers(std::string& out, std::initializer_list<double> values, int places)
 {
@@ -172,15 +173,24 @@ void writeTail(PdfSurface& surface)
     appendPdfFontResources(text, surface.fonts);
     text += ">> /ExtGState << /Gd << /BM /Darken >> /Gn << /BM /Normal >> >> >>";
     putPdfObject(surface.file, surface.resources, text);
+    // The page tree, written in pieces: it names every page.
+    beginPdfObject(surface.file, surface.pageTree);
     text = "<< /Type /Pages /Count ";
-    pdfAppendInteger(text, static_cast<int64_t>(surface.pageObjects.size()));
+    pdfAppendInteger(text, surface.pageCount);
     text += " /Kids [";
-    for (int page : surface.pageObjects) {
-        pdfAppendReference(text, page);
-        text += " ";
+    for (const auto& [first, count] : surface.pageRuns) {
+        for (int page = first; page < first + count; ++page) {
+            pdfAppendReference(text, page);
+            text += " ";
+        }
+        if (text.size() >= kTreePiece) {
+            pdfPutText(surface.file, text);
+            text.clear();
+        }
     }
     text += "] >>";
-    putPdfObject(surface.file, surface.pageTree, text);
+    pdfPutText(surface.file, text);
+    endPdfObject(surface.file);
     text = "<< /Type /Catalog /Pages ";
     pdfAppendReference(text, surface.pageTree);
     text += " >>";
@@ -322,11 +332,11 @@ void writePage(PdfSurface& surface, int copies)
     page += " /Contents ";
     pdfAppendReference(page, content);
     page += " >>";
-    for (int i = 0; i < copies; ++i) {
-        const int number = newPdfObject(file);
-        putPdfObject(file, number, page);
-        surface.pageObjects.push_back(number);
-    }
+    const int first = putPdfObjectCopies(file, copies, page);
+    if (first == 0)
+        return;
+    surface.pageRuns.emplace_back(first, copies);
+    surface.pageCount += copies;
 }
 
 void endPdfPage(void* state, int copies) { writePage(*static_cast<PdfSurface*>(state), copies); }
@@ -354,7 +364,7 @@ bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
 
 bool finishPdfSurface(PdfSurface& surface)
 {
-    if (surface.pageObjects.empty()) {
+    if (surface.pageCount == 0) {
         startPage(surface, surface.blankWidth, surface.blankHeight);
         writePage(surface, 1);
     }

@@ -1,7 +1,8 @@
 // The PDF drawing surface: each page's content stream made of PDF's own text and path
 // operators (one string of one-byte codes a run, the next row reached by a relative
-// move), deflated and written when the page ends; copies of a sheet share its content.
-// The fonts, the page tree and the document's catalog follow the last page.
+// move), deflated and written when the page ends; copies of a sheet share its content,
+// and are kept as one record, so that the memory grows by a few bytes a sheet whatever
+// the copies. The fonts, the page tree and the document's catalog follow the last page.
 // Operations: openPdfSurface (giving its PageSurface), finishPdfSurface.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PdfSurface {
@@ -20,7 +22,8 @@ struct PdfSurface {
     int info = 0;
     int pageTree = 0;
     int resources = 0;
-    std::vector<int> pageObjects;
+    std::vector<std::pair<int, int>> pageRuns;  // each sheet's page objects: first, count
+    int64_t pageCount = 0;
     double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
     double blankHeight = 3300;
     // The printer's margins (none: every page as the job places it), and the next page's

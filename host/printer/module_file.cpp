@@ -83,7 +83,8 @@ std::string findModuleFile(const char* name)
 
 bool moduleFileIsWhole(const std::string& path, std::string& problem)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe in the module's place must not hold the run.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat file;
     if (fd < 0 || ::fstat(fd, &file) != 0) {
         problem = path + ": " + std::strerror(errno);

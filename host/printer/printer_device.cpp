@@ -12,9 +12,7 @@
 #include "host/printer/printer_formats.h"
 #include "host/printer/printer_spool.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <signal.h>
 #include <string_view>
 
 struct PrinterJob {
@@ -43,67 +41,10 @@ namespace {
 
 constexpr std::string_view kDefaultQueue = "(default)";
 
-// A stop signal that came while a job was being sent to a queue.
-volatile std::sig_atomic_t gStopSignal = 0;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
-
-void noteStopSignal(int signal) { gStopSignal = signal; }
-
-void setDisposition(int signal, void (*handler)(int))
+// The queue wanted, as the console shows it.
+std::string shownWanted(const std::string& wanted)
 {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // reads and writes go on as if nothing happened
-    sigaction(signal, &action, nullptr);
-}
-
-// While a job is being sent to a queue, SIGINT and SIGTERM, where they would end the
-// program, are noted instead, so that the job is withdrawn before the program ends (a
-// signal that is ignored or caught elsewhere is left so).
-void watchStopSignals()
-{
-    for (int signal : kStopSignals) {
-        struct sigaction former {};
-        if (sigaction(signal, nullptr, &former) == 0 && former.sa_handler == SIG_DFL)
-            setDisposition(signal, noteStopSignal);
-    }
-}
-
-void unwatchStopSignals()
-{
-    for (int signal : kStopSignals) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == noteStopSignal)
-            setDisposition(signal, SIG_DFL);
-    }
-}
-
-// After a stop signal: the job is withdrawn, and the program ends as the signal ends it.
-void stopIfSignalled(SpoolJob& spool)
-{
-    if (gStopSignal == 0)
-        return;
-    cancelSpoolJob(spool);
-    unwatchStopSignals();
-    raise(gStopSignal);
-}
-
-// Opens the job's document and watches for stop signals while it is being sent.
-bool startWatchedDocument(SpoolJob& spool, const char* title, SpoolFormat format)
-{
-    if (!startSpoolJob(spool, title, format))
-        return false;
-    watchStopSignals();
-    return true;
-}
-
-// StreamSinkFn of a job being sent: its bytes go to the spooler unless a stop signal came.
-bool sendToQueue(void* context, const char* bytes, size_t count)
-{
-    SpoolJob& spool = *static_cast<SpoolJob*>(context);
-    stopIfSignalled(spool);
-    return spoolWrite(&spool, bytes, count);
+    return wanted.empty() ? std::string(kDefaultQueue) : shownQueueName(wanted);
 }
 
 std::string unreachableText(std::string_view queue, std::string_view error)
@@ -149,7 +90,7 @@ bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, bool for
     QueueFormats formats;
     std::string reason;
     if (!askQueueFormats(spooler, wanted, formats, reason)) {
-        error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
+        error = unreachableText(shownWanted(wanted), reason);
         return false;
     }
     if (!forced)
@@ -216,10 +157,9 @@ bool openPdfSpoolJob(PrinterJob& job)
 {
     if (job.spool.open)
         return true;
-    if (job.spool.link == nullptr ||
-        !startWatchedDocument(job.spool, job.title.c_str(), SpoolFormat::Pdf))
+    if (job.spool.link == nullptr || !startSpoolJob(job.spool, job.title.c_str(), SpoolFormat::Pdf))
         return false;
-    const bool sent = job.held.empty() || sendToQueue(&job.spool, job.held.data(), job.held.size());
+    const bool sent = job.held.empty() || spoolWrite(&job.spool, job.held.data(), job.held.size());
     std::string().swap(job.held);
     return sent;
 }
@@ -230,7 +170,7 @@ bool spoolPdf(void* context, const char* bytes, size_t count)
 {
     PrinterJob& job = *static_cast<PrinterJob*>(context);
     if (job.spool.open || job.spool.link == nullptr)
-        return sendToQueue(&job.spool, bytes, count);
+        return spoolWrite(&job.spool, bytes, count);
     job.held.append(bytes, count);
     return true;
 }
@@ -256,7 +196,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     SpoolerConnection spooler;
     std::string reason;
     if (!connectSpooler(spooler, reason)) {
-        error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
+        error = unreachableText(shownWanted(wanted), reason);
         return false;
     }
     // A forced PCL job needs no answer; a PDF's sheets are the queue's paper.
@@ -266,7 +206,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     SpoolJob& spool = device.job->spool;
     const bool pcl = format == SpoolFormat::Raw;
     if (!prepareSpoolJob(spooler, spool, wanted) ||
-        (pcl && !startWatchedDocument(spool, title.c_str(), format))) {
+        (pcl && !startSpoolJob(spool, title.c_str(), format))) {
         error = unreachableText(spool.queue, spool.error);
         return false;
     }
@@ -274,7 +214,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     job.spooling = true;
     job.title = title;
     if (pcl) {
-        attachSink(device.stream, sendToQueue, &spool, true);
+        attachSink(device.stream, spoolWrite, &spool, true);
     } else if (startRendering(device, spoolPdf, &job, error)) {
         attachSink(device.stream, renderForQueue, &job, true);
     } else {
@@ -343,12 +283,10 @@ void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, Print
     SpoolJob& spool = job.spool;
     const bool noPage = job.pdf != nullptr && rendered == kRenderOk && outcome.pages == 0;
     bool finished = false;
-    stopIfSignalled(spool);
     if (written && rendered == kRenderOk && !noPage)
         finished = (job.pdf == nullptr || openPdfSpoolJob(job)) && finishSpoolJob(spool);
     else
         cancelSpoolJob(spool);
-    unwatchStopSignals();
     if (noPage) {
         outcome.message += "\nnothing was printed: the job has no page";
         return;
@@ -403,6 +341,11 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
     if (name == "-") {
         device.destination = PrinterDestination::StandardOutput;
         attachAlongside(device.stream, standardOutput, true);
+        // Standard output that was closed when the program started takes no job: its
+        // writes fail, as they would have.
+        if (device.stream.kind == StreamKind::Descriptor &&
+            standardDescriptorWasClosed(device.stream.fd))
+            attachDescriptor(device.stream, -1, true);
         return true;
     }
     device.destination = PrinterDestination::File;
@@ -471,7 +414,6 @@ void abandonPrinter(PrinterDevice& device)
     streamClose(device.job->file);
     if (device.job->spooling)
         cancelSpoolJob(device.job->spool);
-    unwatchStopSignals();
     device.job.reset();
 }
 

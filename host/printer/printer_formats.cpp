@@ -86,11 +86,11 @@ bool askQueue(SpoolerLink& link, const std::string& queue, QueueFormats& formats
 }  // namespace
 
 bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::string& error,
-                     double exchangeSeconds)
+                     double stallSeconds)
 {
     formats = QueueFormats{};
     SpoolerConnection spooler;
-    return connectSpooler(spooler, error, exchangeSeconds) &&
+    return connectSpooler(spooler, error, stallSeconds) &&
            askQueueFormats(spooler, queue, formats, error);
 }
 

@@ -24,11 +24,11 @@ struct QueueFormats {
 };
 
 // Asks the spooler about queue (a name, optionally "/instance"; empty: the default queue,
-// as lp would take it), and about each member of a class, in one exchange (its deadline:
-// exchangeSeconds), over a connection of its own. False, with error set, when the spooler
+// as lp would take it), and about each member of a class, in one exchange (its stall
+// limit: stallSeconds), over a connection of its own. False, with error set, when the spooler
 // or the queue cannot be reached.
 bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::string& error,
-                     double exchangeSeconds = kSpoolerExchangeSeconds);
+                     double stallSeconds = kSpoolerStallSeconds);
 
 // The same over a connection already made (the job can follow on it).
 bool askQueueFormats(SpoolerConnection& spooler, const std::string& queue, QueueFormats& formats,

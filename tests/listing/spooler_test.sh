@@ -12,7 +12,8 @@
 # PCL job and a class with a PDF printer among its members the PDF, that a declined
 # confirmation and --help or --version send no job, that only a job for a queue loads the
 # spooler library, that a run without a reachable spooler or queue ends with status 255
-# before it lists anything, and that a run stopped by SIGTERM withdraws its job.
+# before it lists anything, and that a run stopped by SIGTERM withdraws its job, as one
+# stopped by SIGINT while it lists to the null device does within about a second.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -445,6 +446,25 @@ wait "$drain_pid"
 [ "$status" = 143 ] || fail "SIGTERM during a job: status $status, not that of the signal"
 wait_for 10 waiting_jobs = 0 ||
     fail "SIGTERM during a job left it in the queue: $("$lpstat" -o tarnelq 2>&1)"
+
+# SIGINT while the run lists to the null device (no sheet is printed, so nothing is sent)
+# with the queue's job open: the run ends within about a second, as SIGINT ends it, and
+# the job is withdrawn.
+mkdir "$work/zero"
+truncate -s 2G "$work/zero/ZERO.TXT"  # some 20 s of listing, read from no disk
+(cd "$work/zero" && PRINTER=tarnelq exec "$tarnel" START=30000 ZERO.TXT >/dev/null 2>&1) &
+busy_pid=$!
+wait_for 30 waiting_jobs -gt 0 || fail "the busy run's job did not reach the server"
+signalled=$(date +%s%N)
+kill -INT "$busy_pid"
+wait "$busy_pid"
+status=$?
+elapsed=$((($(date +%s%N) - signalled) / 1000000))
+[ "$status" = 130 ] || fail "SIGINT while listing to the null device: status $status"
+[ "$elapsed" -lt 1500 ] || fail "SIGINT while listing to the null device took $elapsed ms"
+wait_for 10 waiting_jobs = 0 ||
+    fail "SIGINT while listing to the null device left the job: $("$lpstat" -o tarnelq 2>&1)"
+rm -rf "$work/zero"
 
 [ "$(done_jobs printer)" = 3 ] || fail "the printer got other jobs than the three printed"
 

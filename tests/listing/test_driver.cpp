@@ -527,6 +527,30 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
         EXPECT_EQ(fs::file_size("same.out"), 0u);
     }
 
+    // Two names for one file still to be made (a dangling link, and links to it): refused
+    // in either order before anything is made, the link's target included.
+    fs::create_symlink("target.out", folder / "dangling.out");
+    fs::create_symlink("dangling.out", folder / "chained.out");
+    const std::vector<std::vector<std::string>> dangling = {
+        {"INDEX=dangling.out", "OUTPUT=dangling.out"},
+        {"OUTPUT=dangling.out", "INDEX=chained.out"},
+        {"INDEX=target.out", "OUTPUT=chained.out"},
+    };
+    for (const std::vector<std::string>& names : dangling) {
+        SCOPED_TRACE(names[0] + " " + names[1]);
+        ListingRun fresh;
+        std::string errors;
+        attachMemory(fresh.console, errors, false);
+        std::vector<std::string> arguments = {"tarnel", names[0], names[1], "*.C"};
+        EXPECT_EQ(runListing(fresh, arguments), 255);
+        streamFlush(fresh.console);
+        EXPECT_NE(errors.find(names[1][0] == 'I' ? ": it is the output file\n"
+                                                 : ": it is the index file\n"),
+                  std::string::npos)
+            << errors;
+        EXPECT_FALSE(fs::exists(folder / "target.out"));
+    }
+
     // Standard output that is the index file counts too.
     std::string errors, output;
     EXPECT_EQ(runBinary({"OUTPUT=-", "INDEX=stdout.txt", "*.C"}, errors, output), 255);

@@ -19,11 +19,15 @@ names (for CUPS-Get-Default, on the --default name):
   refuse, shout                           an IPP error with its status message (shout's
                                           holds control bytes)
   doc-BEHAVIOUR                           a printer whose Send-Document meets BEHAVIOUR
+  throttle-KBS                            a PDF printer that reads a document at KBS
+                                          kilobytes a second
 
 The default queue is the name in FOLDER/default (pclq without it). The document of a
 job on queue Q is stored in FOLDER/Q.doc; each request adds a line "OPERATION QUEUE"
-(the operation in hexadecimal) to FOLDER/requests. While FOLDER/hang-up exists, every
-connection is closed as soon as it is accepted. Runs until it is killed.
+(the operation in hexadecimal) to FOLDER/requests, and the path of its request line to
+FOLDER/paths. While FOLDER/hang-up exists, every connection is closed as soon as it is
+accepted; while FOLDER/plain exists, no request is first answered "100 Continue".
+Runs until it is killed.
 """
 import os
 import socket
@@ -32,6 +36,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 
 OCTET = "application/octet-stream"
 PRINTERS = {
@@ -186,7 +191,7 @@ def read_ipp(body):
 
 def queue_of(attributes):
     uri = attributes.get("printer-uri", [b""])[0].decode()
-    return uri.rsplit("/", 1)[-1]
+    return urllib.parse.unquote(uri.rsplit("/", 1)[-1])
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -218,7 +223,10 @@ class Handler(socketserver.StreamRequestHandler):
                 break
             key, _, value = header.decode().partition(":")
             headers[key.strip().lower()] = value.strip()
-        if "100-continue" in headers.get("expect", "").lower():
+        with lock, open(os.path.join(self.server.folder, "paths"), "ab") as log:
+            log.write(line.split(b" ")[1] + b"\n")
+        plain = os.path.exists(os.path.join(self.server.folder, "plain"))
+        if "100-continue" in headers.get("expect", "").lower() and not plain:
             self.send(b"HTTP/1.1 100 Continue\r\n\r\n")
         body = Body(self.rfile, headers)
         request = read_ipp(body)
@@ -282,10 +290,17 @@ class Handler(socketserver.StreamRequestHandler):
         return True
 
     def reply(self, name, request_id, body, operation, queue):
-        data = body.rest()
+        if name.startswith("throttle-") and operation == SEND_DOCUMENT:
+            rate = int(name[9:]) * 1024
+            data = b""
+            while not body.done:
+                data += body.read(rate // 20)
+                time.sleep(0.05)
+        else:
+            data = body.rest()
         if operation == CUPS_GET_DEFAULT:
             return ipp_message(0, request_id, [(0x04, [attribute(0x42, "printer-name", [name])])])
-        known = "pdfq" if name.startswith("drip-") else name
+        known = "pdfq" if name.startswith(("drip-", "throttle-")) else name
         if known not in PRINTERS and known not in CLASSES:
             return ipp_message(0x0406, request_id, [
                 (0x01, [attribute(0x41, "status-message", ["The printer or class does not exist."])])])
