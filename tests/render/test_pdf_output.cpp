@@ -268,7 +268,7 @@ TEST_F(PdfOutputJob, NoFontEndsWithStatus255BeforeAnythingIsListed)
 }
 
 // A highlighted listing as PDF embeds the bold and oblique faces beside the regular one,
-// and its text is the same as without highlighting.
+// and its text is the same as without highlighting, every word in the same place.
 TEST_F(PdfOutputJob, AHighlightedListingDrawsBoldAndObliqueWithTheSameText)
 {
     write("HELLO.C",
@@ -288,6 +288,8 @@ TEST_F(PdfOutputJob, AHighlightedListingDrawsBoldAndObliqueWithTheSameText)
     const std::string text = tool({"pdftotext", "-layout", path("highlighted.pdf"), "-"});
     EXPECT_NE(text.find("// done"), std::string::npos) << text;
     EXPECT_EQ(text, tool({"pdftotext", "-layout", path("plain.pdf"), "-"}));
+    EXPECT_EQ(tool({"pdftotext", "-bbox", path("highlighted.pdf"), "-"}),
+              tool({"pdftotext", "-bbox", path("plain.pdf"), "-"}));
 }
 
 // A tarnel copied away from its PDF module still writes PCL, and says why it cannot draw.
