@@ -11,7 +11,6 @@
 #include "listing/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <string_view>
 
@@ -63,7 +62,7 @@ bool closeIndex(ListingSettings& settings, OutStream& index, StagedFile& file, O
         error = streamErrorNumber(index);
         discardStagedFile(file);
     } else if (!commitStagedFile(file)) {
-        error = errno;
+        error = file.commitError;
     } else {
         return true;
     }

@@ -460,8 +460,9 @@ bool commitStagedFile(StagedFile& staged)
     StopSignalsHeld held;
     const bool placed =
         staged.targetFd >= 0 ? copyOver(staged.fd, staged.targetFd) : putBeside(staged);
-    const int error = errno;
+    const int error = placed ? 0 : errno;
     release(staged);
+    staged.commitError = error;
     errno = error;
     return placed;
 }

@@ -25,6 +25,7 @@ struct StagedFile {
     FileIdentity targetIdentity;  // the regular file at target when it was planned
     FileIdentity folderIdentity;  // the folder of a new name, and the name in it
     std::string baseName;
+    int commitError = 0;  // why the last commit failed (an errno value), else 0
 };
 
 // Finds what path stands for (through symbolic links, a dangling one included) without
@@ -45,8 +46,8 @@ bool createStagedStream(OutStream& stream, StagedFile& staged, const std::string
                         bool textMode);
 
 // Puts the staged job in place of its target; a stop signal waits until it is done.
-// False (errno set) when it cannot; the target is then as it was, unless the job was
-// being written over it. Does nothing for a file written in place.
+// False (errno and commitError set) when it cannot; the target is then as it was, unless
+// the job was being written over it. Does nothing for a file written in place.
 bool commitStagedFile(StagedFile& staged);
 
 // Leaves the target as it was and removes whatever the staging made.

@@ -82,6 +82,10 @@ PreserveJobHistory Yes
   SubscriptionPrivateValues none
 </Policy>
 EOF
+# For a queue with a PPD the backend first asks the printer for its supplies over SNMP,
+# which the listeners do not answer: each such job would wait some four seconds for
+# nothing. An empty community turns the question off.
+printf 'Community\n' >"$work/root/snmp.conf"
 cat > "$work/cups-files.conf" <<EOF
 User lp
 Group lp
