@@ -3,18 +3,15 @@
 #include "listing/driver.h"
 
 #include "common/ascii.h"
-#include "host/dos/clock.h"
-#include "host/dos/console.h"
-#include "host/dos/dir_search.h"
 #include "host/dos/process.h"
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
 #include "listing/page_layout.h"
+#include "listing/path_prefix.h"
 #include "listing/settings.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -22,6 +19,9 @@ namespace {
 
 constexpr std::string_view kUtf8Hint =
     "UTF-8 text was listed byte by byte: TARNEL_CHARSET=utf-8 lists its characters\n";
+constexpr std::string_view kEightBitHint =
+    "bytes from 128 up were listed as code values: TARNEL_CHARSET=cp1252, latin1, cp1250 or "
+    "cp437 lists them as characters\n";
 
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -63,7 +63,7 @@ bool closeIndex(ListingSettings& settings, OutStream& index, StagedFile& file, O
         error = streamErrorNumber(index);
         discardStagedFile(file);
     } else if (!commitStagedFile(file)) {
-        error = errno;
+        error = file.commitError;
     } else {
         return true;
     }
@@ -101,27 +101,43 @@ int endEarly(ListingRun& run, int status)
     }
     discardStagedFile(run.indexFile);
     abandonPrinter(run.printer);
+    releaseStandardInputCopy(run.standardInput);
     streamFlush(run.console);
     return status;
 }
 
-// The confirmation asked for by QUERY= or an unknown option. True to go on.
-bool confirm(const ListingSettings& settings, OutStream& console, int answerFd)
+bool namesStandardInput(const ListingSettings& settings)
 {
+    const std::vector<bool>& named = settings.standardInputMasks;
+    return std::find(named.begin(), named.end(), true) != named.end();
+}
+
+// The confirmation asked for by QUERY= or an unknown option. True to go on. While a mask
+// names standard input, the answer comes from the terminal.
+bool confirm(ListingRun& run)
+{
+    const ListingSettings& settings = run.settings;
     if (settings.query == 0)
         return true;
-    streamWrite(console, "\nlist ");
-    streamWrite(console, settings.fileMask);
-    streamWrite(console, "\nOK to continue (Y or N)?");
-    streamFlush(console);
-    int answer = readAnswerLine(answerFd);
+    say(run, "\nlist ");
+    say(run, settings.fileMask);
+    say(run, "\nOK to continue (Y or N)?");
+    streamFlush(run.console);
+    const ListingHost& host = run.host;
+    const int answer = host.readAnswer(host.context, namesStandardInput(settings));
     return answer == 'Y' || answer == 'y';
 }
 
-// The job's announcement on the console and the index file's header lines.
-void announce(const ListingSettings& settings, OutStream& console, OutStream& index)
+CalendarTime hostCalendarNow(const ListingHost& host)
 {
-    CalendarTime now = localCalendar(hostTime());
+    return host.calendar(host.context, host.now(host.context));
+}
+
+// The job's announcement on the console and the index file's header lines.
+void announce(const ListingRun& run, OutStream& console, OutStream& index)
+{
+    const ListingSettings& settings = run.settings;
+    const CalendarTime now = hostCalendarNow(run.host);
     streamWrite(console, "\nprint 2 up listings");
     if (settings.rawPrinter == 0)
         streamWrite(console, " to HPLJ II compatible");
@@ -140,6 +156,7 @@ void announce(const ListingSettings& settings, OutStream& console, OutStream& in
 // as DOS gives the others.
 void fillEntry(FileEntry& entry, const FoundFile& found, TextEncoding encoding)
 {
+    entry.standardInput = false;
     entry.size = found.size;
     splitFoundName(inCapitals(shownName(found.name), encoding), entry);
     entry.hostPath = found.hostPath;
@@ -170,16 +187,59 @@ struct ListingTotals {
     std::vector<size_t> emptyMasks;
 };
 
-// Lists one file found by the search, counting it.
-void listFound(ListingRun& run, const FoundFile& found, ListingTotals& totals)
+// Lists the file of the entry, counting it.
+void listCounted(ListingRun& run, ListingTotals& totals)
 {
     ++totals.fileCount;
-    totals.byteTotal += found.size;
-    fillEntry(run.entry, found, run.settings.encoding);
+    totals.byteTotal += run.entry.size;
     int16_t result = listFile(run, run.entry);
     if (result != kListed)
         sayListingError(run.console, run.entry, result);
     streamFlush(run.console);
+}
+
+// Lists one file found by the search, counting it.
+void listFound(ListingRun& run, const FoundFile& found, ListingTotals& totals)
+{
+    fillEntry(run.entry, found, run.settings.encoding);
+    listCounted(run, totals);
+}
+
+// The moment as a file's time and date, held to the DOS range as file times are.
+void setEntryTime(FileEntry& entry, const CalendarTime& when)
+{
+    CalendarTime held = when;
+    if (when.year < 1980)
+        held = CalendarTime{1980, 1, 1, 0, 0, 0};
+    else if (when.year > 2107)
+        held = CalendarTime{2107, 12, 31, 23, 59, 58};
+    entry.hour = static_cast<int16_t>(held.hour);
+    entry.minute = static_cast<int16_t>(held.minute);
+    entry.month = static_cast<int16_t>(held.month);
+    entry.day = static_cast<int16_t>(held.day);
+    entry.year = static_cast<int16_t>(held.year - 1980);
+}
+
+// The mask "-": standard input, read to its end now, as one file named "-" dated with the
+// run's start, listed the first time a mask names it. True when standard input is open.
+bool listStandardInput(ListingRun& run, ListingTotals& totals)
+{
+    const ListingHost& host = run.host;
+    host.copyStandardInput(host.context, run.standardInput);
+    if (!run.standardInput.open)
+        return false;
+    if (run.standardInputListed)
+        return true;
+    run.standardInputListed = true;
+    FileEntry& entry = run.entry;
+    entry.standardInput = true;
+    entry.name.assign(1, '-');  // not from a literal, which g++ 12 -O3 falsely warns about
+    entry.extension.clear();
+    entry.hostPath.clear();
+    entry.size = run.standardInput.size;
+    setEntryTime(entry, run.started);
+    listCounted(run, totals);
+    return true;
 }
 
 // The files found by the masks so far, each with the number of the mask that found it
@@ -202,11 +262,15 @@ bool listMask(ListingRun& run, size_t mask, FilesFound* files, ListingTotals& to
     run.entry.drive = std::move(parts.drive);
     if (run.labelFromMask)
         run.settings.label = shownName(text);
+    if (run.settings.standardInputMasks[mask])
+        return listStandardInput(run, totals);
+    const ListingHost& host = run.host;
     DirSearch search;
     FoundFile found;
     bool foundAny = false;
-    for (bool more = findFirst(search, run.folders, text, run.settings.searchAttributes, found);
-         more; more = findNext(search, found)) {
+    for (bool more = host.findFirst(host.context, run.folders, search, text,
+                                    run.settings.searchAttributes, found);
+         more; more = host.findNext(host.context, search, found)) {
         foundAny = true;
         if (isJobOutput(run, found.identity))
             continue;
@@ -221,6 +285,7 @@ ListingTotals listMatchingFiles(ListingRun& run)
 {
     ListingTotals totals;
     run.utf8Listed = false;
+    run.eightBitListed = false;
     if (run.printer.destination != PrinterDestination::StandardOutput)
         streamPut(run.standardOutput, '\n');  // it would land inside the job
     const size_t masks = run.settings.fileMasks.size();
@@ -254,14 +319,17 @@ bool listIndexLast(ListingRun& run)
     return true;
 }
 
-// The totals line, after a line for each mask that found no file, and the hint when a file
-// listed byte by byte was UTF-8 text (utf8Listed); or, when no mask found one, the
-// no-files lines naming them all. Then the banner.
-void reportTotals(OutStream& console, const ListingTotals& totals, bool utf8Listed,
-                  const ListingSettings& settings, const std::string& programPath)
+// The totals line, after a line for each mask that found no file, and the hints when a
+// file listed byte by byte was UTF-8 text or other 8-bit text; or, when no file was
+// listed, the no-files lines naming all masks. Then where the job went, when it reached a
+// print queue, and the banner.
+void reportTotals(ListingRun& run, const ListingTotals& totals, const PrinterOutcome& printed,
+                  const std::string& programPath)
 {
+    OutStream& console = run.console;
+    const ListingSettings& settings = run.settings;
     const std::vector<std::string>& masks = settings.fileMasks;
-    if (totals.emptyMasks.size() >= masks.size()) {
+    if (totals.fileCount == 0) {
         streamWrite(console, "\nno files matching ");
         streamWrite(console, shownName(settings.fileMask));
         streamWrite(console, "\nusage: ");
@@ -278,8 +346,17 @@ void reportTotals(OutStream& console, const ListingTotals& totals, bool utf8List
         streamWrite(console, " files occupying ");
         putSigned(console, totals.byteTotal);
         streamWrite(console, " bytes\n");
-        if (utf8Listed)
+        if (run.utf8Listed)
             streamWrite(console, kUtf8Hint);
+        if (run.eightBitListed)
+            streamWrite(console, kEightBitHint);
+    }
+    if (printed.jobId > 0) {
+        streamWrite(console, "request id is ");
+        streamWrite(console, printed.queue);
+        streamWrite(console, "-");
+        putSigned(console, printed.jobId);
+        streamWrite(console, printed.pdf ? " (PDF)\n" : " (PCL)\n");
     }
     streamWrite(console, "\n");
     streamWrite(console, kBannerText);
@@ -293,9 +370,18 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
 {
     ListingSettings& settings = run.settings;
     run.page.currentStream = &run.printer.stream;
+    std::string refusal;
+    if (!checkClockSetting(run.host.variable(run.host.context, "SOURCE_DATE_EPOCH"), refusal)) {
+        say(run, "\ncannot print: ");
+        say(run, refusal);
+        return endEarly(run, 255);
+    }
+    run.started = hostCalendarNow(run.host);
 
-    int status = parseCommandLine(run, arguments, std::getenv("TARNEL_CHARSET"));
-    if (status != 0)
+    const ListingHost& host = run.host;
+    int status = parseCommandLine(run, arguments, host.variable(host.context, "TARNEL_CHARSET"),
+                                  host.variable(host.context, "TARNEL_HIGHLIGHT"));
+    if (status != 0 || run.answered)
         return endEarly(run, status);
     const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
     if (!settings.maskGiven) {
@@ -307,9 +393,10 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
         settings.labelSet = true;
         run.labelFromMask = true;
     }
-    if (!confirm(settings, run.console, run.answerFd))
+    if (!confirm(run))
         return endEarly(run, 0);
     std::string error;
+    run.printer.console = &run.console;
     if (!openPrinter(run.printer, settings.label, error)) {
         say(run, error);
         return endEarly(run, 255);
@@ -317,7 +404,7 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
 
     run.page.everyCharacter = printerRendersPdf(run.printer);
     startJob(run.page, run.settings, run.nullSink);
-    announce(settings, run.console, run.index);
+    announce(run, run.console, run.index);
     const ListingTotals totals = listMatchingFiles(run);
     bool allWritten = listIndexLast(run);
     endJob(run.page, run.settings);
@@ -326,7 +413,8 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     if (!printed.written)
         allWritten = false;
     streamClose(run.nullSink);
-    reportTotals(run.console, totals, run.utf8Listed, settings, programPath);
+    releaseStandardInputCopy(run.standardInput);
+    reportTotals(run, totals, printed, programPath);
     // The job's file takes its name only now, whole, after the run's last console line.
     if (!commitPrinterOutput(run.printer, printed, error)) {
         say(run, error);
@@ -335,26 +423,6 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     }
     streamFlush(run.console);
     return allWritten ? 0 : 255;
-}
-
-MaskParts splitMask(std::string& mask)
-{
-    size_t lastColon = std::string::npos;
-    size_t lastSlash = std::string::npos;
-    for (size_t i = 0; i < mask.size(); ++i) {
-        if (mask[i] == '\\')
-            mask[i] = '/';
-        if (mask[i] == ':')
-            lastColon = i;
-        else if (mask[i] == '/')
-            lastSlash = i;
-    }
-    MaskParts parts;
-    const size_t driveEnd = lastColon == std::string::npos ? 0 : lastColon + 1;
-    parts.drive.assign(mask, 0, driveEnd);
-    if (lastSlash != std::string::npos && lastSlash >= driveEnd)
-        parts.directory.assign(mask, driveEnd, lastSlash + 1 - driveEnd);
-    return parts;
 }
 
 uint32_t bitField(uint32_t value, int first, int count)
@@ -367,21 +435,14 @@ uint32_t bitField(uint32_t value, int first, int count)
 
 int16_t listIndex(ListingRun& run, std::string& indexName, size_t capacity, FileEntry& entry)
 {
-    size_t noted = std::string::npos;
-    for (size_t i = 0; i < indexName.size(); ++i) {
-        if (indexName[i] == '\\') {
-            indexName[i] = '/';
-            noted = i;
-        } else if (indexName[i] == ':') {
-            noted = i;
-        }
-    }
-    size_t nameStart = noted == std::string::npos ? 0 : noted + 1;
+    // A '/' as typed is no separator here: it stays in the name.
+    const size_t nameStart = pathPrefix(indexName, Separators::BackslashOnly).end;
     entry.directory.assign(indexName, 0, nameStart);
     entry.drive.clear();
     splitFoundName(std::string_view(indexName).substr(nameStart), entry);
     entry.size = 0;
     entry.hostPath = run.indexHostPath;
+    entry.standardInput = false;
 
     ListingSettings& settings = run.settings;
     if (settings.label.size() + indexName.size() + 5 < capacity) {
@@ -394,5 +455,7 @@ int16_t listIndex(ListingRun& run, std::string& indexName, size_t capacity, File
     run.page.sheetNumber = 0;
     if (run.page.currentStream != nullptr)
         streamPut(*run.page.currentStream, '\f');
+    // The index is the listing's own text: never highlighted.
+    settings.highlight.mode = HighlightMode::Off;
     return listFile(run, entry);
 }

@@ -3,8 +3,10 @@
 // rules of the listing style. It hands back to the plain path (textGet, putCharacter):
 // - at a CR or a byte 26, which the DOS text reading must see (CR LF as one LF, the end
 //   of the file), and at the end of the read buffer;
-// - at a backspace, a form feed, a byte that the mask makes another printable byte, and
-//   an extra line end outside the wrap exemption set;
+// - at a backspace, a form feed, a byte that the mask makes another printable byte, an
+//   extra line end outside the wrap exemption set, and a control byte other than tab
+//   and LF that the mask or NEWLINE= makes a tab or a line end (the 8-bit text check
+//   sees it there);
 // - under an encoding, at a byte from 128 up after the mask, which the decoding takes
 //   (under UTF-8 with no mask and lines numbered, but for a well-formed character whose
 //   bytes are all in the read buffer: it is written here, in its symbol set and columns,
@@ -45,12 +47,16 @@ inline FastStep stepAt(const ListingStyle& style, const char* in)
     return style.fastStepOf[static_cast<unsigned char>(*in)];
 }
 
-// A code value is about to be taken: one from 128 up is shown to the UTF-8 check (it is
-// the only step that takes such bytes: plain runs, tabs and line ends are below 128).
+// A code value is about to be taken: one from 128 up is shown to the UTF-8 check, and a
+// control byte is noted (it is the only step that takes such bytes: plain runs are
+// printable, and tabs and line ends are bytes 9 and 10).
 inline void watchTaken(Stretch& s)
 {
-    if (static_cast<unsigned char>(*s.in) >= 0x80 && s.in >= s.checkedTo)
+    const auto b = static_cast<unsigned char>(*s.in);
+    if (b >= 0x80 && s.in >= s.checkedTo)
         s.checkedTo = watchFrom(s.watch, s.in, s.inEnd);
+    else if (b < 32)
+        watchControlByte(s.watch, b);
 }
 
 // The wrap before a character that is not exempt and takes span columns, when the
@@ -210,12 +216,13 @@ constexpr size_t kSlack = 4 * kMostStep;
 
 }  // namespace
 
-int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8Watch& watch)
+int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8Watch& watch,
+                 size_t most)
 {
     if (!style.fastPath || !style.tabs.tabled || page.column < 1)
         return 0;
     OutStream& out = *page.currentStream;
-    const std::string_view waiting = streamPeek(in);
+    const std::string_view waiting = streamPeek(in).substr(0, most);
     Stretch s{waiting.data(),
               waiting.data() + waiting.size(),
               nullptr,

@@ -15,6 +15,7 @@ struct FileEntry {
     int16_t year = 0;  // years since 1980
     int16_t hour = 0;
     int16_t minute = 0;
-    int64_t size = 0;      // bytes; 0 for the index listing
-    std::string hostPath;  // the host file that the search found; empty: open by DOS name
+    int64_t size = 0;            // bytes; 0 for the index listing
+    std::string hostPath;        // the host file that the search found; empty: open by DOS name
+    bool standardInput = false;  // the entry is standard input (the mask "-"), kept whole
 };

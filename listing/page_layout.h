@@ -2,13 +2,13 @@
 // reset), newPageHalf (sheet routing, bars, footer, header line) and newLine (line
 // numbers), on the job's PageState; putInSymbolSet and writeInSymbolSets write characters
 // from 128 up in the symbol set that holds them, selecting it (and its column width and
-// text parsing) where another is in force.
+// text parsing) where another is in force; putEmphasis changes the emphasis of listed text.
 #pragma once
 
 #include "host/dos/streams.h"
 #include "listing/file_entry.h"
-#include "listing/listing_settings.h"
 #include "listing/page_state.h"
+#include "listing/settings_record.h"
 #include "listing/text_encoding.h"
 
 #include <cstddef>
@@ -40,6 +40,12 @@ constexpr size_t kMostSymbolSetCharacter = 5 + 5 + 6 + 1 + 4 + 1;
 // they are.
 char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out,
                        std::string_view utf8 = {});
+
+// Brings the emphasis in force to wanted, writing only the commands that change it: the
+// stroke weight (bold "\e(s3B", the job's light "\e(s-3B") and the style (italic
+// "\e(s1S", upright "\e(s0S"), each followed by the job's HMI, since a font selection
+// resets it to the font's pitch.
+void putEmphasis(PageState& page, Emphasis wanted);
 
 // "%*s" (or "%-*s") of a text that shownInEncoding gave: its characters fill the field.
 void appendShown(std::string& out, std::string_view shown, size_t width, bool leftAlign,

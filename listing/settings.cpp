@@ -1,12 +1,16 @@
 // Command line of tarnel: options NAME=value matched loosely against optionTable,
-// their tests and console echoes, INDEX= and OUTPUT= files, PRINTER= escapes, usage.
+// their tests and console echoes, INDEX= and OUTPUT= files, PRINTER= escapes, the usage
+// text and the help.
 #include "listing/settings.h"
 
 #include "common/ascii.h"
 #include "host/dos/drives.h"
-#include "listing/driver.h"
+#include "host/dos/process.h"
+#include "host/highlight/syntax_module.h"
+#include "listing/highlighting.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
+#include "listing/path_prefix.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -52,9 +56,11 @@ constexpr std::string_view kHostHelp =
     "  Options take the form NAME=value, never -x: an argument that begins with -\n"
     "  ends the run, unless it comes after --, which makes every later argument an\n"
     "  option or a mask (tarnel -- -notes.txt lists the file -notes.txt).\n"
+    "  A lone - lists standard input, read to its end first, as the file -.\n"
     "  Without OUTPUT= the job goes to the print queue, as PCL when the queue takes\n"
-    "  PCL, else as PDF. OUTPUT=name.pdf writes the PDF to that file, and OUTPUT=-\n"
-    "  writes the job to standard output.\n"
+    "  PCL, else as PDF within the margins the queue reports; the console then\n"
+    "  gives its request id as lp does. OUTPUT=name.pdf writes the PDF to that\n"
+    "  file, and OUTPUT=- writes the job to standard output.\n"
     "\n"
     "Environment:\n"
     "  LPDEST, PRINTER    the print queue (LPDEST first), else the default queue\n"
@@ -64,9 +70,14 @@ constexpr std::string_view kHostHelp =
     "  TARNEL_CHARSET     the listed files' encoding: utf-8, latin1, cp1252,\n"
     "                     cp1250 or cp437 (unset: none, every byte is one\n"
     "                     character); a PDF shows every script its fonts hold\n"
+    "  TARNEL_HIGHLIGHT   keywords and types in bold, comments in italics: auto\n"
+    "                     takes each file's syntax from its name or its #! line,\n"
+    "                     a syntax name (c, c++, python, bash, ...) is for every\n"
+    "                     file; list names the syntaxes; unset or off: none\n"
     "  PAPERSIZE          the paper of PDF sheets for a file or standard output\n"
     "                     (then the file PAPERCONF names, then /etc/papersize):\n"
-    "                     letter, legal or a4, any other paper Letter\n"
+    "                     letter, legal or a4, any other paper Letter (as said)\n"
+    "  TMPDIR             where standard input is kept while it is listed\n"
     "  SOURCE_DATE_EPOCH  seconds since 1970 taken as the time, for repeatable jobs\n"
     "  DOS_DRIVE_X        the directory that is drive X (for C its root; C is /\n"
     "                     unless DOS_DRIVE_C names another)\n"
@@ -77,9 +88,17 @@ constexpr std::string_view kHostHelp =
     "  tarnel INDEX=files.idx TABS=4 *.c OUTPUT=list.pdf\n"
     "      the sources and an index of them as a PDF, to look at first\n"
     "  TARNEL_FORMAT=pdf tarnel OUTPUT=- *.c | lp\n"
-    "      a PDF on standard output, which lp prints on any printer\n";
+    "      a PDF on standard output, which lp prints on any printer\n"
+    "  git diff | tarnel OUTPUT=changes.pdf -\n"
+    "      the output of a command, listed as a PDF\n"
+    "  TARNEL_HIGHLIGHT=auto tarnel *.c *.py OUTPUT=sources.pdf\n"
+    "      the sources with their keywords in bold and comments in italics\n";
 
 constexpr size_t kPrinterInitLength = 23;
+
+// The refusal of a TARNEL_HIGHLIGHT that names no syntax: these texts around the value.
+constexpr std::string_view kHighlightRefused = "\ncannot print: TARNEL_HIGHLIGHT names no syntax: ";
+constexpr std::string_view kHighlightRefusedEnd = " (TARNEL_HIGHLIGHT=list names them)\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -160,9 +179,10 @@ bool readAnyBase(std::string_view text, int32_t& result, size_t& end)
 // First character of a value, a to z as capitals; NUL for an empty value.
 char firstCapital(std::string_view value) { return value.empty() ? '\0' : upperAscii(value[0]); }
 
-void takeMask(ListingSettings& settings, std::string_view mask)
+void takeMask(ListingSettings& settings, std::string_view mask, bool standardInput = false)
 {
     std::string& added = settings.fileMasks.emplace_back(mask);
+    settings.standardInputMasks.push_back(standardInput);
     settings.maskGiven = true;
     splitMask(added);  // its backslashes become slashes at once; the texts come later
     if (settings.fileMasks.size() > 1)
@@ -170,19 +190,14 @@ void takeMask(ListingSettings& settings, std::string_view mask)
     settings.fileMask += added;
 }
 
-// True when the index and the printer stream write to the same file: the one would
-// overwrite the other.
-bool indexIsOutput(const ListingRun& run)
+// True when the index file (planned or open) is where the printer stream writes: the
+// OUTPUT= file (through links too, or the same target of a dangling link), or the regular
+// file that standard output is. The one would overwrite the other.
+bool isOutputFile(const ListingRun& run, const StagedFile& index)
 {
-    if (!run.settings.indexOpen)
-        return false;
-    if (stagedSameTarget(run.indexFile, run.printer.outputFile))
-        return true;
-    // Standard output on a regular file, or either file written in place.
-    FileIdentity output, index;
-    return printerFileIdentity(run.printer, output) &&
-           (stagedTargetIs(run.indexFile, output) ||
-            (streamFileIdentity(run.index, index) && index == output));
+    FileIdentity output;
+    return stagedSameTarget(index, run.printer.outputFile) ||
+           (printerFileIdentity(run.printer, output) && stagedTargetIs(index, output));
 }
 
 // False when the index is the output file: the run must end.
@@ -197,16 +212,22 @@ bool openIndex(ListingRun& run, const std::string& value)
         run.indexHostPath.clear();
     }
     std::string hostPath;
-    if (!resolveForCreate(value, hostPath) ||
-        !createStagedStream(run.index, run.indexFile, hostPath, true)) {
+    if (!resolveForCreate(value, hostPath) || !planStagedFile(run.indexFile, hostPath)) {
         sayText(run, "\ncannot open index file ", value);
         return true;
     }
-    settings.indexOpen = true;
-    if (indexIsOutput(run)) {
+    // Refused before anything is made.
+    if (isOutputFile(run, run.indexFile)) {
         sayText(run, "\ncannot open index file ", value, ": it is the output file\n");
         return false;
     }
+    const int fd = openPlannedFile(run.indexFile);
+    if (fd < 0) {
+        sayText(run, "\ncannot open index file ", value);
+        return true;
+    }
+    attachDescriptor(run.index, fd, true, true);
+    settings.indexOpen = true;
     settings.indexName = value;
     run.indexHostPath = hostPath;
     sayText(run, "\nindex file ", settings.indexName, " ready");
@@ -217,11 +238,21 @@ bool openIndex(ListingRun& run, const std::string& value)
 // the file exists (and a failure ends the run) when the option is read.
 bool openOutput(ListingRun& run, const std::string& value)
 {
+    // A file that is the index is refused before anything is made; standard output that
+    // is the index file once it is attached.
+    std::string hostPath;
+    StagedFile planned;
+    const bool indexOpen = run.settings.indexOpen;
+    if (indexOpen && value != "-" && resolveForCreate(value, hostPath) &&
+        planStagedFile(planned, hostPath) && stagedSameTarget(planned, run.indexFile)) {
+        sayText(run, "\ncannot open output file ", value, ": it is the index file\n");
+        return false;
+    }
     if (!openPrinterOutput(run.printer, value, run.standardOutput)) {
         sayText(run, "\ncannot open output file ", value);
         return false;
     }
-    if (indexIsOutput(run)) {
+    if (indexOpen && isOutputFile(run, run.indexFile)) {
         sayText(run, "\ncannot open output file ", value, ": it is the index file\n");
         return false;
     }
@@ -389,21 +420,13 @@ bool applyOption(ListingRun& run, char code, const std::string& name, const std:
     return true;
 }
 
-// The arguments that the rules below look at: those before the first "--".
-size_t ruledArguments(const std::vector<std::string>& arguments)
-{
-    for (size_t i = 1; i < arguments.size(); ++i)
-        if (arguments[i] == "--")
-            return i;
-    return arguments.size();
-}
-
 // So that a habit from other tools (-2, -o x.ps) never prints: an argument before the
 // first "--" that begins with '-' (other than "-" alone) ends the run, named in the
-// message; the first "--" itself is dropped. False when the run must end.
-bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
+// message; the first "--" itself is dropped, and end is set to where it stood (the
+// arguments before end are the ruled ones). False when the run must end.
+bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments, size_t& end)
 {
-    const size_t end = ruledArguments(arguments);
+    end = doubleDashAt(arguments);
     for (size_t i = 1; i < end; ++i) {
         if (arguments[i].size() > 1 && arguments[i][0] == '-') {
             // Its control bytes as '?': it may be a file name that the shell expanded.
@@ -417,6 +440,22 @@ bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments)
     return true;
 }
 
+// The usage text, naming the program by programPath.
+void putUsage(OutStream& stream, const std::string& programPath)
+{
+    streamWrite(stream, "\nusage: ");
+    streamWrite(stream, programPath);
+    streamWrite(stream, " options filemask");
+    for (const char* const* line = kHelpLines; **line != '\0'; ++line)
+        streamWrite(stream, *line);
+    streamWrite(stream,
+                "\nunknown options or any argument without an = is considered a file mask.\n"
+                "Only enough option name to uniquely identify it is required (in caps above).");
+    streamWrite(stream, "\n\n");
+    streamWrite(stream, kBannerText);
+    streamWrite(stream, "\n\n");
+}
+
 // The encoding TARNEL_CHARSET names. False after the refusal of any other value.
 bool takeCharset(ListingRun& run, const char* charset)
 {
@@ -427,27 +466,74 @@ bool takeCharset(ListingRun& run, const char* charset)
     return false;
 }
 
-}  // namespace
-
-std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
+// The syntaxes' names, one a line, on standard output: the run's answer. False when it
+// could not be written (said on the console).
+bool listSyntaxes(ListingRun& run, const HighlightSetting& setting)
 {
-    const auto first = arguments.begin() + (arguments.empty() ? 0 : 1);
-    const auto end = arguments.begin() + static_cast<std::ptrdiff_t>(ruledArguments(arguments));
-    for (std::string_view wanted : {"--help", "--version"})
-        if (std::find(first, end, wanted) != end)
-            return wanted;
-    return {};
+    run.answered = true;
+    OutStream& out = run.standardOutput;
+    const size_t count = setting.operations->count(setting.library);
+    for (size_t syntax = 0; syntax < count; ++syntax) {
+        streamWrite(out, setting.operations->name(setting.library, syntax));
+        streamPut(out, '\n');
+    }
+    if (streamFlush(out))
+        return true;
+    say(run, "\n");
+    say(run, writeFailureText("to standard output", errorText(streamErrorNumber(out))));
+    say(run, "\n");
+    return false;
 }
 
-int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset)
+// The highlighting that TARNEL_HIGHLIGHT (highlight, nullptr when unset) asks for, with
+// the module's syntaxes for any but none. False after a refusal: the module cannot be
+// loaded, or the value names no syntax; and once "list" has been answered, false when
+// the answer could not be written.
+bool takeHighlight(ListingRun& run, const char* highlight)
 {
-    if (!applyArgumentRules(run, arguments) || !takeCharset(run, charset))
+    HighlightSetting& setting = run.settings.highlight;
+    setting = HighlightSetting{};
+    const HighlightMode mode = readHighlightValue(highlight);
+    if (mode == HighlightMode::Off)
+        return true;
+    std::string error;
+    if (!loadedSyntaxLibrary(setting.operations, setting.library, error)) {
+        sayText(run, "\ncannot print: TARNEL_HIGHLIGHT=", shownName(highlight),
+                ": the highlighting is not available (");
+        sayText(run, "", error, ")\n");
+        return false;
+    }
+    if (mode == HighlightMode::List)
+        return listSyntaxes(run, setting);
+    if (mode == HighlightMode::Named) {
+        setting.syntax = setting.operations->byName(setting.library, highlight);
+        if (setting.syntax < 0) {
+            sayText(run, kHighlightRefused, shownName(highlight), kHighlightRefusedEnd);
+            return false;
+        }
+    }
+    setting.mode = mode;
+    return true;
+}
+
+}  // namespace
+
+int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset,
+                     const char* highlight)
+{
+    size_t ruled = 0;
+    if (!applyArgumentRules(run, arguments, ruled) || !takeCharset(run, charset))
         return 255;
+    if (!takeHighlight(run, highlight))
+        return 255;
+    if (run.answered)
+        return 0;
     for (size_t i = 1; i < arguments.size(); ++i) {
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');
         if (equals == std::string::npos) {
-            takeMask(run.settings, argument);
+            // A lone "-" names standard input, unless it follows the "--".
+            takeMask(run.settings, argument, argument == "-" && i < ruled);
             continue;
         }
         std::string value = argument.substr(equals + 1);
@@ -470,15 +556,19 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const
 
 void showUsage(ListingRun& run, const std::string& programPath)
 {
-    sayText(run, "\nusage: ", programPath, " options filemask");
-    for (const char* const* line = kHelpLines; **line != '\0'; ++line)
-        say(run, *line);
-    say(run, "\nunknown options or any argument without an = is considered a file mask.\n"
-             "Only enough option name to uniquely identify it is required (in caps above).");
-    sayText(run, "\n\n", kBannerText, "\n\n");
+    putUsage(run.console, programPath);
 }
 
-void showHostHelp(ListingRun& run) { say(run, kHostHelp); }
+std::string helpText(const std::string& programPath)
+{
+    std::string text;
+    OutStream stream;
+    attachMemory(stream, text, false);
+    putUsage(stream, programPath);
+    streamWrite(stream, kHostHelp);
+    streamClose(stream);
+    return text;
+}
 
 void decodeEscapes(char destination[24], const char* source)
 {

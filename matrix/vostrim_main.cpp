@@ -9,8 +9,11 @@ int main(int argc, char** argv)
     OutStream out, errors;
     attachDescriptor(out, 1, false);
     attachDescriptor(errors, 2, false);
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (helpOrVersionAsked(arguments, HelpPlace::Alone).empty() && !acceptClockSetting(errors))
+        return 255;
     MatrixRun run;
     run.out = &out;
     run.clock = hostMatrixClock();
-    return runVostrim(std::vector<std::string>(argv, argv + argc), run, errors);
+    return runVostrim(arguments, run, errors);
 }

@@ -15,11 +15,14 @@ int main(int argc, char** argv)
 {
     if (!keepStandardDescriptorsOpen())
         return 2;
-    if (std::vector<std::string> arguments(argv, argv + argc); isHelpOrVersion(arguments)) {
-        OutStream out, errors;
-        attachDescriptor(out, 1, false);
-        attachDescriptor(errors, 2, false);
-        return answerHelpOrVersion(arguments, "menudemo", kUsageText, out, errors);
-    }
+    OutStream out, errors;
+    attachDescriptor(out, 1, false);
+    attachDescriptor(errors, 2, false);
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (const std::string_view asked = helpOrVersionAsked(arguments, HelpPlace::Alone);
+        !asked.empty())
+        return answerHelpOrVersion(asked, "menudemo", kUsageText, out, errors);
+    if (!acceptClockSetting(errors))
+        return 255;
     return menudemoMain();
 }

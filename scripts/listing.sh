@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the suite and prints a 2-up listing of the project's own sources with
-# tarnel into out/sources.pcl, a PCL file for a laser printer, with an index, and the
-# same pages as PDF into out/sources.pdf, for a screen or any printer.
+# Builds tarnel and prints a 2-up listing of the project's own sources with it, in two
+# forms, each with an index of the files it lists (printed as the job's last listing):
+# out/sources.pcl, a PCL job for a laser printer, and out/sources.pdf, the same sheets as
+# PDF for a screen or any printer. The build says nothing unless it fails; the end says
+# what was written and how to look at it and print it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -9,32 +11,51 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 ensure_packages $BUILD_PACKAGES
 
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tarnel >&2
+mkdir -p "$build"
+log="$build/listing.log"
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF &&
+       cmake --build "$build" -j "$(nproc)" --target tarnel; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "the build failed (its output is above, and in $log)" >&2
+    exit 1
+fi
+tarnel="$build/listing/tarnel"
 
 out="$root/out"
 mkdir -p "$out"
-rm -f "$out"/*.pcl "$out"/sources.pdf
-cd "$root"
-folders=(common host/dos host/printer host/pdf host/screen render listing menudemo matrix freespace)
-# One job per source folder (a mask names one directory); PCL jobs concatenate.
-pieces=()
+folders=(common host/dos host/printer host/pdf host/screen pcl_interpreter listing menudemo matrix freespace)
+# What earlier versions of this script left: a job and an index per folder.
 for folder in "${folders[@]}"; do
-    piece=${folder//\//_}
-    "$build/listing/tarnel" "OUTPUT=out/$piece.pcl" "INDEX=out/$piece.idx" \
-        "LABEL=retro suite: $folder" TABS=4 "$folder\\*.*" </dev/null >/dev/null
-    pieces+=("out/$piece.pcl")
+    rm -f "$out/${folder//\//_}.pcl" "$out/${folder//\//_}.idx"
 done
-cat "${pieces[@]}" > out/sources.pcl
-# The same sources as one PDF job (one mask per folder; each footer names its folder's
-# mask), for a screen or for any printer.
+rm -f "$out/sources.idx"
+
+# One job of every folder's files in each form; each sheet's footer names the mask of
+# its first file. The form is the one the file's name asks for, whatever TARNEL_FORMAT says.
 masks=()
 for folder in "${folders[@]}"; do
-    masks+=("$folder\\*.*")
+    masks+=("$folder/*.*")
 done
-"$build/listing/tarnel" OUTPUT=out/sources.pdf INDEX=out/sources.idx TABS=4 "${masks[@]}" \
-    </dev/null >/dev/null
-echo >&2
-echo "listing written to out/sources.pcl and out/sources.pdf" >&2
-echo "look at out/sources.pdf in a PDF viewer; print it with: lp out/sources.pdf" >&2
-echo "(lp -o raw out/sources.pcl only for a printer that speaks PCL)" >&2
+cd "$root"
+list() {  # list OUTPUT INDEX: one job, its console in $log
+    if ! env -u TARNEL_FORMAT "$tarnel" "OUTPUT=$1" "INDEX=$2" TABS=4 "${masks[@]}" \
+            </dev/null >/dev/null 2>"$log"; then
+        cat "$log" >&2
+        echo "tarnel could not write $1" >&2
+        exit 1
+    fi
+}
+list out/sources.pcl out/sources-pcl.idx
+files=$(sed -n 's/^\([0-9]*\) files occupying .*/\1/p' "$log")
+# Every sheet but the last ends with a form feed (the listed text holds none).
+sheets=$(($(tr -cd '\f' <out/sources.pcl | wc -c) + 1))
+list out/sources.pdf out/sources-pdf.idx
+notes=$(grep -E '^(the PDF is on|UTF-8 text was|bytes from 128 up)' "$log" || true)
+
+echo "tarnel listed the project's $files source files on $sheets sheets, with an index of them:"
+echo "  out/sources.pcl  for a laser printer that speaks PCL (its index: out/sources-pcl.idx)"
+echo "  out/sources.pdf  the same sheets as PDF (its index: out/sources-pdf.idx)"
+[ -z "$notes" ] || echo "$notes"
+echo "look at it:  xdg-open out/sources.pdf    (or any PDF viewer)"
+echo "print it:    lp out/sources.pdf          (any printer; lp -o raw out/sources.pcl only"
+echo "             for a printer that speaks PCL itself)"

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -115,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     requireThat(out.head.compare(0, 8, "%PDF-1.5") == 0, "the PDF begins with its header");
     requireThat(out.tail.size() >= 6 && out.tail.compare(out.tail.size() - 6, 6, "%%EOF\n") == 0,
                 "the PDF ends with its trailer");
-    requireThat(static_cast<int64_t>(pdf.pageObjects.size()) == std::max<int64_t>(sheets, 1),
+    requireThat(pdf.pageCount == std::max<int64_t>(sheets, 1),
                 "the PDF holds the sheets (or its one blank page)");
     return 0;
 }

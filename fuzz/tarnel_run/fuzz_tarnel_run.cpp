@@ -2,14 +2,16 @@
 // NUL bytes (the program's path comes first). Drives C and D are private folders with
 // a few files, made again before any input that finds them changed, so OUTPUT= and
 // INDEX= files land there and no run sees what an earlier one left. The printer is the
-// null sink, so no spool job can be opened, and a confirmation is answered "Y" from a
-// file, never from standard input.
+// null sink, so no spool job can be opened; a confirmation is answered "Y", and the mask
+// "-" lists a file that stands in for standard input, never the fuzzer's own.
 #include "fuzz/common/scratch.h"
 #include "listing/driver.h"
+#include "tests/support/memory_run.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -116,6 +118,17 @@ bool onlyDrivesAndAnswer()
     return entries == 3;
 }
 
+int answerYes(void*, bool) { return 'Y'; }
+
+// Standard input stands in as the answer file's bytes.
+void copyAnswerFile(void*, StandardInputCopy& copy)
+{
+    const int fd = ::open(gAnswerPath.c_str(), O_RDONLY | O_CLOEXEC);
+    copyStandardInput(copy, fd);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -144,16 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string console;
     std::string standardOutput;
-    InStream answer;
-    requireThat(openInFile(answer, gAnswerPath), "the answer file opens");
     {
         ListingRun run;
+        testsupport::startMemoryRun(run, {.console = &console, .standardOutput = &standardOutput});
         openNullStream(run.printer.stream);
         run.printer.destination =
             PrinterDestination::Attached;  // without OUTPUT= the listing goes nowhere
-        run.answerFd = answer.fd;
-        attachMemory(run.console, console, false);
-        attachMemory(run.standardOutput, standardOutput, false);
+        run.host.readAnswer = answerYes;
+        run.host.copyStandardInput = copyAnswerFile;
         int status = runListing(run, arguments);
         streamFlush(run.console);
         streamFlush(run.standardOutput);
@@ -166,7 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         standardOutput.empty() || standardOutput == "\n",
                     "standard output gets at most one LF");
     }
-    closeInStream(answer);
     requireThat(openDescriptorCount() == descriptorsBefore, "the run closes every file it opened");
     requireThat(onlyDrivesAndAnswer(), "nothing is made outside the drives");
     return 0;

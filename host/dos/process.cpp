@@ -1,19 +1,32 @@
 #include "host/dos/process.h"
 
+#include "host/dos/clock.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef SUITE_VERSION
 #error "SUITE_VERSION (the project version) must be defined by the build"
 #endif
 
+namespace {
+
+bool gClosedAtStart[3] = {};
+
+}  // namespace
+
 bool keepStandardDescriptorsOpen()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        gClosedAtStart[fd] = true;
         // The lowest free descriptor is fd itself: those below it are open by now.
         int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened < 0)
@@ -26,20 +39,63 @@ bool keepStandardDescriptorsOpen()
     return true;
 }
 
-bool isHelpOrVersion(const std::vector<std::string>& arguments)
+void dropUnsoundFontConfiguration()
 {
-    return arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "--version");
+    constexpr off_t kLargest = off_t{1} << 20;
+    const char* value = std::getenv("FONTCONFIG_FILE");
+    if (value == nullptr || *value == '\0')
+        return;
+    std::string path = value;
+    if (path[0] == '~') {
+        const char* home = std::getenv("HOME");
+        path = std::string(home != nullptr ? home : "") + path.substr(1);
+    } else if (path[0] != '/') {
+        return;
+    }
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size > kLargest)
+        ::unsetenv("FONTCONFIG_FILE");
 }
 
-int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
-                        std::string_view usage, OutStream& out, OutStream& errors,
-                        int failureStatus)
+bool standardDescriptorWasClosed(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd]; }
+
+bool acceptClockSetting(OutStream& errors)
 {
-    return writeHelpOrVersion(arguments[1], program, usage, out, errors, failureStatus);
+    std::string refusal;
+    if (checkClockSetting(std::getenv("SOURCE_DATE_EPOCH"), refusal))
+        return true;
+    streamWrite(errors, refusal);
+    streamFlush(errors);
+    return false;
 }
 
-int writeHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
-                       OutStream& out, OutStream& errors, int failureStatus)
+size_t doubleDashAt(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == "--")
+            return i;
+    return arguments.size();
+}
+
+std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments, HelpPlace place)
+{
+    constexpr std::string_view kAsked[] = {"--help", "--version"};
+    if (place == HelpPlace::Alone) {
+        for (std::string_view wanted : kAsked)
+            if (arguments.size() == 2 && arguments[1] == wanted)
+                return wanted;
+        return {};
+    }
+    const auto first = arguments.begin() + (arguments.empty() ? 0 : 1);
+    const auto end = arguments.begin() + static_cast<std::ptrdiff_t>(doubleDashAt(arguments));
+    for (std::string_view wanted : kAsked)
+        if (std::find(first, end, wanted) != end)
+            return wanted;
+    return {};
+}
+
+int answerHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
+                        OutStream& out, OutStream& errors, int failureStatus)
 {
     if (asked == "--help") {
         streamWrite(out, usage);

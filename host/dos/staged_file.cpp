@@ -1,96 +1,36 @@
-// Staged output files: an unnamed file (O_TMPFILE) in the target's folder, linked in
-// place at the commit; where the file system has no unnamed files, a hidden name beside
-// the target that an interrupting signal removes before the process ends.
+// Staged output files. A staging is an unnamed file (O_TMPFILE) where the file system has
+// them, linked in place at the commit, else a hidden name ".name.pid.n" that the stop
+// signals' owner removes on a stop. Every staging holds a lock (flock) on its file while
+// its process lives, so that a later staging for the same name can tell what a process
+// killed outright left (unlocked, its process gone) from a live run's.
 #include "host/dos/staged_file.h"
 
-#include <array>
+#include "host/dos/stop_signals.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <signal.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The hidden names being written, removed by the signal handler. Plain arrays: the
-// handler may only read memory and call unlink.
-constexpr size_t kNamedSlots = 8;
-std::array<std::array<char, PATH_MAX>, kNamedSlots> namedFiles{};
-volatile sig_atomic_t handlersInstalled = 0;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void removeNamedFilesAndStop(int signal)
-{
-    for (auto& name : namedFiles)
-        if (name[0] != '\0')
-            ::unlink(name.data());
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    ::raise(signal);
-}
-
-// Installs the handler for the stop signals that still have their default action (one
-// that is ignored stays ignored, one that the program handles stays its own).
-void installStopHandlers()
-{
-    if (handlersInstalled)
-        return;
-    handlersInstalled = 1;
-    for (int signal : kStopSignals) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction handler {};
-        handler.sa_handler = removeNamedFilesAndStop;
-        sigemptyset(&handler.sa_mask);
-        sigaction(signal, &handler, nullptr);
-    }
-}
-
-// Blocks the stop signals while a name is being registered or put in place.
-struct StopSignalsBlocked {
-    sigset_t previous;
-    StopSignalsBlocked()
-    {
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (int signal : kStopSignals)
-            sigaddset(&stops, signal);
-        sigprocmask(SIG_BLOCK, &stops, &previous);
-    }
-    ~StopSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
-};
-
-bool registerName(const std::string& name)
-{
-    if (name.size() >= PATH_MAX)
-        return false;
-    StopSignalsBlocked blocked;
-    for (auto& slot : namedFiles) {
-        if (slot[0] == '\0') {
-            std::memcpy(slot.data(), name.c_str(), name.size() + 1);
-            installStopHandlers();
-            return true;
-        }
-    }
-    return false;
-}
-
-void unregisterName(const std::string& name)
-{
-    StopSignalsBlocked blocked;
-    for (auto& slot : namedFiles)
-        if (name == slot.data())
-            slot[0] = '\0';
-}
+bool gUnnamedAllowed = true;
+constexpr int kLinkDepth = 40;       // links followed before a name counts as a loop
+constexpr int kNameAttempts = 100;   // hidden names tried for one staging
+constexpr size_t kBaseLength = 200;  // of a name in a hidden name, which must stay a name
+// An unlocked staging unchanged for this long is a leftover whatever its process number
+// (which another process may have taken since) says.
+constexpr time_t kLeftoverSeconds = 60;
+constexpr size_t kCopyBlock = size_t{1} << 20;
 
 std::string folderOf(const std::string& path)
 {
@@ -100,178 +40,434 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A hidden name beside target that is free now: ".name.pid.attempt".
-std::string nameBeside(const std::string& target, int attempt)
+std::string baseOf(const std::string& path)
 {
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a name stands for: a symbolic link's final target, so that the link stays;
-// empty for a link to nothing.
-std::string resolvedTarget(const std::string& path)
+std::string joined(const std::string& folder, const std::string& name)
 {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return "";
-    return resolved;
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-int openInPlace(StagedFile& staged, const std::string& path)
+FileIdentity identityOf(const struct stat& file)
 {
-    staged.inPlace = true;
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    return {static_cast<uint64_t>(file.st_dev), static_cast<uint64_t>(file.st_ino)};
 }
 
-// A hidden named file beside the target, removed on every way out.
-int openNamed(StagedFile& staged)
+// The file path stands for: a symbolic link's final target, followed link by link so that
+// a dangling one gives the name it would create. False (errno set) for a loop.
+bool followLinks(const std::string& path, std::string& target)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = nameBeside(staged.target, attempt);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (!registerName(name)) {
-                ::close(fd);
-                ::unlink(name.c_str());
-                errno = EMFILE;
-                return -1;
-            }
-            staged.temporary = name;
-            return fd;
+    std::string current = path;
+    for (int depth = 0; depth < kLinkDepth; ++depth) {
+        struct stat link;
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            target = current;
+            return true;
         }
-        if (errno != EEXIST)
-            return -1;
+        char text[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<size_t>(length) == sizeof text) {
+            errno = length < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        const std::string next(text, static_cast<size_t>(length));
+        current = next[0] == '/' ? next : joined(folderOf(current), next);
     }
+    errno = ELOOP;
+    return false;
+}
+
+// The part of a hidden name that names what it stages.
+std::string stagingBase(const std::string& name) { return name.substr(0, kBaseLength); }
+
+std::string hiddenName(const std::string& folder, const std::string& base, int attempt)
+{
+    return joined(folder,
+                  "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt));
+}
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True for a hidden name ".base.pid.n"; pid is set to its process number.
+bool isStagingName(std::string_view name, std::string_view base, long long& pid)
+{
+    if (name.size() < base.size() + 5 || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[base.size() + 1] != '.')
+        return false;
+    const std::string_view numbers = name.substr(base.size() + 2);
+    const size_t dot = numbers.find('.');
+    if (dot == std::string_view::npos || !allDigits(numbers.substr(0, dot)) ||
+        !allDigits(numbers.substr(dot + 1)))
+        return false;
+    pid = std::atoll(std::string(numbers.substr(0, dot)).c_str());
+    return true;
+}
+
+bool processGone(long long pid)
+{
+    return pid <= 0 || pid > INT_MAX || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
+// Removes the stagings for base in folder that processes killed outright left behind:
+// unlocked, and their process gone or they unchanged for a minute.
+void removeLeftovers(const std::string& folder, const std::string& base)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    const int folderFd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        long long pid = 0;
+        if (!isStagingName(entry->d_name, base, pid))
+            continue;
+        const int fd = ::openat(folderFd, entry->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat file, named;
+        if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            (processGone(pid) || std::time(nullptr) - file.st_ctime > kLeftoverSeconds) &&
+            ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            identityOf(named) == identityOf(file))
+            ::unlinkat(folderFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+// A hidden named staging, registered for removal before a stop signal can come.
+int openNamed(StagedFile& staged, const std::string& folder, const std::string& base)
+{
+    StopSignalsHeld held;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = hiddenName(folder, base, attempt);
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -1;
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        if (!addStopFile(name)) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            errno = error;
+            return -1;
+        }
+        staged.temporary = name;
+        return fd;
+    }
+    errno = EEXIST;
     return -1;
 }
 
-// The mode a new file gets (0666 less the umask), or that of the file it replaces.
-mode_t stagedMode(const struct stat* existing)
+// A staging in folder for the name base, locked for as long as this process lives; what
+// earlier stagings for it were left behind is removed first.
+int openStaging(StagedFile& staged, const std::string& folder, const std::string& name)
 {
-    if (existing != nullptr)
-        return existing->st_mode & 07777;
+    const std::string base = stagingBase(name);
+    removeLeftovers(folder, base);
+    if (gUnnamedAllowed) {
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return -1;
+    }
+    return openNamed(staged, folder, base);
+}
+
+// The mode a new file gets: 0666 less the umask.
+mode_t newFileMode()
+{
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-int openStaging(StagedFile& staged, const struct stat* existing)
+// True when renaming a file over file, in folder, leaves it what it was.
+bool renameKeepsFile(const struct stat& file, const std::string& folder)
 {
-    int fd = ::open(folderOf(staged.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        fd = openNamed(staged);
-    if (fd < 0)
+    const uid_t user = ::geteuid();
+    struct stat place;
+    return file.st_nlink == 1 && file.st_uid == user && ::stat(folder.c_str(), &place) == 0 &&
+           !((place.st_mode & S_ISVTX) != 0 && place.st_uid != user) &&
+           ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Gives the staging the group and mode of the file it replaces. False when the group
+// cannot be given.
+bool takeGroupAndMode(int fd, const struct stat& file)
+{
+    struct stat staging;
+    if (::fstat(fd, &staging) != 0 ||
+        (staging.st_gid != file.st_gid && ::fchown(fd, static_cast<uid_t>(-1), file.st_gid) != 0))
+        return false;
+    ::fchmod(fd, file.st_mode & 07777);
+    return true;
+}
+
+// Closes a staging that will not be used and removes its name.
+void dropStaging(StagedFile& staged, int fd)
+{
+    ::close(fd);
+    if (!staged.temporary.empty()) {
+        ::unlink(staged.temporary.c_str());
+        dropStopFile(staged.temporary);
+        staged.temporary.clear();
+    }
+}
+
+std::string temporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// The job of an existing file that is written over at the commit: the file is opened for
+// writing now (not emptied), and the job staged in the temporary folder.
+int openWrittenOver(StagedFile& staged)
+{
+    const int target = ::open(staged.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat file;
+    if (target < 0)
         return -1;
-    ::fchmod(fd, stagedMode(existing));
+    if (::fstat(target, &file) != 0 || !S_ISREG(file.st_mode) ||
+        identityOf(file) != staged.targetIdentity) {
+        ::close(target);
+        errno = EBUSY;  // the name was given another file meanwhile
+        return -1;
+    }
+    const std::string name = "staged-" + std::to_string(staged.targetIdentity.device) + "-" +
+                             std::to_string(staged.targetIdentity.inode);
+    const int fd = openStaging(staged, temporaryFolder(), name);
+    if (fd < 0) {
+        const int error = errno;
+        ::close(target);
+        errno = error;
+        return -1;
+    }
+    staged.targetFd = target;
     return fd;
 }
 
-// Links the unnamed file under a hidden name beside the target.
-bool linkUnnamed(const StagedFile& staged, std::string& name)
+int openOverExisting(StagedFile& staged)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(staged.fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = nameBeside(staged.target, attempt);
-        if (::linkat(staged.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
-            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (errno != EEXIST)
-            return false;
+    struct stat file;
+    if (::stat(staged.target.c_str(), &file) != 0)
+        return -1;
+    // A file the user may not write is not replaced either.
+    if (::faccessat(AT_FDCWD, staged.target.c_str(), W_OK, AT_EACCESS) != 0)
+        return -1;
+    const std::string folder = folderOf(staged.target);
+    if (identityOf(file) == staged.targetIdentity && renameKeepsFile(file, folder)) {
+        const int fd = openStaging(staged, folder, baseOf(staged.target));
+        if (fd >= 0 && takeGroupAndMode(fd, file))
+            return fd;
+        if (fd >= 0)
+            dropStaging(staged, fd);
+        else if (errno != EACCES && errno != EPERM)
+            return -1;
     }
+    return openWrittenOver(staged);
+}
+
+// Links the unnamed staging fd as path. False (errno set) when it cannot.
+bool linkAs(int fd, const std::string& path)
+{
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Puts a staging beside its target in the target's place: a named one by renaming it, an
+// unnamed one by linking it (under a hidden name first when the name is taken).
+bool putBeside(StagedFile& staged)
+{
+    if (!staged.temporary.empty()) {
+        if (::rename(staged.temporary.c_str(), staged.target.c_str()) != 0)
+            return false;
+        dropStopFile(staged.temporary);
+        staged.temporary.clear();
+        return true;
+    }
+    if (!staged.targetExisted && linkAs(staged.fd, staged.target))
+        return true;
+    if (!staged.targetExisted && errno != EEXIST)
+        return false;
+    const std::string folder = folderOf(staged.target);
+    const std::string base = stagingBase(baseOf(staged.target));
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string hidden = hiddenName(folder, base, attempt);
+        if (!linkAs(staged.fd, hidden)) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(hidden.c_str(), staged.target.c_str()) == 0)
+            return true;
+        const int error = errno;
+        ::unlink(hidden.c_str());
+        errno = error;
+        return false;
+    }
+    errno = EEXIST;
     return false;
 }
 
-// Where a new name will be: its folder's identity and the name in it.
-void noteNewName(StagedFile& staged)
+bool writeAllAt(int fd, const char* bytes, size_t count, off_t at)
 {
-    struct stat folder;
-    if (::stat(folderOf(staged.target).c_str(), &folder) == 0)
-        staged.folderIdentity = {static_cast<uint64_t>(folder.st_dev),
-                                 static_cast<uint64_t>(folder.st_ino)};
-    size_t slash = staged.target.rfind('/');
-    staged.baseName = slash == std::string::npos ? staged.target : staged.target.substr(slash + 1);
+    while (count > 0) {
+        const ssize_t written = ::pwrite(fd, bytes, count, at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            errno = written < 0 ? errno : EIO;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+        at += written;
+    }
+    return true;
 }
 
-void closeStaging(StagedFile& staged)
+// Writes the staging from over the file to, from its start, and cuts to at its end. The
+// room is taken first, so that a full disk is found before the file is touched.
+bool copyOver(int from, int to)
 {
-    if (staged.fd >= 0)
-        ::close(staged.fd);
-    staged.fd = -1;
+    struct stat staging;
+    if (::fstat(from, &staging) != 0)
+        return false;
+    const off_t size = staging.st_size;
+    if (size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return false;
+    std::unique_ptr<char[]> block(new char[kCopyBlock]);
+    for (off_t at = 0; at < size;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(size - at, kCopyBlock));
+        const ssize_t got = ::pread(from, block.get(), want, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            errno = got < 0 ? errno : EIO;
+            return false;
+        }
+        if (!writeAllAt(to, block.get(), static_cast<size_t>(got), at))
+            return false;
+        at += got;
+    }
+    return ::ftruncate(to, size) == 0;
+}
+
+// Ends the staging: its name removed (when it still has one), its descriptors closed.
+void release(StagedFile& staged)
+{
+    if (!staged.temporary.empty()) {
+        ::unlink(staged.temporary.c_str());
+        dropStopFile(staged.temporary);
+    }
+    for (int fd : {staged.fd, staged.targetFd})
+        if (fd >= 0)
+            ::close(fd);
+    staged = StagedFile{};
+}
+
+// Notes where a new name will be: its folder's identity and the name in it. False when
+// the folder cannot be reached.
+bool noteNewName(StagedFile& staged)
+{
+    struct stat folder;
+    if (::stat(folderOf(staged.target).c_str(), &folder) != 0)
+        return false;
+    if (!S_ISDIR(folder.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    staged.folderIdentity = identityOf(folder);
+    staged.baseName = baseOf(staged.target);
+    return true;
 }
 
 }  // namespace
 
-int openStagedFile(StagedFile& staged, const std::string& path)
+bool planStagedFile(StagedFile& staged, const std::string& path)
 {
     staged = StagedFile{};
-    staged.target = resolvedTarget(path);
-    if (staged.target.empty())
-        return openInPlace(staged, path);  // a link to no file yet: create its target
+    if (!followLinks(path, staged.target))
+        return false;
     struct stat existing;
-    int fd = -1;
-    if (::stat(staged.target.c_str(), &existing) != 0) {
-        if (errno != ENOENT)
-            return -1;
-        noteNewName(staged);
-        fd = openStaging(staged, nullptr);
-    } else if (S_ISREG(existing.st_mode)) {
+    if (::stat(staged.target.c_str(), &existing) != 0)
+        return errno == ENOENT && noteNewName(staged);
+    if (S_ISREG(existing.st_mode)) {
         staged.targetExisted = true;
-        staged.targetIdentity = {static_cast<uint64_t>(existing.st_dev),
-                                 static_cast<uint64_t>(existing.st_ino)};
-        fd = openStaging(staged, &existing);
+        staged.targetIdentity = identityOf(existing);
     } else {
-        return openInPlace(staged, path);
+        staged.inPlace = true;  // a device, a pipe: written in place
     }
-    // A folder that takes no new file may still hold a writable target.
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && staged.targetExisted)
-        return openInPlace(staged, path);
-    if (fd < 0)
+    return true;
+}
+
+int openPlannedFile(StagedFile& staged)
+{
+    if (staged.inPlace)
+        return ::open(staged.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = staged.targetExisted
+                       ? openOverExisting(staged)
+                       : openStaging(staged, folderOf(staged.target), staged.baseName);
+    if (fd < 0) {
+        const int error = errno;
+        release(staged);
+        errno = error;
         return -1;
+    }
+    if (!staged.targetExisted)
+        ::fchmod(fd, newFileMode());
     staged.fd = fd;
-    int callers = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (callers < 0)
-        discardStagedFile(staged);
+    const int callers = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (callers < 0) {
+        const int error = errno;
+        release(staged);
+        errno = error;
+    }
     return callers;
+}
+
+int openStagedFile(StagedFile& staged, const std::string& path)
+{
+    if (!planStagedFile(staged, path))
+        return -1;
+    return openPlannedFile(staged);
 }
 
 bool commitStagedFile(StagedFile& staged)
 {
     if (staged.inPlace || staged.fd < 0) {
-        closeStaging(staged);
-        staged = StagedFile{};
+        release(staged);
         return true;
     }
-    StopSignalsBlocked blocked;
-    std::string name = staged.temporary;
-    bool linked = !name.empty() || linkUnnamed(staged, name);
-    int error = errno;
-    bool placed = linked && ::rename(name.c_str(), staged.target.c_str()) == 0;
-    if (linked && !placed) {
-        error = errno;
-        ::unlink(name.c_str());
-    }
-    if (!staged.temporary.empty())
-        unregisterName(staged.temporary);
-    closeStaging(staged);
-    staged = StagedFile{};
+    StopSignalsHeld held;
+    const bool placed =
+        staged.targetFd >= 0 ? copyOver(staged.fd, staged.targetFd) : putBeside(staged);
+    const int error = placed ? 0 : errno;
+    release(staged);
+    staged.commitError = error;
     errno = error;
     return placed;
 }
 
-void discardStagedFile(StagedFile& staged)
-{
-    if (!staged.temporary.empty()) {
-        ::unlink(staged.temporary.c_str());
-        unregisterName(staged.temporary);
-    }
-    closeStaging(staged);
-    staged = StagedFile{};
-}
+void discardStagedFile(StagedFile& staged) { release(staged); }
 
 bool stagedTargetIs(const StagedFile& staged, const FileIdentity& identity)
 {
@@ -296,3 +492,5 @@ bool createStagedStream(OutStream& stream, StagedFile& staged, const std::string
     attachDescriptor(stream, fd, textMode, true);
     return true;
 }
+
+void allowUnnamedStaging(bool allowed) { gUnnamedAllowed = allowed; }

@@ -10,22 +10,63 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
+constexpr off_t kLargestFont = 0x7FFFFFFF;  // a blob's length is an unsigned int
+
+struct MappedFont {
+    void* bytes;
+    size_t size;
+};
+
+void unmapFont(void* mapping)
+{
+    auto* font = static_cast<MappedFont*>(mapping);
+    ::munmap(font->bytes, font->size);
+    delete font;
+}
+
+// The font file at path, mapped, as a blob; null unless it is a regular file that can be
+// read. It is opened without waiting, so that a pipe in a font's place cannot hold the run.
+hb_blob_t* mapFontFile(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat file;
+    void* bytes = MAP_FAILED;
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0 &&
+        file.st_size <= kLargestFont)
+        bytes = ::mmap(nullptr, static_cast<size_t>(file.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (bytes == MAP_FAILED)
+        return nullptr;
+    auto* mapping = new MappedFont{bytes, static_cast<size_t>(file.st_size)};
+    return hb_blob_create(static_cast<const char*>(bytes), static_cast<unsigned>(mapping->size),
+                          HB_MEMORY_MODE_READONLY_MAY_MAKE_WRITABLE, mapping, unmapFont);
+}
+
 constexpr const char* kFamilies[] = {"DejaVu Sans Mono", "Liberation Mono"};
 
-// The first family's faces as installed: the regular face, then the bold one, each with
-// its style's name in the font.
+// The first family's faces as installed, by style (regular, bold, oblique, bold oblique),
+// each with its style's name in the font.
 constexpr const char* kInstalledFolder = "/usr/share/fonts/truetype/dejavu/";
 struct InstalledFace {
     const char* file;
     const char* style;
 };
-constexpr InstalledFace kInstalledFaces[] = {{"DejaVuSansMono.ttf", "Book"},
-                                             {"DejaVuSansMono-Bold.ttf", "Bold"}};
+constexpr InstalledFace kInstalledFaces[kFaceStyles] = {
+    {"DejaVuSansMono.ttf", "Book"},
+    {"DejaVuSansMono-Bold.ttf", "Bold"},
+    {"DejaVuSansMono-Oblique.ttf", "Oblique"},
+    {"DejaVuSansMono-BoldOblique.ttf", "Bold Oblique"}};
 
 bool hasFamily(FcPattern* font, const char* family)
 {
@@ -36,20 +77,50 @@ bool hasFamily(FcPattern* font, const char* family)
     return false;
 }
 
-// fontconfig's font of family at weight, or null when it has none of that family (it
-// then offers another one, which is not taken).
-FcPattern* findPattern(FcConfig* config, const char* family, int weight)
+// fontconfig's font of family at weight and slant, or null when it has none of that
+// family (it then offers another one, which is not taken).
+FcPattern* findPattern(FcConfig* config, const char* family, int weight, int slant)
 {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_SLANT, slant);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* font = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (font != nullptr && (result != FcResultMatch || !hasFamily(font, family))) {
+        FcPatternDestroy(font);
+        font = nullptr;
+    }
+    return font;
+}
+
+int weightOf(const FcPattern* font)
+{
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    return weight;
+}
+
+int slantOf(const FcPattern* font)
+{
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    return slant;
+}
+
+// The family's face of a style other than the regular one, when the family has one (the
+// match fontconfig offers is not the regular face again).
+FcPattern* findStyledPattern(FcConfig* config, const char* family, unsigned style)
+{
+    const bool bold = (style & kBoldStyle) != 0;
+    const bool italic = (style & kItalicStyle) != 0;
+    FcPattern* font = findPattern(config, family, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR,
+                                  italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (font != nullptr && ((weightOf(font) > FC_WEIGHT_MEDIUM) != bold ||
+                            (slantOf(font) != FC_SLANT_ROMAN) != italic)) {
         FcPatternDestroy(font);
         font = nullptr;
     }
@@ -72,7 +143,7 @@ std::unique_ptr<FontFace> openFace(const char* file, unsigned index)
     auto face = std::make_unique<FontFace>();
     face->file = file;
     face->index = index;
-    face->blob = hb_blob_create_from_file_or_fail(file);
+    face->blob = mapFontFile(file);
     if (face->blob != nullptr)
         face->face = hb_face_create(face->blob, index);
     if (face->face == nullptr || hb_face_get_glyph_count(face->face) == 0) {
@@ -112,8 +183,8 @@ std::string nameOf(const FontFace& face, hb_ot_name_id_t id)
     return name;
 }
 
-// The first family's faces from their installed files, each of the family and style that
-// its file is for. False (fonts as they were) unless they all are.
+// The first family's faces from their installed files, one a style, each of the family
+// and style that its file is for. False (fonts as they were) unless they all are.
 bool loadInstalledFaces(FontFaces& fonts)
 {
     if (std::getenv("FONTCONFIG_FILE") != nullptr || std::getenv("FONTCONFIG_PATH") != nullptr ||
@@ -136,6 +207,8 @@ bool loadInstalledFaces(FontFaces& fonts)
         }
     }
     fonts.faces = std::move(faces);
+    for (unsigned style = 0; style < kFaceStyles; ++style)
+        fonts.styleFaces[style] = style;
     return true;
 }
 
@@ -309,13 +382,18 @@ int findFamilyFaces(FontFaces& fonts, std::string& error)
         return kFacesNoFont;
     }
     for (const char* family : kFamilies) {
-        FcPattern* regular = findPattern(fonts.config, family, FC_WEIGHT_REGULAR);
+        FcPattern* regular = findPattern(fonts.config, family, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN);
         if (regular == nullptr)
             continue;
-        FcPattern* bold = findPattern(fonts.config, family, FC_WEIGHT_BOLD);
         fonts.faces.push_back(openFace(regular));
-        if (bold != nullptr)
-            fonts.faces.push_back(openFace(bold));
+        for (unsigned style = 1; style < kFaceStyles; ++style) {
+            FcPattern* styled = findStyledPattern(fonts.config, family, style);
+            std::unique_ptr<FontFace> face = styled != nullptr ? openFace(styled) : nullptr;
+            if (face != nullptr) {
+                fonts.styleFaces[style] = fonts.faces.size();
+                fonts.faces.push_back(std::move(face));
+            }
+        }
         break;
     }
     if (fonts.faces.empty()) {
@@ -347,7 +425,10 @@ int loadFontFaces(FontFaces& fonts, std::string& error)
         error = "the monospace font cannot be read";
         return kFacesUnreadable;
     }
-    fonts.boldFace = fonts.faces.size() > 1 && fonts.faces[1] != nullptr ? 1 : kRegularFace;
+    // Bold italic, when the family has none, is bold.
+    const size_t boldItalic = kBoldStyle | kItalicStyle;
+    if (fonts.styleFaces[boldItalic] == kRegularFace)
+        fonts.styleFaces[boldItalic] = fonts.styleFaces[kBoldStyle];
     return kFacesOk;
 }
 
@@ -375,10 +456,11 @@ int glyphAdvance(const FontFace& face, uint32_t glyph)
     return hb_font_get_glyph_h_advance(face.font, glyph);
 }
 
-size_t faceFor(FontFaces& fonts, char32_t character, bool bold)
+size_t faceFor(FontFaces& fonts, char32_t character, unsigned style)
 {
-    if (bold && glyphOf(*fonts.faces[fonts.boldFace], character) != 0)
-        return fonts.boldFace;
+    const size_t styled = fonts.styleFaces[style % kFaceStyles];
+    if (styled != kRegularFace && glyphOf(*fonts.faces[styled], character) != 0)
+        return styled;
     if (glyphOf(*fonts.faces[kRegularFace], character) != 0)
         return kRegularFace;
     const auto known = fonts.fallbacks.find(character);
@@ -392,7 +474,7 @@ size_t faceFor(FontFaces& fonts, char32_t character, bool bold)
     }
     if (face != kNoFace)
         return face;
-    return bold ? fonts.boldFace : kRegularFace;
+    return styled;
 }
 
 bool glyphBox(const FontFace& face, uint32_t glyph, double& left, double& bottom, double& right,

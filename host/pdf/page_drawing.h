@@ -2,7 +2,7 @@
 // printer dots on the sheet as oriented (x from its left edge, y down from its top edge):
 // runs of glyphs of one face placed cell by cell, and filled boxes; and the surface itself,
 // a table of its operations and its state. The PDF (pdf_surface.h) and the page images of
-// the tests (image_surface.h) are the two surfaces.
+// the tests (tests/support/page_images.h) are the two surfaces.
 #pragma once
 
 #include <cstddef>

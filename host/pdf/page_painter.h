@@ -13,16 +13,17 @@
 #include "host/pdf/font_faces.h"
 #include "host/pdf/page_drawing.h"
 #include "host/pdf/page_marks.h"
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-static_assert(kSymbolSetCount * 2 <= kGlyphTables, "a table of glyphs for each set and weight");
+static_assert(kSymbolSetCount * kFaceStyles <= kGlyphTables,
+              "a table of glyphs for each set and face style");
 
-// A character's glyph as drawn, found once for each symbol set, weight and byte (for the
-// Unicode set, each character).
+// A character's glyph as drawn, found once for each symbol set, face style and byte (for
+// the Unicode set, each character).
 struct CachedGlyph {
     PageGlyph glyph;
     uint32_t face = 0;
@@ -45,12 +46,12 @@ struct PagePainter {
     PageSurface drawing;
     int64_t pages = 0;  // pages drawn, copies included
     PageMarks marks;
-    CachedGlyph cache[kSymbolSetCount][2][256];
+    CachedGlyph cache[kSymbolSetCount][kFaceStyles][256];
     // Of each byte whose glyph is drawn as it stands (see drawWhole): its face + 1 (0: not
-    // known, or not drawn so), and its glyph, in one table for each set and weight.
-    uint32_t wholeFaces[kSymbolSetCount][2][256] = {};
-    PageGlyph wholeGlyphs[kSymbolSetCount][2][256];
-    std::unique_ptr<CachedGlyph[]> unicodeCache[2][kUnicodeGlyphPages];
+    // known, or not drawn so), and its glyph, in one table for each set and face style.
+    uint32_t wholeFaces[kSymbolSetCount][kFaceStyles][256] = {};
+    PageGlyph wholeGlyphs[kSymbolSetCount][kFaceStyles][256];
+    std::unique_ptr<CachedGlyph[]> unicodeCache[kFaceStyles][kUnicodeGlyphPages];
     // The cells of the run being drawn.
     PageGlyph glyphs[kPclMaxRun];
     const CachedGlyph* drawn[kPclMaxRun] = {};

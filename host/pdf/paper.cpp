@@ -4,7 +4,7 @@
 
 #include "common/ascii.h"
 
-PdfPaper paperNamed(std::string_view name)
+bool knownPaper(std::string_view name, PdfPaper& paper)
 {
     for (std::string_view prefix : {"iso_", "na_"})
         if (name.size() > prefix.size() &&
@@ -13,11 +13,31 @@ PdfPaper paperNamed(std::string_view name)
             name = name.substr(0, name.find('_'));
             break;
         }
-    if (equalsIgnoringCase(name, "a4"))
-        return PdfPaper::A4;
-    if (equalsIgnoringCase(name, "legal"))
-        return PdfPaper::Legal;
-    return PdfPaper::Letter;
+    constexpr struct {
+        std::string_view name;
+        PdfPaper paper;
+    } kPapers[] = {{"letter", PdfPaper::Letter}, {"legal", PdfPaper::Legal}, {"a4", PdfPaper::A4}};
+    for (const auto& known : kPapers)
+        if (equalsIgnoringCase(name, known.name)) {
+            paper = known.paper;
+            return true;
+        }
+    return false;
+}
+
+PdfPaper paperNamed(std::string_view name)
+{
+    PdfPaper paper = PdfPaper::Letter;
+    return knownPaper(name, paper) ? paper : PdfPaper::Letter;
+}
+
+std::string paperFallbackText(std::string_view name)
+{
+    PdfPaper paper = PdfPaper::Letter;
+    if (name.empty() || knownPaper(name, paper))
+        return {};
+    return "\nthe PDF is on Letter paper: tarnel prints on Letter, Legal or A4, not " +
+           shownName(name) + "\n";
 }
 
 int pclPageSize(PdfPaper paper)

@@ -1,5 +1,6 @@
 // The PDF file's frame: objects placed by their offsets, deflated streams, and the
-// cross-reference table. Bytes reach the sink in pieces of 64 KiB.
+// cross-reference table or stream, written in pieces as the rest. Bytes reach the sink in
+// pieces of 64 KiB.
 #include "host/pdf/pdf_file.h"
 
 #include "host/pdf/deflate_pool.h"
@@ -19,6 +20,9 @@ struct PdfDeflater {
 namespace {
 
 constexpr size_t kFileBufferSize = 1 << 16;
+constexpr uint32_t kLargestNumber = 0x7FFFFFFF;  // object numbers are ints
+constexpr std::string_view kObjectEnd = "\nendobj\n";
+constexpr size_t kObjectHead = 7;  // " 0 obj\n" after the number
 constexpr int kSmallLevel = 9;
 
 void destroyDeflater(PdfDeflater* deflater)
@@ -78,6 +82,155 @@ void putStreamObject(PdfFile& file, int number, std::string_view dictionary, std
     endPdfObject(file);
 }
 
+// Takes count new numbers, the first of which is returned; 0 (the file fails) when they
+// would pass the largest number.
+uint32_t takeNumbers(PdfFile& file, uint32_t count)
+{
+    if (count > kLargestNumber - file.objects + 1) {
+        file.failed = file.unnumbered = true;
+        return 0;
+    }
+    const uint32_t first = file.objects;
+    file.objects += count;
+    return first;
+}
+
+// Where in places the offset of number (an object outside runs) is kept.
+size_t placeIndex(const PdfFile& file, int number)
+{
+    const auto wanted = static_cast<uint32_t>(number);
+    const auto after =
+        std::upper_bound(file.runs.begin(), file.runs.end(), wanted,
+                         [](uint32_t value, const PdfObjectRun& run) { return value < run.first; });
+    if (after == file.runs.begin())
+        return wanted;
+    const PdfObjectRun& run = *(after - 1);
+    return run.placesBefore + (wanted - run.first - run.count);
+}
+
+void putObjectText(PdfFile& file, uint32_t number, std::string_view text)
+{
+    std::string head;
+    pdfAppendInteger(head, number);
+    head += " 0 obj\n";
+    pdfPutText(file, head);
+    pdfPutText(file, text);
+    pdfPutText(file, kObjectEnd);
+}
+
+size_t digitCount(uint32_t number)
+{
+    size_t digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits;
+}
+
+// Calls each(number, offset) for every object number in order, 0 first (offset 0: not
+// written).
+template <typename Each> void forEachObject(const PdfFile& file, Each each)
+{
+    uint32_t number = 0;
+    size_t place = 0;
+    for (const PdfObjectRun& run : file.runs) {
+        for (; number < run.first; ++number)
+            each(number, file.places[place++]);
+        uint64_t at = run.offset;
+        for (uint32_t copy = 0; copy < run.count; ++copy, ++number) {
+            each(number, at);
+            at += digitCount(number) + kObjectHead + run.textLength + kObjectEnd.size();
+        }
+    }
+    for (; place < file.places.size(); ++number)
+        each(number, file.places[place++]);
+}
+
+// Gathers text for the file in pieces, so that a long table is never held whole.
+void putPiece(PdfFile& file, std::string& text, bool last = false)
+{
+    if (text.size() >= kFileBufferSize || last) {
+        pdfPutText(file, text);
+        text.clear();
+    }
+}
+
+void appendTrailerNames(std::string& text, int root, int info)
+{
+    text += " /Root ";
+    pdfAppendReference(text, root);
+    text += " /Info ";
+    pdfAppendReference(text, info);
+}
+
+// The classic table: "xref", an entry of ten digits for each object, the trailer.
+void putXrefTable(PdfFile& file, int root, int info)
+{
+    const uint64_t table = file.offset;
+    std::string text = "xref\n0 ";
+    pdfAppendInteger(text, file.objects);
+    text += '\n';
+    forEachObject(file, [&](uint32_t number, uint64_t place) {
+        if (number == 0) {
+            text += "0000000000 65535 f \n";
+            return;
+        }
+        char entry[21];
+        for (int i = 9; i >= 0; --i, place /= 10)
+            entry[i] = static_cast<char>('0' + place % 10);
+        std::memcpy(entry + 10, " 00000 n \n", 11);
+        text.append(entry, 20);
+        putPiece(file, text);
+    });
+    text += "trailer\n<< /Size ";
+    pdfAppendInteger(text, file.objects);
+    appendTrailerNames(text, root, info);
+    text += " >>\nstartxref\n";
+    pdfAppendInteger(text, static_cast<int64_t>(table));
+    text += "\n%%EOF\n";
+    putPiece(file, text, true);
+}
+
+// A cross-reference stream in place of the table, as an object of its own (the last): a
+// binary entry for each object (type, offset in as many bytes as the largest needs,
+// generation), not compressed, so that its length is known before it is written.
+void putXrefStream(PdfFile& file, int root, int info)
+{
+    const uint32_t self = takeNumbers(file, 1);
+    if (self == 0)
+        return;
+    const uint64_t table = file.offset;
+    int width = 1;
+    while (width < 8 && (table >> (8 * width)) != 0)
+        ++width;
+    const uint64_t entrySize = 3 + static_cast<uint64_t>(width);
+    std::string text;
+    pdfAppendInteger(text, self);
+    text += " 0 obj\n<< /Type /XRef /Size ";
+    pdfAppendInteger(text, file.objects);
+    text += " /W [1 ";
+    pdfAppendInteger(text, width);
+    text += " 2]";
+    appendTrailerNames(text, root, info);
+    text += " /Length ";
+    pdfAppendInteger(text, static_cast<int64_t>(entrySize * file.objects));
+    text += " >>\nstream\n";
+    const auto putEntry = [&](uint32_t number, uint64_t place) {
+        const bool used = number != 0 && place != 0;
+        text += static_cast<char>(used ? 1 : 0);
+        for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
+            text += static_cast<char>((place >> shift) & 0xFF);
+        text += static_cast<char>(number == 0 ? 0xFF : 0);
+        text += static_cast<char>(number == 0 ? 0xFF : 0);
+        putPiece(file, text);
+    };
+    forEachObject(file, putEntry);
+    putEntry(self, table);
+    text += "\nendstream\nendobj\nstartxref\n";
+    pdfAppendInteger(text, static_cast<int64_t>(table));
+    text += "\n%%EOF\n";
+    putPiece(file, text, true);
+}
+
 }  // namespace
 
 bool startPdfFile(PdfFile& file, StreamSinkFn sink, void* sinkContext)
@@ -88,7 +241,10 @@ bool startPdfFile(PdfFile& file, StreamSinkFn sink, void* sinkContext)
     file.used = 0;
     file.failed = false;
     file.offset = 0;
+    file.objects = 1;
+    file.unnumbered = false;
     file.places.assign(1, 0);
+    file.runs.clear();
     file.deflater = {new PdfDeflater, destroyDeflater};
     pdfPutText(file, "%PDF-1.5\n%\xb5\xed\xae\xfb\n");
     return true;
@@ -96,26 +252,46 @@ bool startPdfFile(PdfFile& file, StreamSinkFn sink, void* sinkContext)
 
 int newPdfObject(PdfFile& file)
 {
-    file.places.push_back(0);
-    return static_cast<int>(file.places.size() - 1);
+    const uint32_t number = takeNumbers(file, 1);
+    if (number != 0)
+        file.places.push_back(0);
+    return static_cast<int>(number);
 }
 
 void beginPdfObject(PdfFile& file, int number)
 {
-    file.places[static_cast<size_t>(number)] = file.offset;
+    if (number > 0)
+        file.places[placeIndex(file, number)] = file.offset;
     std::string head;
     pdfAppendInteger(head, number);
     head += " 0 obj\n";
     pdfPutText(file, head);
 }
 
-void endPdfObject(PdfFile& file) { pdfPutText(file, "\nendobj\n"); }
+void endPdfObject(PdfFile& file) { pdfPutText(file, kObjectEnd); }
 
 void putPdfObject(PdfFile& file, int number, std::string_view text)
 {
     beginPdfObject(file, number);
     pdfPutText(file, text);
     endPdfObject(file);
+}
+
+int putPdfObjectCopies(PdfFile& file, int count, std::string_view text)
+{
+    const uint32_t first = count > 0 ? takeNumbers(file, static_cast<uint32_t>(count)) : 0;
+    if (first == 0)
+        return 0;
+    PdfObjectRun run;
+    run.first = first;
+    run.count = static_cast<uint32_t>(count);
+    run.placesBefore = static_cast<uint32_t>(file.places.size());
+    run.textLength = static_cast<uint32_t>(text.size());
+    run.offset = file.offset;
+    file.runs.push_back(run);
+    for (uint32_t copy = 0; copy < run.count; ++copy)
+        putObjectText(file, first + copy, text);
+    return static_cast<int>(first);
 }
 
 void putPdfStream(PdfFile& file, int number, std::string_view dictionary, std::string_view data,
@@ -138,28 +314,11 @@ void putPdfDeflatedStream(PdfFile& file, int number, std::string_view dictionary
 
 bool finishPdfFile(PdfFile& file, int root, int info)
 {
-    const uint64_t table = file.offset;
-    std::string text = "xref\n0 ";
-    pdfAppendInteger(text, static_cast<int64_t>(file.places.size()));
-    text += "\n0000000000 65535 f \n";
-    for (size_t number = 1; number < file.places.size(); ++number) {
-        char entry[21];
-        uint64_t place = file.places[number];
-        for (int i = 9; i >= 0; --i, place /= 10)
-            entry[i] = static_cast<char>('0' + place % 10);
-        std::memcpy(entry + 10, " 00000 n \n", 11);
-        text.append(entry, 20);
-    }
-    text += "trailer\n<< /Size ";
-    pdfAppendInteger(text, static_cast<int64_t>(file.places.size()));
-    text += " /Root ";
-    pdfAppendReference(text, root);
-    text += " /Info ";
-    pdfAppendReference(text, info);
-    text += " >>\nstartxref\n";
-    pdfAppendInteger(text, static_cast<int64_t>(table));
-    text += "\n%%EOF\n";
-    pdfPutText(file, text);
+    // Every object lies before the table: the table's offset bounds theirs.
+    if (file.offset <= file.classicLimit)
+        putXrefTable(file, root, info);
+    else
+        putXrefStream(file, root, info);
     deliver(file);
     return !file.failed;
 }

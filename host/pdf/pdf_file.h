@@ -1,10 +1,13 @@
 // A PDF file written front to back onto a sink: numbered objects, streams compressed
-// with deflate, and the cross-reference table and trailer at the end. Objects may be
-// written in any order; a number can be taken before its object is written, so that
-// pages can name the page tree and the fonts that are completed at the end.
+// with deflate, and the cross-reference table and trailer at the end (a cross-reference
+// stream when an offset is past what the table's ten digits hold). Objects may be written
+// in any order; a number can be taken before its object is written, so that pages can
+// name the page tree and the fonts that are completed at the end. Runs of objects of one
+// text (the pages of a sheet's copies) are kept as one record each, so that the memory
+// does not grow with their number.
 // Operations: startPdfFile, newPdfObject, beginPdfObject, endPdfObject, putPdfObject,
-// putPdfStream, putPdfDeflatedStream, finishPdfFile; pdfPutText, and the pdfAppend*
-// helpers of numbers.
+// putPdfObjectCopies, putPdfStream, putPdfDeflatedStream, finishPdfFile; pdfPutText, and
+// the pdfAppend* helpers of numbers.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -21,15 +24,33 @@ struct PdfDeflater;  // the compressors, kept from one stream to the next
 // The deflate level of the pages' content, most of the file: the fastest.
 constexpr int kPdfFastLevel = 1;
 
+// Objects numbered first to first + count - 1, each the same text, written one after
+// another from offset.
+struct PdfObjectRun {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t placesBefore = 0;  // the objects outside runs numbered below first
+    uint32_t textLength = 0;    // of the text between "n 0 obj\n" and "\nendobj\n"
+    uint64_t offset = 0;
+};
+
+// The largest offset a classic cross-reference table holds (ten digits).
+constexpr uint64_t kClassicTableLimit = 9999999999;
+
 struct PdfFile {
     StreamSinkFn sink = nullptr;
     void* sinkContext = nullptr;
     std::unique_ptr<char[]> buffer;  // gathers the file's bytes for the sink
     size_t used = 0;
-    bool failed = false;           // the sink refused bytes, or compression failed
-    uint64_t offset = 0;           // bytes of the file so far
-    std::vector<uint64_t> places;  // offset of each object by number (0: not written)
-    std::string scratch;           // a dictionary or compressed stream being made
+    bool failed = false;             // the sink refused bytes, or compression failed
+    bool unnumbered = false;         // more objects than a number holds: the file fails
+    uint64_t offset = 0;             // bytes of the file so far
+    uint32_t objects = 1;            // numbers taken so far, 0 (the free object) included
+    std::vector<uint64_t> places;    // offset of each object outside runs, in the order of
+                                     // their numbers, 0 first (0: not written)
+    std::vector<PdfObjectRun> runs;  // in the order of their numbers
+    uint64_t classicLimit = kClassicTableLimit;  // past it, a cross-reference stream
+    std::string scratch;                         // a dictionary or compressed stream being made
     std::unique_ptr<PdfDeflater, void (*)(PdfDeflater*)> deflater{nullptr, nullptr};
 };
 
@@ -43,6 +64,8 @@ void beginPdfObject(PdfFile& file, int number);
 void endPdfObject(PdfFile& file);
 // Writes object number whole: its text between "n 0 obj" and "endobj".
 void putPdfObject(PdfFile& file, int number, std::string_view text);
+// Writes count objects of text under new numbers, one after another; returns the first.
+int putPdfObjectCopies(PdfFile& file, int count, std::string_view text);
 enum class PdfPacking : uint8_t {
     Plain,  // as it is
     Fast,   // deflated quickly: the pages' content, most of the file
@@ -57,7 +80,8 @@ void putPdfStream(PdfFile& file, int number, std::string_view dictionary, std::s
 void putPdfDeflatedStream(PdfFile& file, int number, std::string_view dictionary,
                           std::string_view packed);
 // Writes the cross-reference table and trailer (root: the catalog, info: the document
-// information) and delivers the rest of the file. False when any byte was not taken.
+// information), or a cross-reference stream when an object lies past classicLimit, and
+// delivers the rest of the file. False when any byte was not taken.
 bool finishPdfFile(PdfFile& file, int root, int info);
 
 // Appends to the file's text.

@@ -33,16 +33,19 @@ struct PdfRenderOutcome {
 // write with the rendering as its context (in text mode, as ever), so that the PCL bytes
 // are interpreted as they are written; close the printer stream, then finish.
 struct PdfRenderOperations {
-    // Finds the font and starts the PDF on sink, its sheets paper in landscape. Null,
+    // Finds the font and starts the PDF on sink, its sheets paper in landscape, their
+    // content kept inside the printer's margins (none: where the job places it). Null,
     // with outcome's status and error set, when it cannot start (nothing usable was
     // written then).
     PdfRender* (*open)(StreamSinkFn sink, void* sinkContext, PdfPaper paper,
-                       PdfRenderOutcome& outcome);
+                       const PaperMargins& margins, PdfRenderOutcome& outcome);
     // StreamSinkFn: takes the next PCL bytes (render is the PdfRender). False once the
     // PDF cannot be written any more; the bytes are then dropped.
     bool (*write)(void* render, const char* bytes, size_t count);
     // The pages done so far, copies included.
     int64_t (*pagesDone)(const PdfRender* render);
+    // True once a sheet has begun.
+    bool (*sheetBegun)(const PdfRender* render);
     // Ends the job (a last sheet with marks is printed), completes the PDF, delivers the
     // last of it to the sink and releases the rendering.
     PdfRenderOutcome (*finish)(PdfRender* render);

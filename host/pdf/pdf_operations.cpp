@@ -4,34 +4,30 @@
 #include "host/pdf/pdf_render.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 PdfRender* openLinkedRender(StreamSinkFn sink, void* sinkContext, PdfPaper paper,
-                            PdfRenderOutcome& outcome)
+                            const PaperMargins& margins, PdfRenderOutcome& outcome)
 {
     auto render = std::make_unique<PdfRender>();
     render->paper = paper;
-    outcome = PdfRenderOutcome{};
-    outcome.status = openPdfRender(*render, sink, sinkContext);
-    if (outcome.status == kRenderOk)
-        return render.release();
-    outcome.error = render->error;
-    return nullptr;
+    render->margins = margins;
+    const int status = openPdfRender(*render, sink, sinkContext);
+    outcome = render->outcome;
+    return status == kRenderOk ? render.release() : nullptr;
 }
 
 int64_t linkedRenderPages(const PdfRender* render) { return pdfRenderPages(*render); }
 
+bool linkedRenderSheetBegun(const PdfRender* render) { return pdfRenderSheetBegun(*render); }
+
 PdfRenderOutcome finishLinkedRender(PdfRender* render)
 {
     const std::unique_ptr<PdfRender> owned(render);
-    PdfRenderOutcome outcome;
-    outcome.status = finishPdfRender(*render);
-    outcome.error = render->error;
-    outcome.pagesWritten = render->pagesWritten;
-    outcome.skippedSequences = render->skippedSequences;
-    outcome.droppedMarks = render->droppedMarks;
-    return outcome;
+    finishPdfRender(*render);
+    return std::move(render->outcome);
 }
 
 void discardLinkedRender(PdfRender* render) { delete render; }
@@ -40,8 +36,8 @@ void discardLinkedRender(PdfRender* render) { delete render; }
 
 const PdfRenderOperations& linkedPdfRenderOperations()
 {
-    static constexpr PdfRenderOperations kOperations = {openLinkedRender, pdfRenderWrite,
-                                                        linkedRenderPages, finishLinkedRender,
-                                                        discardLinkedRender};
+    static constexpr PdfRenderOperations kOperations = {openLinkedRender,   pdfRenderWrite,
+                                                        linkedRenderPages,  linkedRenderSheetBegun,
+                                                        finishLinkedRender, discardLinkedRender};
     return kOperations;
 }

@@ -8,6 +8,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 struct RenderCanvas {
@@ -16,6 +17,7 @@ struct RenderCanvas {
     std::string error;
     PagePainter painter;
     std::unique_ptr<PdfSurface> pdf;  // the PDF surface, when the pages make a PDF
+    int64_t sheetsBegun = 0;
 };
 
 namespace {
@@ -46,6 +48,33 @@ using CanvasHandle = std::unique_ptr<RenderCanvas, RenderCanvasDeleter>;
 
 CanvasHandle newCanvas() { return CanvasHandle(new RenderCanvas); }
 
+// The sheet's content: 10.44 by 7.92 inches from the logical page's top left corner in
+// landscape (the bars, the footer and both halves of the listing), the logical page in
+// portrait; no more than the sheet holds.
+SheetBox sheetContent(const PclPageFormat& page)
+{
+    constexpr double kLandscapeWidth = 3132;
+    constexpr double kLandscapeHeight = 2376;
+    const bool landscape = page.width > page.height;
+    SheetBox box;
+    box.left = page.logicalLeft;
+    box.width = std::min(landscape ? kLandscapeWidth : page.logicalWidth, page.width - box.left);
+    box.height = landscape ? std::min(kLandscapeHeight, page.height) : page.height;
+    return box;
+}
+
+// PclOpFn of a PDF rendering: the painter's, with each sheet's content made known to the
+// surface before the sheet is drawn, and the sheets counted as they begin.
+void paintPdfOp(void* context, const PclOp& op)
+{
+    RenderCanvas& canvas = *static_cast<RenderCanvas*>(context);
+    if (op.kind == PclOpKind::PageBegin) {
+        canvas.pdf->contentBox = sheetContent(op.page);
+        ++canvas.sheetsBegun;
+    }
+    paintPclOp(&canvas.painter, op);
+}
+
 }  // namespace
 
 int pdfDeflateThreads()
@@ -71,11 +100,7 @@ void RenderCanvasDeleter::operator()(RenderCanvas* canvas) const
 int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
 {
     render.canvas = newCanvas();
-    render.status = kRenderOk;
-    render.error.clear();
-    render.pagesWritten = 0;
-    render.skippedSequences = 0;
-    render.droppedMarks = 0;
+    render.outcome = PdfRenderOutcome{};
     RenderCanvas& canvas = *render.canvas;
     if (loadFonts(canvas) == kRenderOk) {
         canvas.pdf = std::make_unique<PdfSurface>();
@@ -85,15 +110,18 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
             fail(canvas, kRenderFailed, "the PDF cannot be started (compression)");
         startPainter(canvas.painter, canvas.fonts, drawing);
     }
-    render.status = canvas.status;
-    render.error = canvas.error;
-    if (render.status != kRenderOk) {
+    render.outcome.status = canvas.status;
+    render.outcome.error = canvas.error;
+    if (render.outcome.status != kRenderOk) {
         render.canvas.reset();
-        return render.status;
+        return render.outcome.status;
     }
-    startPcl(render.pcl, paintPclOp, &canvas.painter, pclPageSize(render.paper));
-    canvas.pdf->blankWidth = render.pcl.env.format.width;
-    canvas.pdf->blankHeight = render.pcl.env.format.height;
+    startPcl(render.pcl, paintPdfOp, &canvas, pclPageSize(render.paper));
+    // A PDF without pages holds one blank sheet of the paper, in landscape as every other.
+    const PclPageFormat& paper = render.pcl.env.format;
+    canvas.pdf->blankWidth = std::max(paper.width, paper.height);
+    canvas.pdf->blankHeight = std::min(paper.width, paper.height);
+    canvas.pdf->margins = render.margins;
     return kRenderOk;
 }
 
@@ -108,13 +136,18 @@ bool pdfRenderWrite(void* context, const char* bytes, size_t count)
 
 int64_t pdfRenderPages(const PdfRender& render)
 {
-    return render.canvas ? render.canvas->painter.pages : render.pagesWritten;
+    return render.canvas ? render.canvas->painter.pages : render.outcome.pagesWritten;
+}
+
+bool pdfRenderSheetBegun(const PdfRender& render)
+{
+    return render.canvas ? render.canvas->sheetsBegun > 0 : render.outcome.pagesWritten > 0;
 }
 
 int finishPdfRender(PdfRender& render)
 {
     if (!render.canvas)
-        return render.status;
+        return render.outcome.status;
     RenderCanvas& canvas = *render.canvas;
     finishPcl(render.pcl);
     PdfSurface& pdf = *canvas.pdf;
@@ -123,11 +156,12 @@ int finishPdfRender(PdfRender& render)
         fail(canvas, kRenderFailed, "the font cannot be embedded");
     if (pdfSurfaceFailed(pdf))
         fail(canvas, kRenderWriteFailed, "the PDF could not be written");
-    render.status = canvas.status;
-    render.error = canvas.error;
-    render.pagesWritten = canvas.painter.pages;
-    render.skippedSequences = render.pcl.unknownSequences;
-    render.droppedMarks = canvas.painter.marks.dropped;
+    PdfRenderOutcome& outcome = render.outcome;
+    outcome.status = canvas.status;
+    outcome.error = canvas.error;
+    outcome.pagesWritten = canvas.painter.pages;
+    outcome.skippedSequences = render.pcl.unknownSequences;
+    outcome.droppedMarks = canvas.painter.marks.dropped;
     render.canvas.reset();
-    return render.status;
+    return outcome.status;
 }

@@ -16,6 +16,7 @@ constexpr double kPointsPerDot = 72.0 / 300.0;
 constexpr int kPlaces = 3;       // decimals of boxes' corners and colours, in points
 constexpr int kScalePlaces = 6;  // decimals of text positions and scales
 constexpr double kScaleUnits = 1e6;
+constexpr size_t kTreePiece = 1 << 16;
 
 void appendNumbers(std::string& out, std::initializer_list<double> values, int places)
 {
@@ -31,6 +32,7 @@ void endText(PdfSurface& surface)
         return;
     surface.content += "ET\n";
     surface.inText = false;
+    surface.penAfterVisible = false;
 }
 
 void setBlend(PdfSurface& surface, bool darken)
@@ -186,6 +188,15 @@ void startPage(PdfSurface& surface, double width, double height)
     surface.content += "1 0 0 -1 0 ";
     pdfAppendNumber(surface.content, height * kPointsPerDot, kScalePlaces);
     surface.content += " cm\n";
+    // Content that would reach into the printer's margins is brought inside them.
+    const PageFit fit = fitInsideMargins(width, height, surface.contentBox,
+                                         sheetMargins(width, height, surface.margins));
+    if (!(fit == PageFit{})) {
+        appendNumbers(surface.content, {fit.scale, 0, 0, fit.scale}, kScalePlaces);
+        appendNumbers(surface.content, {fit.dx * kPointsPerDot, fit.dy * kPointsPerDot},
+                      kScalePlaces);
+        surface.content += "cm\n";
+    }
     surface.inText = false;
     surface.darken = false;
     surface.gray = 0;
@@ -194,6 +205,7 @@ void startPage(PdfSurface& surface, double width, double height)
     surface.lineSet = false;
     surface.leadingSet = false;
     surface.nextLine = false;
+    surface.penAfterVisible = false;
 }
 
 void writeTail(PdfSurface& surface)
@@ -202,15 +214,24 @@ void writeTail(PdfSurface& surface)
     appendPdfFontResources(text, surface.fonts);
     text += ">> /ExtGState << /Gd << /BM /Darken >> /Gn << /BM /Normal >> >> >>";
     putPdfObject(surface.file, surface.resources, text);
+    // The page tree, written in pieces: it names every page.
+    beginPdfObject(surface.file, surface.pageTree);
     text = "<< /Type /Pages /Count ";
-    pdfAppendInteger(text, static_cast<int64_t>(surface.pageObjects.size()));
+    pdfAppendInteger(text, surface.pageCount);
     text += " /Kids [";
-    for (int page : surface.pageObjects) {
-        pdfAppendReference(text, page);
-        text += " ";
+    for (const auto& [first, count] : surface.pageRuns) {
+        for (int page = first; page < first + count; ++page) {
+            pdfAppendReference(text, page);
+            text += " ";
+        }
+        if (text.size() >= kTreePiece) {
+            pdfPutText(surface.file, text);
+            text.clear();
+        }
     }
     text += "] >>";
-    putPdfObject(surface.file, surface.pageTree, text);
+    pdfPutText(surface.file, text);
+    endPdfObject(surface.file);
     text = "<< /Type /Catalog /Pages ";
     pdfAppendReference(text, surface.pageTree);
     text += " >>";
@@ -355,8 +376,8 @@ bool glyphRunCodes(const PdfSurface& surface, const GlyphRun& run, uint64_t key,
 // force, all of one width, which keeps the pen within tolerance of every cell, so that
 // the run is its string of codes alone (as the adjustments that the glyphs' widths would
 // ask for would be none). False, showing nothing, for any other run.
-bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double pointsPerUnit,
-               double tolerance)
+bool showWhole(PdfSurface& surface, const GlyphRun& run, double x, double advance,
+               double pointsPerUnit, double tolerance, double& pen)
 {
     constexpr size_t kMostWhole = 256;
     if (run.count > kMostWhole || run.face >= surface.fonts.byFace.size() || surface.fontPage < 0 ||
@@ -368,10 +389,11 @@ bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double 
     if (first == 0 || (first - 1) >> 8 != page)
         return false;
     const int width = surface.fonts.pages[page].widths[static_cast<uint8_t>(first - 1)];
-    // The pen strays from the cells by the same distance at every glyph: at the last one
-    // it has strayed the most.
-    const double stray =
-        std::fabs(width * pointsPerUnit - advance) * static_cast<double>(run.count);
+    // The pen strays from the cells by the same distance at every glyph, from where it
+    // begins (x, or where the last run left it): at the last one it has strayed the most.
+    const double step = width * pointsPerUnit;
+    const double count = static_cast<double>(run.count);
+    const double stray = std::fabs(pen - x) + std::fabs(step - advance) * count;
     if (!(stray < tolerance * (1 - 1e-9)))
         return false;
     ShownCodes shown;
@@ -383,6 +405,7 @@ bool showWhole(PdfSurface& surface, const GlyphRun& run, double advance, double 
     shown.used = static_cast<size_t>(out - shown.bytes);
     spillCodes(surface, shown);
     flushShown(surface);
+    pen += step * count;
     return true;
 }
 
@@ -412,16 +435,21 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
     const double x = run.x * kPointsPerDot;
     const double y = run.y * kPointsPerDot;
     // Glyphs whose width carries the pen to the next cell within this need no adjustment.
-    // Every run begins at a position of its own, never where a renderer takes the last one
-    // to have ended: renderers differ in how they advance over invisible text.
+    // A run begins at a position of its own, never where a renderer takes invisible text
+    // to have ended (renderers differ in how they advance over it); one of visible text
+    // that begins where the last visible one ended, at its scale (a change of weight or
+    // style on the line), goes on from the pen, as the glyphs within a run do.
     const double tolerance = std::max(1e-4, std::min(0.12, 0.02 * std::fabs(advance)));
-    placeLine(surface, x, y, across, up);
+    const bool goesOn = !run.invisible && surface.penAfterVisible && surface.penY == y &&
+                        surface.lineAcross == across && surface.lineUp == up &&
+                        std::fabs(surface.penX - x) <= tolerance;
+    double pen = goesOn ? surface.penX : x;
+    if (!goesOn)
+        placeLine(surface, x, y, across, up);
     const double pointsPerUnit = across / 1000;  // of a glyph width
-    if (showWhole(surface, run, advance, pointsPerUnit, tolerance))
-        return;
-    double pen = x;
     ShownCodes codes;
-    for (size_t i = 0; i < run.count; ++i) {
+    const bool whole = showWhole(surface, run, x, advance, pointsPerUnit, tolerance, pen);
+    for (size_t i = 0; i < run.count && !whole; ++i) {
         const PageGlyph& glyph = glyphAt(run, i);
         const int width =
             glyph.advance < 0 ? -1 : static_cast<int>(std::lround(glyph.advance * 1000));
@@ -448,6 +476,9 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
     }
     spillCodes(surface, codes);
     flushShown(surface);
+    surface.penAfterVisible = !run.invisible;
+    surface.penX = pen;
+    surface.penY = y;
 }
 
 void fillPdfBox(void* state, const FilledBox& box)
@@ -485,11 +516,11 @@ void writeWaitingPage(PdfSurface& surface)
     text += " /Contents ";
     pdfAppendReference(text, content);
     text += " >>";
-    for (int i = 0; i < page.copies; ++i) {
-        const int number = newPdfObject(file);
-        putPdfObject(file, number, text);
-        surface.pageObjects.push_back(number);
-    }
+    const int first = putPdfObjectCopies(file, page.copies, text);
+    if (first == 0)
+        return;
+    surface.pageRuns.emplace_back(first, page.copies);
+    surface.pageCount += page.copies;
 }
 
 // Pages drawn wait for their deflate while the next ones are drawn: this many at most, and
@@ -536,7 +567,7 @@ bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
 
 bool finishPdfSurface(PdfSurface& surface)
 {
-    if (surface.pageObjects.empty() && surface.waiting.empty()) {
+    if (surface.pageCount == 0 && surface.waiting.empty()) {
         startPage(surface, surface.blankWidth, surface.blankHeight);
         writePage(surface, 1);
     }

@@ -1,19 +1,23 @@
 // The PDF drawing surface: each page's content stream made of PDF's own text and path
 // operators (one string of one-byte codes a run, the next row reached by a relative move
-// that sets the leading, the rows after it by the next-line operators), deflated on the deflate
-// pool's threads when the page ends and written some pages later, in order, whatever the threads
-// (the same number of pages always waits, so the objects are numbered alike); copies of a sheet
-// share its content. The fonts, the page tree and the document's catalog follow the last page.
+// that sets the leading, the rows after it by the next-line operators), deflated on the
+// deflate pool's threads when the page ends and written some pages later, in order,
+// whatever the threads (the same number of pages always waits, so the objects are
+// numbered alike); copies of a sheet share its content, and are kept as one record, so
+// that the memory grows by a few bytes a sheet whatever the copies. The fonts, the page
+// tree and the document's catalog follow the last page.
 // Operations: openPdfSurface (giving its PageSurface), finishPdfSurface.
 #pragma once
 
 #include "host/pdf/deflate_pool.h"
 #include "host/pdf/page_drawing.h"
+#include "host/pdf/page_fit.h"
 #include "host/pdf/pdf_fonts.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The one-byte codes of a table of glyphs by byte: each byte's code page (+ 1; 0: not
@@ -40,13 +44,18 @@ struct PdfSurface {
     int info = 0;
     int pageTree = 0;
     int resources = 0;
-    std::vector<int> pageObjects;
+    std::vector<std::pair<int, int>> pageRuns;  // each sheet's page objects: first, count
+    int64_t pageCount = 0;
     DeflatePool deflating;
     std::deque<WaitingPage> waiting;  // in the order of the pages
     size_t waitingBytes = 0;
     std::string packed;        // the content of the page being written, deflated
     double blankWidth = 2550;  // in dots: the page of a PDF without pages (letter)
     double blankHeight = 3300;
+    // The printer's margins (none: every page as the job places it), and the next page's
+    // content, which is kept inside them.
+    PaperMargins margins;
+    SheetBox contentBox;
 
     // The page being drawn, and the state its content has set so far.
     std::string content;
@@ -68,6 +77,11 @@ struct PdfSurface {
     bool leadingSet = false;  // the leading (TL) that the last TD set, in millionths
     int64_t leading = 0;
     bool nextLine = false;  // the string being shown begins on the next line (T*)
+    // Where the last run of visible text left the pen, within this text object (false
+    // after anything else: renderers differ in how they advance over invisible text).
+    bool penAfterVisible = false;
+    double penX = 0;
+    double penY = 0;
     // The codes of the glyphs of runs given by bytes, by table and byte.
     TableCodes tableCodes[kGlyphTables];
 };

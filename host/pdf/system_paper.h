@@ -1,8 +1,10 @@
 // The system's paper, as libpaper names it (PAPERSIZE, then the file PAPERCONF names,
-// then /etc/papersize), for the PDF rendering of OUTPUT= files and standard output; Letter
-// when none is set or the name is not Letter, Legal or A4. Operation: systemPaper.
+// then /etc/papersize), for the PDF rendering of OUTPUT= files and standard output. A
+// PAPERCONF that names no regular file of at most 4 KiB is not passed to libpaper (junk
+// there can crash it): it counts as none set. Operation: systemPaperName.
 #pragma once
 
-#include "host/pdf/paper.h"
+#include <string>
 
-PdfPaper systemPaper();
+// The paper's name as given; empty when libpaper names none.
+std::string systemPaperName();

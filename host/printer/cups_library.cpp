@@ -1,5 +1,5 @@
 // Loads the print spooler's client library by name and resolves its functions, and runs
-// IPP exchanges over one connection, each with a deadline of its own. The library's
+// IPP exchanges over one connection, none of which may stall. The library's
 // request loops are not used: they send a request again, without end, to a server that
 // answers with a redirect or an empty success. The library stays loaded to the end of the
 // process: it keeps thread-local state whose destructors must remain mapped.
@@ -8,6 +8,8 @@
 #include "host/printer/printer_spool.h"
 
 #include <dlfcn.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -57,25 +59,62 @@ constexpr double kConnectSeconds = 30.0;          // at most, for one connection
 constexpr double kWaitSeconds = 0.5;              // one wait on the server, then the clock is read
 constexpr int kAttempts = 3;                      // tries of one request
 constexpr size_t kAnswerLimit = size_t{1} << 20;  // bytes of one IPP answer
+constexpr size_t kDocumentPiece = 16384;          // of the document per call: its progress
 constexpr auto kFusePause = std::chrono::milliseconds(20);
 
 // No terminal prompt for a password: a run must not wait for an answer nobody gives.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-// Called when a wait on the server times out: wait on while the exchange has time left.
+Clock::time_point stallDeadline(const SpoolerLink& link)
+{
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(link.stallSeconds));
+}
+
+// The bytes sent on the connection that the spooler has not taken yet; -1 when unknown.
+int queuedBytes(const SpoolerLink& link)
+{
+    int queued = 0;
+    return ::ioctl(link.cups.httpGetFd(link.http), SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// Bytes moved on the connection: the stall's clock starts again. Under the link's mutex.
+void restartClock(SpoolerLink& link)
+{
+    link.deadline = stallDeadline(link);
+    link.queued = queuedBytes(link);
+}
+
+// True once the current wait has stalled: its deadline has passed, and the spooler has
+// not taken any of the bytes sent meanwhile (which moves the deadline). Under the mutex.
+bool stalled(SpoolerLink& link)
+{
+    if (link.expired)
+        return true;
+    if (Clock::now() < link.deadline)
+        return false;
+    if (queuedBytes(link) != link.queued) {
+        restartClock(link);
+        return false;
+    }
+    link.expired = true;
+    return true;
+}
+
+// Called when a wait on the server times out: wait on unless the exchange has stalled.
 int waitOn(http_t*, void* context)
 {
     SpoolerLink& link = *static_cast<SpoolerLink*>(context);
     std::lock_guard<std::mutex> lock(link.mutex);
-    if (link.armed && Clock::now() < link.deadline)
+    if (link.armed && !stalled(link))
         return 1;
     link.expired = link.expired || link.armed;
     return 0;
 }
 
-// The fuse: when the caller has waited on an exchange past its deadline, the connection is
-// shut down, so that whatever the library was doing on it fails at once; again after a
-// pause for as long as the caller still waits, in case the library has connected anew.
+// The fuse: when the caller's wait on the spooler has stalled, the connection is shut
+// down, so that whatever the library was doing on it fails at once; again after a pause
+// for as long as the caller still waits, in case the library has connected anew.
 void* runFuse(void* context)
 {
     SpoolerLink& link = *static_cast<SpoolerLink*>(context);
@@ -83,10 +122,9 @@ void* runFuse(void* context)
     while (!link.stopping) {
         if (!link.armed) {
             link.changed.wait(lock);
-        } else if (Clock::now() < link.deadline) {
+        } else if (Clock::now() < link.deadline && !link.expired) {
             link.changed.wait_until(lock, link.deadline);
-        } else {
-            link.expired = true;
+        } else if (stalled(link)) {
             shutdown(link.cups.httpGetFd(link.http), SHUT_RDWR);
             link.changed.wait_for(lock, kFusePause);
         }
@@ -94,33 +132,36 @@ void* runFuse(void* context)
     return nullptr;
 }
 
-// The caller waits on the spooler while this lives: the time counts against the exchange.
+// The caller waits on the spooler while this lives: a stall ends the wait.
 struct Armed {
     explicit Armed(SpoolerLink& watched) : link(watched)
     {
         std::lock_guard<std::mutex> lock(link.mutex);
         link.armed = true;
-        link.armedAt = Clock::now();
-        link.deadline = link.armedAt + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(link.budget));
+        restartClock(link);
         link.changed.notify_all();
     }
     ~Armed()
     {
         std::lock_guard<std::mutex> lock(link.mutex);
         link.armed = false;
-        const std::chrono::duration<double> spent = Clock::now() - link.armedAt;
-        link.budget = std::max(0.0, link.budget - spent.count());
     }
     Armed(const Armed&) = delete;
     Armed& operator=(const Armed&) = delete;
     SpoolerLink& link;
 };
 
+// The spooler took or gave bytes of the exchange.
+void noteProgress(SpoolerLink& link)
+{
+    std::lock_guard<std::mutex> lock(link.mutex);
+    restartClock(link);
+}
+
 bool overran(SpoolerLink& link)
 {
     std::lock_guard<std::mutex> lock(link.mutex);
-    return link.expired || Clock::now() >= link.deadline;
+    return stalled(link);
 }
 
 int connectMilliseconds(double seconds)
@@ -136,11 +177,11 @@ std::string unreachableText(const CupsLibrary& cups)
 std::string overrunText(const SpoolerLink& link)
 {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", link.exchangeSeconds);
-    return std::string("the spooler took longer than ") + seconds + " seconds";
+    std::snprintf(seconds, sizeof seconds, "%g", link.stallSeconds);
+    return std::string("the spooler made no progress for ") + seconds + " seconds";
 }
 
-// Why the connection failed: the deadline, the server's hanging up, or the system's error.
+// Why the connection failed: a stall, the server's hanging up, or the system's error.
 std::string connectionText(SpoolerLink& link)
 {
     if (overran(link))
@@ -208,12 +249,12 @@ bool prepareConnection(SpoolerLink& link, std::string& error)
     }
     if (!link.stale)
         return true;
-    double budget = 0.0;
+    double left = 0.0;
     {
         std::lock_guard<std::mutex> lock(link.mutex);
-        budget = std::chrono::duration<double>(link.deadline - Clock::now()).count();
+        left = std::chrono::duration<double>(link.deadline - Clock::now()).count();
     }
-    if (link.cups.httpReconnect2(link.http, connectMilliseconds(budget), nullptr) != 0) {
+    if (link.cups.httpReconnect2(link.http, connectMilliseconds(left), nullptr) != 0) {
         error = unreachableText(link.cups);
         return false;
     }
@@ -251,6 +292,7 @@ ssize_t readAnswerBytes(void* context, ipp_uchar_t* buffer, size_t bytes)
         if (read <= 0)
             break;
         got += static_cast<size_t>(read);
+        noteProgress(*reader.link);
     }
     reader.total += got;
     return static_cast<ssize_t>(got);
@@ -283,6 +325,14 @@ Step readIppAnswer(SpoolerLink& link, ipp_t*& answer, std::string& error)
     return Step::Answered;
 }
 
+// The library's request calls read no more of an answer that came before they return than
+// its status line: the rest of its head is read here, so that its body is read from its
+// start. (An answer that came after "100 Continue", or none, is read whole later.)
+http_status_t completeHead(SpoolerLink& link, http_status_t status)
+{
+    return status == HTTP_STATUS_OK ? link.cups.httpUpdate(link.http) : status;
+}
+
 // Reads the answer to a request sent, from its HTTP status on (status: what sending it
 // gave, HTTP_STATUS_CONTINUE when no answer has come yet).
 Step readAnswer(SpoolerLink& link, const char* resource, http_status_t status, ipp_t*& answer,
@@ -291,6 +341,8 @@ Step readAnswer(SpoolerLink& link, const char* resource, http_status_t status, i
     const CupsLibrary& cups = link.cups;
     while (status == HTTP_STATUS_CONTINUE && !overran(link))
         status = cups.httpUpdate(link.http);
+    if (status != HTTP_STATUS_CONTINUE)
+        noteProgress(link);  // a whole head has come
     if (status == HTTP_STATUS_OK)
         return readIppAnswer(link, answer, error);
     if (status == HTTP_STATUS_ERROR || overran(link)) {
@@ -338,7 +390,7 @@ void readEarlyAnswer(SpoolerLink& link, const char* resource, http_status_t stat
                      std::string& error)
 {
     ipp_t* answer = nullptr;
-    if (readAnswer(link, resource, status, answer, error) == Step::Answered)
+    if (readAnswer(link, resource, completeHead(link, status), answer, error) == Step::Answered)
         error = "the spooler answered before the document was sent";
     link.cups.ippDelete(answer);
     link.stale = true;
@@ -360,22 +412,22 @@ SpoolerLink::~SpoolerLink()
         cups.httpClose(http);
 }
 
-bool connectSpoolerLink(SpoolerLink& link, double exchangeSeconds, std::string& error)
+bool connectSpoolerLink(SpoolerLink& link, double stallSeconds, std::string& error)
 {
-    link.exchangeSeconds = exchangeSeconds;
+    link.stallSeconds = stallSeconds;
     if (!loadCupsLibrary(link.cups, error))
         return false;
     const CupsLibrary& cups = link.cups;
     cups.cupsSetPasswordCB2(noPassword, nullptr);
     // The server's address only: the connection itself (and its encryption, if wanted) is
-    // made under the deadline and the fuse, as an exchange of its own.
+    // made under the stall limit and the fuse, as an exchange of its own.
     link.http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
                                   cups.cupsEncryption(), 1, 0, nullptr);
     if (link.http == nullptr) {
         error = unreachableText(cups);
         return false;
     }
-    cups.httpSetTimeout(link.http, std::min(kWaitSeconds, exchangeSeconds), waitOn, &link);
+    cups.httpSetTimeout(link.http, std::min(kWaitSeconds, stallSeconds), waitOn, &link);
     const int failed = pthread_create(&link.fuse, nullptr, runFuse, &link);
     link.fuseRunning = failed == 0;
     if (failed != 0) {
@@ -391,7 +443,6 @@ bool connectSpoolerLink(SpoolerLink& link, double exchangeSeconds, std::string& 
 void beginExchange(SpoolerLink& link)
 {
     std::lock_guard<std::mutex> lock(link.mutex);
-    link.budget = link.exchangeSeconds;
     link.expired = false;
 }
 
@@ -408,30 +459,15 @@ ipp_t* newQueueRequest(const SpoolerLink& link, ipp_op_t operation, const std::s
     return request;
 }
 
-std::string queueResource(const std::string& queue)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string resource = "/printers/";
-    for (const char c : queue) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || std::strchr("-._~", c) != nullptr) {
-            resource += c;
-        } else {
-            resource += '%';
-            resource += kHex[byte >> 4];
-            resource += kHex[byte & 15];
-        }
-    }
-    return resource;
-}
+std::string queueResource(const std::string& queue) { return "/printers/" + queue; }
 
 ipp_t* exchangeRequest(SpoolerLink& link, ipp_t* request, const char* resource, std::string& error)
 {
     ipp_t* answer = nullptr;
-    sendWithTries(
-        link, request, resource, link.cups.ippLength(request), error,
-        [&](http_status_t status) { return readAnswer(link, resource, status, answer, error); });
+    sendWithTries(link, request, resource, link.cups.ippLength(request), error,
+                  [&](http_status_t status) {
+                      return readAnswer(link, resource, completeHead(link, status), answer, error);
+                  });
     return answer;
 }
 
@@ -451,15 +487,22 @@ bool startDocumentRequest(SpoolerLink& link, ipp_t* request, const char* resourc
 bool writeDocumentData(SpoolerLink& link, const char* bytes, size_t count, std::string& error)
 {
     Armed armed(link);
-    const http_status_t status = link.cups.cupsWriteRequestData(link.http, bytes, count);
-    if (status == HTTP_STATUS_CONTINUE)
-        return true;
-    if (status == HTTP_STATUS_ERROR)
-        lostConnection(link, error);
-    else
-        readEarlyAnswer(link, "/", status, error);
-    link.stale = true;
-    return false;
+    while (count > 0) {
+        const size_t piece = std::min(count, kDocumentPiece);
+        const http_status_t status = link.cups.cupsWriteRequestData(link.http, bytes, piece);
+        if (status != HTTP_STATUS_CONTINUE) {
+            if (status == HTTP_STATUS_ERROR)
+                lostConnection(link, error);
+            else
+                readEarlyAnswer(link, "/", status, error);
+            link.stale = true;
+            return false;
+        }
+        noteProgress(link);
+        bytes += piece;
+        count -= piece;
+    }
+    return true;
 }
 
 ipp_t* finishDocumentRequest(SpoolerLink& link, const char* resource, std::string& error)

@@ -83,7 +83,8 @@ std::string findModuleFile(const char* name)
 
 bool moduleFileIsWhole(const std::string& path, std::string& problem)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe in the module's place must not hold the run.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat file;
     if (fd < 0 || ::fstat(fd, &file) != 0) {
         problem = path + ": " + std::strerror(errno);
@@ -97,4 +98,20 @@ bool moduleFileIsWhole(const std::string& path, std::string& problem)
     if (wrong != nullptr)
         problem = path + ": " + wrong;
     return wrong == nullptr;
+}
+
+void* loadModuleEntry(const char* name, const char* entry, std::string& reason)
+{
+    // dlmopen on the base namespace is dlopen, but a sanitizer's runtime does not stand in
+    // for it, so the search stays the executable's own (its run path finds the module).
+    const std::string path = findModuleFile(name);
+    if (!path.empty() && !moduleFileIsWhole(path, reason))
+        return nullptr;
+    void* module = dlmopen(LM_ID_BASE, path.empty() ? name : path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* function = module != nullptr ? dlsym(module, entry) : nullptr;
+    if (function == nullptr) {
+        const char* why = dlerror();
+        reason = why != nullptr ? why : name;
+    }
+    return function;
 }

@@ -12,9 +12,7 @@
 #include "host/printer/printer_formats.h"
 #include "host/printer/printer_spool.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <signal.h>
 #include <string_view>
 
 struct PrinterJob {
@@ -27,6 +25,9 @@ struct PrinterJob {
     PdfRender* render = nullptr;               // the rendering, until it is finished
     PdfRenderOutcome rendered;                 // what the rendering came to
     PdfPaper paper = PdfPaper::Letter;         // the sheets' paper: the queue's or the system's
+    PaperMargins margins;                      // the queue's: its content is kept inside them
+    std::string paperNotice;  // said when the first sheet begins: Letter for another paper
+    OutStream* console = nullptr;
 };
 
 void PrinterJobDeleter::operator()(PrinterJob* job) const
@@ -40,67 +41,10 @@ namespace {
 
 constexpr std::string_view kDefaultQueue = "(default)";
 
-// A stop signal that came while a job was being sent to a queue.
-volatile std::sig_atomic_t gStopSignal = 0;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
-
-void noteStopSignal(int signal) { gStopSignal = signal; }
-
-void setDisposition(int signal, void (*handler)(int))
+// The queue wanted, as the console shows it.
+std::string shownWanted(const std::string& wanted)
 {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // reads and writes go on as if nothing happened
-    sigaction(signal, &action, nullptr);
-}
-
-// While a job is being sent to a queue, SIGINT and SIGTERM, where they would end the
-// program, are noted instead, so that the job is withdrawn before the program ends (a
-// signal that is ignored or caught elsewhere is left so).
-void watchStopSignals()
-{
-    for (int signal : kStopSignals) {
-        struct sigaction former {};
-        if (sigaction(signal, nullptr, &former) == 0 && former.sa_handler == SIG_DFL)
-            setDisposition(signal, noteStopSignal);
-    }
-}
-
-void unwatchStopSignals()
-{
-    for (int signal : kStopSignals) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == noteStopSignal)
-            setDisposition(signal, SIG_DFL);
-    }
-}
-
-// After a stop signal: the job is withdrawn, and the program ends as the signal ends it.
-void stopIfSignalled(SpoolJob& spool)
-{
-    if (gStopSignal == 0)
-        return;
-    cancelSpoolJob(spool);
-    unwatchStopSignals();
-    raise(gStopSignal);
-}
-
-// Opens the job's document and watches for stop signals while it is being sent.
-bool startWatchedDocument(SpoolJob& spool, const char* title, SpoolFormat format)
-{
-    if (!startSpoolJob(spool, title, format))
-        return false;
-    watchStopSignals();
-    return true;
-}
-
-// StreamSinkFn of a job being sent: its bytes go to the spooler unless a stop signal came.
-bool sendToQueue(void* context, const char* bytes, size_t count)
-{
-    SpoolJob& spool = *static_cast<SpoolJob*>(context);
-    stopIfSignalled(spool);
-    return spoolWrite(&spool, bytes, count);
+    return wanted.empty() ? std::string(kDefaultQueue) : shownQueueName(wanted);
 }
 
 std::string unreachableText(std::string_view queue, std::string_view error)
@@ -138,20 +82,22 @@ bool forcedFormat(bool& forced, SpoolFormat& format, std::string& error)
     return false;
 }
 
-// What the queue takes, and the paper it holds, asked on the connection that the job then
-// takes; a form that TARNEL_FORMAT forces stays. False with error set.
+// What the queue takes, and the paper it holds and its margins, asked on the connection
+// that the job then takes; a form that TARNEL_FORMAT forces stays. False with error set.
 bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, bool forced,
-                 SpoolFormat& format, PdfPaper& paper, std::string& error)
+                 SpoolFormat& format, PrinterJob& job, std::string& error)
 {
     QueueFormats formats;
     std::string reason;
     if (!askQueueFormats(spooler, wanted, formats, reason)) {
-        error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
+        error = unreachableText(shownWanted(wanted), reason);
         return false;
     }
     if (!forced)
         format = queueTakesPcl(formats) ? SpoolFormat::Raw : SpoolFormat::Pdf;
-    paper = formats.paper;
+    job.paper = formats.paper;
+    job.margins = queueMargins(formats);
+    job.paperNotice = paperFallbackText(formats.mediaDefault);
     return true;
 }
 
@@ -166,6 +112,27 @@ bool pdfThreadsKnown(std::string& error)
     error = "\ncannot print: TARNEL_PDF_THREADS must be a number from 1 to " +
             std::to_string(kMostPdfThreads) + ", not " + shownName(value) + "\n";
     return false;
+}
+
+// The rendering takes bytes; the console hears of a paper that is not the one named
+// when the first sheet begins.
+bool drawOnPdf(PrinterJob& job, const char* bytes, size_t count)
+{
+    const bool drawn = job.pdf->write(job.render, bytes, count);
+    if (!job.paperNotice.empty() && job.pdf->sheetBegun(job.render)) {
+        if (job.console != nullptr) {
+            streamWrite(*job.console, job.paperNotice);
+            streamFlush(*job.console);
+        }
+        job.paperNotice.clear();
+    }
+    return drawn;
+}
+
+// StreamSinkFn of the printer stream while its rendering goes to a file.
+bool renderForFile(void* context, const char* bytes, size_t count)
+{
+    return drawOnPdf(*static_cast<PrinterJob*>(context), bytes, count);
 }
 
 // StreamSinkFn that hands the PDF to its file stream, as it is.
@@ -184,7 +151,7 @@ bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std
     std::string reason;
     const PdfRenderOperations* pdf = loadedPdfRenderOperations(reason);
     if (pdf != nullptr) {
-        job.render = pdf->open(sink, context, job.paper, job.rendered);
+        job.render = pdf->open(sink, context, job.paper, job.margins, job.rendered);
         reason = job.rendered.error;
     }
     if (job.render == nullptr) {
@@ -192,7 +159,7 @@ bool startRendering(PrinterDevice& device, StreamSinkFn sink, void* context, std
         return false;
     }
     job.pdf = pdf;
-    attachSink(device.stream, job.pdf->write, job.render, true);
+    attachSink(device.stream, renderForFile, &job, true);
     return true;
 }
 
@@ -203,10 +170,9 @@ bool openPdfSpoolJob(PrinterJob& job)
 {
     if (job.spool.open)
         return true;
-    if (job.spool.link == nullptr ||
-        !startWatchedDocument(job.spool, job.title.c_str(), SpoolFormat::Pdf))
+    if (job.spool.link == nullptr || !startSpoolJob(job.spool, job.title.c_str(), SpoolFormat::Pdf))
         return false;
-    const bool sent = job.held.empty() || sendToQueue(&job.spool, job.held.data(), job.held.size());
+    const bool sent = job.held.empty() || spoolWrite(&job.spool, job.held.data(), job.held.size());
     std::string().swap(job.held);
     return sent;
 }
@@ -217,7 +183,7 @@ bool spoolPdf(void* context, const char* bytes, size_t count)
 {
     PrinterJob& job = *static_cast<PrinterJob*>(context);
     if (job.spool.open || job.spool.link == nullptr)
-        return sendToQueue(&job.spool, bytes, count);
+        return spoolWrite(&job.spool, bytes, count);
     job.held.append(bytes, count);
     return true;
 }
@@ -228,7 +194,7 @@ bool spoolPdf(void* context, const char* bytes, size_t count)
 bool renderForQueue(void* context, const char* bytes, size_t count)
 {
     PrinterJob& job = *static_cast<PrinterJob*>(context);
-    const bool drawn = job.pdf->write(job.render, bytes, count);
+    const bool drawn = drawOnPdf(job, bytes, count);
     if (job.spool.open || job.pdf->pagesDone(job.render) == 0)
         return drawn;
     return openPdfSpoolJob(job) && drawn;
@@ -243,17 +209,17 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     SpoolerConnection spooler;
     std::string reason;
     if (!connectSpooler(spooler, reason)) {
-        error = unreachableText(wanted.empty() ? kDefaultQueue : std::string_view(wanted), reason);
+        error = unreachableText(shownWanted(wanted), reason);
         return false;
     }
     // A forced PCL job needs no answer; a PDF's sheets are the queue's paper.
     const bool ask = !forced || format == SpoolFormat::Pdf;
-    if (ask && !askedFormat(spooler, wanted, forced, format, device.job->paper, error))
+    if (ask && !askedFormat(spooler, wanted, forced, format, *device.job, error))
         return false;
     SpoolJob& spool = device.job->spool;
     const bool pcl = format == SpoolFormat::Raw;
     if (!prepareSpoolJob(spooler, spool, wanted) ||
-        (pcl && !startWatchedDocument(spool, title.c_str(), format))) {
+        (pcl && !startSpoolJob(spool, title.c_str(), format))) {
         error = unreachableText(spool.queue, spool.error);
         return false;
     }
@@ -261,7 +227,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     job.spooling = true;
     job.title = title;
     if (pcl) {
-        attachSink(device.stream, sendToQueue, &spool, true);
+        attachSink(device.stream, spoolWrite, &spool, true);
     } else if (startRendering(device, spoolPdf, &job, error)) {
         attachSink(device.stream, renderForQueue, &job, true);
     } else {
@@ -285,28 +251,33 @@ bool namesPdf(std::string_view name)
 bool openFileRendering(PrinterDevice& device, std::string& error)
 {
     OutStream& file = device.job->file;
-    device.job->paper = systemPaper();
+    const std::string paper = systemPaperName();
+    device.job->paper = paperNamed(paper);
+    device.job->paperNotice = paperFallbackText(paper);
     file = std::move(device.stream);
     streamSetTextMode(file, false);
     openNullStream(device.stream);
     return startRendering(device, writeToFile, &file, error);
 }
 
-// Ends the rendering, if there is one: its last bytes reach its file or job. The outcome
-// says how many sequences it skipped as unknown. Returns the rendering's status.
+// Ends the rendering, if there is one: its last bytes reach its file or job, and the
+// console's lines say how many sequences it skipped as unknown and how many marks it
+// could not draw. Returns the rendering's status.
 int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
 {
     if (job.render == nullptr)
         return kRenderOk;
     job.rendered = job.pdf->finish(job.render);
     job.render = nullptr;
-    outcome.pages = job.rendered.pagesWritten;
-    outcome.skippedSequences = job.rendered.skippedSequences;
-    if (outcome.skippedSequences > 0) {
+    // A PDF without a page holds a blank sheet, of that paper too; a queue is sent none.
+    if (!job.spooling && job.rendered.status == kRenderOk)
+        outcome.message += job.paperNotice;
+    const int64_t skipped = job.rendered.skippedSequences;
+    if (skipped > 0) {
         outcome.message += "\nPDF rendering: ";
-        appendSigned(outcome.message, outcome.skippedSequences);
-        outcome.message += outcome.skippedSequences == 1 ? " unknown PCL sequence skipped"
-                                                         : " unknown PCL sequences skipped";
+        appendSigned(outcome.message, skipped);
+        outcome.message +=
+            skipped == 1 ? " unknown PCL sequence skipped" : " unknown PCL sequences skipped";
     }
     const int64_t dropped = job.rendered.droppedMarks;
     if (dropped > 0) {
@@ -323,20 +294,23 @@ int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
 void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, PrinterOutcome& outcome)
 {
     SpoolJob& spool = job.spool;
-    const bool noPage = job.pdf != nullptr && rendered == kRenderOk && outcome.pages == 0;
+    const bool noPage =
+        job.pdf != nullptr && rendered == kRenderOk && job.rendered.pagesWritten == 0;
     bool finished = false;
-    stopIfSignalled(spool);
     if (written && rendered == kRenderOk && !noPage)
         finished = (job.pdf == nullptr || openPdfSpoolJob(job)) && finishSpoolJob(spool);
     else
         cancelSpoolJob(spool);
-    unwatchStopSignals();
     if (noPage) {
         outcome.message += "\nnothing was printed: the job has no page";
         return;
     }
-    if (finished)
+    if (finished) {
+        outcome.queue = shownQueueName(spool.target);
+        outcome.jobId = spool.jobId;
+        outcome.pdf = job.pdf != nullptr;
         return;
+    }
     outcome.written = false;
     outcome.message += "\ncannot print on queue ";
     outcome.message += spool.queue;
@@ -381,6 +355,11 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
     if (name == "-") {
         device.destination = PrinterDestination::StandardOutput;
         attachAlongside(device.stream, standardOutput, true);
+        // Standard output that was closed when the program started takes no job: its
+        // writes fail, as they would have.
+        if (device.stream.kind == StreamKind::Descriptor &&
+            standardDescriptorWasClosed(device.stream.fd))
+            attachDescriptor(device.stream, -1, true);
         return true;
     }
     device.destination = PrinterDestination::File;
@@ -392,6 +371,7 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
 bool openPrinter(PrinterDevice& device, const std::string& title, std::string& error)
 {
     device.job.reset(new PrinterJob);
+    device.job->console = device.console;
     bool forced = false;
     SpoolFormat format = SpoolFormat::Raw;
     if (device.destination == PrinterDestination::Attached) {
@@ -448,7 +428,6 @@ void abandonPrinter(PrinterDevice& device)
     streamClose(device.job->file);
     if (device.job->spooling)
         cancelSpoolJob(device.job->spool);
-    unwatchStopSignals();
     device.job.reset();
 }
 

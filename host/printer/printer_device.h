@@ -31,14 +31,19 @@ struct PrinterDevice {
     std::string outputName;  // the OUTPUT= name as typed, for messages
     StagedFile outputFile;   // the OUTPUT= file, put in place by commitPrinterOutput
     std::unique_ptr<PrinterJob, PrinterJobDeleter> job;
+    OutStream* console = nullptr;  // where the rendering says what it must say at once
 };
 
 // What became of the job.
 struct PrinterOutcome {
-    bool written = true;           // the destination took the whole job
-    std::string message;           // the console's lines about it (each begins with LF)
-    int64_t pages = 0;             // pages of a PDF rendering, copies included
-    int64_t skippedSequences = 0;  // escape sequences the rendering did not know
+    bool written = true;  // the destination took the whole job
+    std::string message;  // the console's lines about it (each begins with LF): the
+                          // rendering's counts among them
+    // The job that reached a print queue: the queue (shown as names are), the spooler's
+    // number of the job (0: none reached a queue), and its form.
+    std::string queue;
+    int jobId = 0;
+    bool pdf = false;
 };
 
 // Re-targets the device to the OUTPUT= name: "-" is standard output (written alongside
@@ -50,7 +55,9 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
 // Opens the job titled title on the device. The form is the one TARNEL_FORMAT (pcl or
 // pdf) forces for every destination, else the queue's answer, a PDF for an OUTPUT= name
 // ending in ".pdf", the PCL bytes for the rest (and always for an attached stream). A
-// queue's PCL job opens now, its PDF job when the first page is done. True when stream
+// queue's PCL job opens now, its PDF job when the first page is done; a PDF for a queue
+// fits inside the margins the queue reports. A PDF whose paper is not the one named
+// (Letter for another) says so on console when its first sheet begins. True when stream
 // takes the job; false with error set to the console's text (beginning with LF).
 bool openPrinter(PrinterDevice& device, const std::string& title, std::string& error);
 

@@ -18,6 +18,30 @@ const char* firstString(const CupsLibrary& cups, ipp_t* answer, const char* name
     return attribute != nullptr ? cups.ippGetString(attribute, 0, nullptr) : nullptr;
 }
 
+// The margins of the default medium's collection (hundredths of a millimetre).
+PaperMargins mediaMargins(const CupsLibrary& cups, ipp_t* answer)
+{
+    PaperMargins margins;
+    ipp_attribute_t* defaults =
+        cups.ippFindAttribute(answer, "media-col-default", IPP_TAG_BEGIN_COLLECTION);
+    ipp_t* medium = defaults != nullptr ? cups.ippGetCollection(defaults, 0) : nullptr;
+    if (medium == nullptr)
+        return margins;
+    const struct {
+        const char* name;
+        int PaperMargins::*side;
+    } kSides[] = {{"media-top-margin", &PaperMargins::top},
+                  {"media-bottom-margin", &PaperMargins::bottom},
+                  {"media-left-margin", &PaperMargins::left},
+                  {"media-right-margin", &PaperMargins::right}};
+    for (const auto& side : kSides) {
+        ipp_attribute_t* value = cups.ippFindAttribute(medium, side.name, IPP_TAG_INTEGER);
+        if (value != nullptr)
+            margins.*side.side = std::max(0, cups.ippGetInteger(value, 0));
+    }
+    return margins;
+}
+
 void readAnswer(const CupsLibrary& cups, ipp_t* answer, QueueFormats& formats,
                 std::vector<std::string>& members)
 {
@@ -30,6 +54,7 @@ void readAnswer(const CupsLibrary& cups, ipp_t* answer, QueueFormats& formats,
     if (const char* media = firstString(cups, answer, "media-default", IPP_TAG_ZERO))
         formats.mediaDefault = media;
     formats.paper = paperNamed(formats.mediaDefault);
+    formats.margins = mediaMargins(cups, answer);
     ipp_attribute_t* type = cups.ippFindAttribute(answer, "printer-type", IPP_TAG_ZERO);
     ipp_attribute_t* names = cups.ippFindAttribute(answer, "member-names", IPP_TAG_NAME);
     formats.isClass = names != nullptr ||
@@ -44,7 +69,8 @@ bool askQueue(SpoolerLink& link, const std::string& queue, QueueFormats& formats
               std::vector<std::string>& members, std::string& error)
 {
     static const char* const kAttributes[] = {"printer-make-and-model", "document-format-supported",
-                                              "media-default", "printer-type", "member-names"};
+                                              "media-default",          "media-col-default",
+                                              "printer-type",           "member-names"};
     const CupsLibrary& cups = link.cups;
     ipp_t* request = newQueueRequest(link, IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
@@ -60,11 +86,11 @@ bool askQueue(SpoolerLink& link, const std::string& queue, QueueFormats& formats
 }  // namespace
 
 bool askQueueFormats(const std::string& queue, QueueFormats& formats, std::string& error,
-                     double exchangeSeconds)
+                     double stallSeconds)
 {
     formats = QueueFormats{};
     SpoolerConnection spooler;
-    return connectSpooler(spooler, error, exchangeSeconds) &&
+    return connectSpooler(spooler, error, stallSeconds) &&
            askQueueFormats(spooler, queue, formats, error);
 }
 
@@ -118,4 +144,16 @@ bool queueTakesPcl(const QueueFormats& formats)
             onlyRaw = false;
     }
     return onlyRaw;
+}
+
+PaperMargins queueMargins(const QueueFormats& formats)
+{
+    PaperMargins margins = formats.margins;
+    for (const QueueFormats& member : formats.members) {
+        margins.top = std::max(margins.top, member.margins.top);
+        margins.bottom = std::max(margins.bottom, member.margins.bottom);
+        margins.left = std::max(margins.left, member.margins.left);
+        margins.right = std::max(margins.right, member.margins.right);
+    }
+    return margins;
 }

@@ -1,12 +1,14 @@
 // The printer device as one job on the print spooler. The queue is the one lp would
 // choose: LPDEST, then PRINTER, else the user's or the server's default. The job's bytes
 // are streamed to the server as they come; its creation, its document and its
-// cancellation are exchanges with a deadline each, so that no server can hang a run. The
-// spooler library is loaded by the first job.
+// cancellation are exchanges that may not stall, so that no server can hang a run. A stop
+// signal withdraws a job that is open, over a connection of its own. The spooler library
+// is loaded by the first job.
 #include "host/printer/printer_spool.h"
 
 #include "common/ascii.h"
 
+#include "host/dos/stop_signals.h"
 #include "host/printer/cups_library.h"
 
 #include <cstdlib>
@@ -16,6 +18,9 @@
 #include <string>
 
 namespace {
+
+// The stall limit of a stop signal's withdrawal: the signal ends the run within about it.
+constexpr double kWithdrawSeconds = 1.0;
 
 // The last "Default name[/instance]" line of an lpoptions file; empty without one.
 std::string lpoptionsDefault(const std::filesystem::path& path)
@@ -92,6 +97,27 @@ bool createJob(SpoolJob& job, const char* title)
     return job.jobId > 0;
 }
 
+// Asks the spooler to cancel the job, on link, in an exchange of its own.
+void sendCancel(SpoolerLink& link, const SpoolJob& job)
+{
+    beginExchange(link);
+    ipp_t* request = newQueueRequest(link, IPP_OP_CANCEL_JOB, job.target);
+    link.cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.jobId);
+    std::string ignored;
+    link.cups.ippDelete(exchangeRequest(link, request, "/jobs/", ignored));
+}
+
+// A stop signal's action for a job that was created: withdrawn on a connection of its
+// own, since the job's own may be in the middle of the document.
+void withdrawOnStop(void* context)
+{
+    const SpoolJob& job = *static_cast<const SpoolJob*>(context);
+    SpoolerLink link;
+    std::string ignored;
+    if (connectSpoolerLink(link, kWithdrawSeconds, ignored))
+        sendCancel(link, job);
+}
+
 // Starts the job's one document, in an exchange of its own that lasts until it is ended.
 bool startDocument(SpoolJob& job, const char* title, SpoolFormat format)
 {
@@ -118,18 +144,18 @@ std::string wantedSpoolQueue()
     for (const char* variable : {"LPDEST", "PRINTER"}) {
         const char* value = std::getenv(variable);
         if (value && *value)
-            return shownQueueName(value);
+            return value;
     }
     return {};
 }
 
 std::string shownQueueName(const std::string& name) { return shownName(name); }
 
-bool connectSpooler(SpoolerConnection& spooler, std::string& error, double exchangeSeconds)
+bool connectSpooler(SpoolerConnection& spooler, std::string& error, double stallSeconds)
 {
     spooler = SpoolerConnection{};
     auto link = std::make_shared<SpoolerLink>();
-    if (!connectSpoolerLink(*link, exchangeSeconds, error))
+    if (!connectSpoolerLink(*link, stallSeconds, error))
         return false;
     spooler.link = std::move(link);
     return true;
@@ -153,14 +179,15 @@ bool chooseSpoolQueue(SpoolerConnection& spooler, const std::string& wanted, std
     return true;
 }
 
-bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format, double exchangeSeconds)
+bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format, double stallSeconds)
 {
     const std::string wanted = wantedSpoolQueue();
     SpoolerConnection spooler;
     std::string error;
-    if (!connectSpooler(spooler, error, exchangeSeconds)) {
+    if (!connectSpooler(spooler, error, stallSeconds)) {
+        dropStopAction(withdrawOnStop, &job);
         job = SpoolJob{};
-        job.queue = !wanted.empty() ? wanted : "(default)";
+        job.queue = !wanted.empty() ? shownQueueName(wanted) : "(default)";
         job.error = error;
         return false;
     }
@@ -175,6 +202,7 @@ bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& 
 
 bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted)
 {
+    dropStopAction(withdrawOnStop, &job);
     job = SpoolJob{};
     job.queue = !wanted.empty() ? shownQueueName(wanted) : "(default)";
     if (spooler.link == nullptr) {
@@ -199,6 +227,11 @@ bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
     const char* jobTitle = title && *title ? title : "listing";
     if (!createJob(job, jobTitle)) {
         job.link.reset();
+        return false;
+    }
+    if (!addStopAction(withdrawOnStop, &job)) {
+        job.error = "cannot watch for stop signals";
+        cancelSpoolJob(job);
         return false;
     }
     if (!startDocument(job, jobTitle, format)) {
@@ -240,12 +273,14 @@ bool finishSpoolJob(SpoolJob& job)
     }
     job.link->cups.ippDelete(answer);
     job.link.reset();
+    dropStopAction(withdrawOnStop, &job);
     return true;
 }
 
 void cancelSpoolJob(SpoolJob& job)
 {
     if (job.link == nullptr) {
+        dropStopAction(withdrawOnStop, &job);
         job.open = false;
         return;
     }
@@ -254,12 +289,8 @@ void cancelSpoolJob(SpoolJob& job)
         job.link->stale = true;
     job.open = false;
     if (job.jobId != 0) {
-        SpoolerLink& link = *job.link;
-        beginExchange(link);
-        ipp_t* request = newQueueRequest(link, IPP_OP_CANCEL_JOB, job.target);
-        link.cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.jobId);
-        std::string ignored;
-        link.cups.ippDelete(exchangeRequest(link, request, "/jobs/", ignored));
+        sendCancel(*job.link, job);
+        dropStopAction(withdrawOnStop, &job);
         job.jobId = 0;
     }
     job.link.reset();

@@ -1,8 +1,9 @@
 // The DOS printer device on the host: one job on the system's print spooler, sent to the
 // queue that lp would choose (LPDEST, then PRINTER, else the default), either as raw
 // bytes or as a PDF document for the spooler to convert. The spooler library is loaded
-// when the first job opens, not at start-up. Every exchange with the spooler has a
-// deadline of its own (kSpoolerExchangeSeconds), so that no server can hold a run.
+// when the first job opens, not at start-up. No exchange with the spooler may stall for
+// longer than kSpoolerStallSeconds, so that no server can hold a run; a stop signal
+// withdraws an open job (through the stop signals' owner).
 // Operations: wantedSpoolQueue, shownQueueName, connectSpooler, chooseSpoolQueue,
 // openSpoolJob (prepareSpoolJob, startSpoolJob), spoolWrite, finishSpoolJob,
 // cancelSpoolJob.
@@ -14,8 +15,9 @@
 
 struct SpoolerLink;
 
-// The longest that one exchange with the spooler may take, in seconds.
-constexpr double kSpoolerExchangeSeconds = 60.0;
+// The longest that an exchange with the spooler may go without a byte taken or given,
+// in seconds.
+constexpr double kSpoolerStallSeconds = 60.0;
 
 enum class SpoolFormat { Raw, Pdf };
 
@@ -35,9 +37,8 @@ struct SpoolJob {
     std::string error;   // why the job could not be opened or finished
 };
 
-// The queue named by LPDEST, else by PRINTER, as shownQueueName gives it (no queue's name
-// holds a control byte, so the shown name finds the same queue: none); empty for the
-// spooler's default queue.
+// The queue named by LPDEST, else by PRINTER, as it is given; empty for the spooler's
+// default queue.
 std::string wantedSpoolQueue();
 
 // A queue's name (or another text from the spooler) for the terminal: control bytes
@@ -45,9 +46,9 @@ std::string wantedSpoolQueue();
 std::string shownQueueName(const std::string& name);
 
 // Loads the spooler library and connects. False (error set) when the library cannot be
-// loaded or the spooler cannot be reached. exchangeSeconds: the deadline of each exchange.
+// loaded or the spooler cannot be reached. stallSeconds: the stall limit of each exchange.
 bool connectSpooler(SpoolerConnection& spooler, std::string& error,
-                    double exchangeSeconds = kSpoolerExchangeSeconds);
+                    double stallSeconds = kSpoolerStallSeconds);
 
 // The queue a job for wanted goes to: its name without an "/instance", or for an empty
 // wanted the default queue (the user's lpoptions default, else the server's), asked once
@@ -59,7 +60,7 @@ bool chooseSpoolQueue(SpoolerConnection& spooler, const std::string& wanted, std
 // (queue and error set) when the spooler library cannot be loaded or no spooler or queue
 // can be reached.
 bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format = SpoolFormat::Raw,
-                  double exchangeSeconds = kSpoolerExchangeSeconds);
+                  double stallSeconds = kSpoolerStallSeconds);
 
 // The same on a connection already made, for the queue wanted (empty: the default). Its
 // two steps, for a caller that creates the job later (a PDF job when its first page is
@@ -72,7 +73,8 @@ bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& 
 bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted);
 
 // Creates the readied job and starts its one document of format. False (error set) when
-// the spooler refuses either; the job is then given up.
+// the spooler refuses either; the job is then given up. From its creation until it is
+// finished or cancelled, a stop signal withdraws the job (job must stay where it is).
 bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format);
 
 // StreamSinkFn for an open job: passes bytes to the spooler.

@@ -1,5 +1,5 @@
 // The PDF module's file: found along the program's library search, and refused when it
-// is cut short anywhere in what loading would map.
+// is cut short anywhere in what loading would map, or is no regular file.
 #include "host/printer/module_file.h"
 #include "tests/support/test_support.h"
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +49,20 @@ TEST(ModuleFile, AWholeModulePassesAndACutOneAtAnyPlaceDoesNot)
     EXPECT_FALSE(moduleFileIsWhole((fs::path(testing::TempDir()) / "absent.so").string(), problem));
     EXPECT_NE(problem.find("No such file"), std::string::npos) << problem;
     fs::remove(cut);
+}
+
+// A pipe or a device in the module's place is refused at once, not waited on.
+TEST(ModuleFile, APipeOrADeviceIsNoModule)
+{
+    const fs::path pipe = fs::path(testing::TempDir()) / "pipe_module.so";
+    fs::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe.string(), std::string("/dev/zero")}) {
+        std::string problem;
+        EXPECT_FALSE(moduleFileIsWhole(path, problem));
+        EXPECT_EQ(problem, path + ": not a regular file");
+    }
+    fs::remove(pipe);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "listing/listing_run.h"
+#include "listing/page_layout.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/text_fields.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace pcl {
@@ -113,10 +116,8 @@ class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        attachMemory(run.printer.stream, printed, true);
-        attachMemory(run.console, console, false);
-        attachMemory(run.index, indexed, true);
-        run.page.currentStream = &run.printer.stream;
+        testsupport::startMemoryRun(run,
+                                    {.printed = &printed, .console = &console, .index = &indexed});
         run.settings.label = "*.TXT";
         run.settings.labelSet = true;
         stampEntry(stamp);
@@ -132,6 +133,22 @@ protected:
         run.entry.day = static_cast<int16_t>(s.day);
         run.entry.year = static_cast<int16_t>(s.year);
         run.entry.size = s.size;
+    }
+    // A fresh job in the default settings (the label *.TXT) as set changes them, the
+    // strings emptied; everyCharacter: a job rendered as PDF.
+    void startFreshJob(const std::function<void(ListingSettings&)>& set,
+                       bool everyCharacter = false)
+    {
+        printed.clear();
+        console.clear();
+        run.settings = ListingSettings{};
+        run.settings.label = "*.TXT";
+        run.settings.labelSet = true;
+        set(run.settings);
+        testsupport::resetPage(run);
+        run.page.everyCharacter = everyCharacter;
+        run.utf8Listed = false;
+        startJob(run.page, run.settings, run.nullSink);
     }
     // Everything written so far, as the printer got it.
     const std::string& output()

@@ -2,15 +2,18 @@
 # Prints listings through a private print server: a cupsd of its own on a Unix socket,
 # a raw queue whose device is the raw port of a "printer" played by a small listener,
 # and a queue whose printer (another listener) takes only PDF.
-# Checks that the raw printer receives exactly the bytes that OUTPUT= writes, that the
-# PDF printer receives the PDF rendering with its pages (or the PCL bytes when
+# Checks that the raw printer receives exactly the bytes that OUTPUT= writes, and the
+# console names the job as lpstat does, that the PDF printer receives the PDF rendering
+# (the OUTPUT= PDF's bytes, its content in the PCL place), a printer whose paper has
+# margins one whose marks all lie inside them, (or the PCL bytes when
 # TARNEL_FORMAT=pcl says so, as the raw printer gets a PDF when TARNEL_FORMAT=pdf does)
 # and nothing for a job without a page, which leaves no job in the queue's list either
 # (a PDF job is made when its first page is done), that a class of raw queues gets the
 # PCL job and a class with a PDF printer among its members the PDF, that a declined
 # confirmation and --help or --version send no job, that only a job for a queue loads the
 # spooler library, that a run without a reachable spooler or queue ends with status 255
-# before it lists anything, and that a run stopped by SIGTERM withdraws its job.
+# before it lists anything, and that a run stopped by SIGTERM withdraws its job, as one
+# stopped by SIGINT while it lists to the null device does within about a second.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -79,6 +82,10 @@ PreserveJobHistory Yes
   SubscriptionPrivateValues none
 </Policy>
 EOF
+# For a queue with a PPD the backend first asks the printer for its supplies over SNMP,
+# which the listeners do not answer: each such job would wait some four seconds for
+# nothing. An empty community turns the question off.
+printf 'Community\n' >"$work/root/snmp.conf"
 cat > "$work/cups-files.conf" <<EOF
 User lp
 Group lp
@@ -162,6 +169,19 @@ status=$?
 PRINTER=tarnelq "$tarnel" INDEX=FILES.IDX TABS=4 "*.C" 2>"$work/print.err" >/dev/null
 status=$?
 [ "$status" = 0 ] || fail "print run: status $status: $(cat "$work/print.err")"
+# The console names the job as lp does, with the number that lpstat shows, before the
+# banner.
+check_request_line() {  # check_request_line QUEUE FORM CONSOLE_FILE
+    local line
+    line=$(grep -a '^request id is ' "$3")
+    [[ "$line" =~ ^request\ id\ is\ $1-([0-9]+)\ \($2\)$ ]] ||
+        { fail "$1: no request line for a $2 job: $(cat "$3")"; return; }
+    "$lpstat" -W all -o "$1" | grep -q "^$1-${BASH_REMATCH[1]} " ||
+        fail "$1: lpstat does not show job $1-${BASH_REMATCH[1]}: $("$lpstat" -W all -o "$1")"
+    [ "$(tail -n 3 "$3")" = "$line"$'\n\ntarnel version C' ] ||
+        fail "$1: the request line is not the one before the banner: $(cat "$3")"
+}
+check_request_line tarnelq PCL "$work/print.err"
 if wait_for 60 test -e "$work/printer/job-1.done"; then
     cmp -s "$work/expected.pcl" "$work/printer/job-1.bin" ||
         fail "printer bytes differ from the OUTPUT= bytes ($(wc -c <"$work/printer/job-1.bin") and $(wc -c <"$work/expected.pcl") bytes)"
@@ -216,13 +236,15 @@ check_refused "no spooler" tarnelq
 # The queue whose printer takes only PDF gets the rendering: a PDF with the job's pages.
 pdf_job_done() { wait_for 60 test -e "$work/pdfprinter/job-$1.done"; }
 pages_of() { pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'; }
-"$tarnel" INDEX=FILES.IDX TABS=4 "*.C" OUTPUT="$work/expected.pdf" 2>/dev/null >/dev/null
+PAPERSIZE=letter "$tarnel" INDEX=FILES.IDX TABS=4 "*.C" OUTPUT="$work/expected.pdf" 2>/dev/null >/dev/null
 PRINTER=pdfq "$tarnel" INDEX=FILES.IDX TABS=4 "*.C" 2>"$work/pdf.err" >/dev/null
 status=$?
 [ "$status" = 0 ] || fail "PDF print run: status $status: $(cat "$work/pdf.err")"
+check_request_line pdfq PDF "$work/pdf.err"
 if pdf_job_done 1; then
-    head -c 4 "$work/pdfprinter/job-1.bin" | cmp -s - <(printf '%%PDF') ||
-        fail "the PDF printer's job does not begin with %PDF"
+    # The queue reports no margins: the PDF is the OUTPUT= one on its paper.
+    cmp -s "$work/expected.pdf" "$work/pdfprinter/job-1.bin" ||
+        fail "the PDF printer's job is not the OUTPUT= PDF on Letter"
     expected_pages=$(pages_of "$work/expected.pdf")
     [ -n "$expected_pages" ] && [ "$expected_pages" -gt 1 ] || fail "OUTPUT=.pdf: no pages ($expected_pages)"
     [ "$(pages_of "$work/pdfprinter/job-1.bin")" = "$expected_pages" ] ||
@@ -289,6 +311,47 @@ else
     fail "the PDF printer received no job on A4"
 fi
 "$lpadmin" -p pdfq -o PageSize=Letter || fail "lpadmin could not make Letter the paper again"
+
+# A PDF printer whose paper has an imageable area 0.5 inch from its top and bottom (and 0.25
+# inch from its sides) gets sheets whose marks lie at least 0.5 inch from their left and
+# right edges: the landscape sheet may be turned either way onto the paper.
+marks_inside() {  # marks_inside PDF INCHES: every mark of every page that far from the sides
+    pdftoppm -r 50 -gray "$1" "$work/marks" || return 1
+    python3 - "$2" "$work"/marks*.pgm <<'PYTHON'
+import sys
+limit = float(sys.argv[1]) * 50
+for name in sys.argv[2:]:
+    data = open(name, "rb").read()
+    _, size, _, pixels = data.split(b"\n", 3)
+    width, height = map(int, size.split())
+    columns = [x for y in range(height) for x in range(width) if pixels[y * width + x] < 245]
+    if not columns or min(columns) < limit or max(columns) > width - 1 - limit:
+        sys.exit("%s: marks from column %s to %s of %d" % (name, min(columns, default=None),
+                                                          max(columns, default=None), width))
+PYTHON
+}
+mkdir -p "$work/marginprinter"
+python3 "$here/spooler_listener.py" "$work/marginprinter" &
+class_listener_pids+=($!)
+sed 's|^\*ImageableArea Letter/Letter: .*|*ImageableArea Letter/Letter: "18 36 594 756"|' \
+    "$here/pdf_printer.ppd" >"$work/margins.ppd"
+if wait_for 20 test -s "$work/marginprinter/port" &&
+    "$lpadmin" -p marginq -E -v "socket://127.0.0.1:$(cat "$work/marginprinter/port")" \
+        -P "$work/margins.ppd"; then
+    PRINTER=marginq "$tarnel" TABS=4 "MAIN.C" "UTIL.C" 2>"$work/margin.err" >/dev/null
+    status=$?
+    [ "$status" = 0 ] || fail "margins run: status $status: $(cat "$work/margin.err")"
+    if wait_for 60 test -e "$work/marginprinter/job-1.done"; then
+        marks_inside "$work/marginprinter/job-1.bin" 0.5 ||
+            fail "a printer with margins got marks in them"
+        marks_inside "$work/pdfprinter/job-2.bin" 0.5 &&
+            fail "the marks of a PDF without margins all lie 0.5 inch inside"
+    else
+        fail "the printer with margins received no job"
+    fi
+else
+    fail "the printer with margins could not be added"
+fi
 
 # Classes (lpadmin -c): one of raw queues takes the PCL job as it is; one with a PDF
 # printer among its members gets the PDF, whichever member prints it, unless
@@ -387,6 +450,25 @@ wait "$drain_pid"
 [ "$status" = 143 ] || fail "SIGTERM during a job: status $status, not that of the signal"
 wait_for 10 waiting_jobs = 0 ||
     fail "SIGTERM during a job left it in the queue: $("$lpstat" -o tarnelq 2>&1)"
+
+# SIGINT while the run lists to the null device (no sheet is printed, so nothing is sent)
+# with the queue's job open: the run ends within about a second, as SIGINT ends it, and
+# the job is withdrawn.
+mkdir "$work/zero"
+truncate -s 2G "$work/zero/ZERO.TXT"  # some 20 s of listing, read from no disk
+(cd "$work/zero" && PRINTER=tarnelq exec "$tarnel" START=30000 ZERO.TXT >/dev/null 2>&1) &
+busy_pid=$!
+wait_for 30 waiting_jobs -gt 0 || fail "the busy run's job did not reach the server"
+signalled=$(date +%s%N)
+kill -INT "$busy_pid"
+wait "$busy_pid"
+status=$?
+elapsed=$((($(date +%s%N) - signalled) / 1000000))
+[ "$status" = 130 ] || fail "SIGINT while listing to the null device: status $status"
+[ "$elapsed" -lt 1500 ] || fail "SIGINT while listing to the null device took $elapsed ms"
+wait_for 10 waiting_jobs = 0 ||
+    fail "SIGINT while listing to the null device left the job: $("$lpstat" -o tarnelq 2>&1)"
+rm -rf "$work/zero"
 
 [ "$(done_jobs printer)" = 3 ] || fail "the printer got other jobs than the three printed"
 

@@ -3,15 +3,17 @@
 // splitMask, bitField and listIndex.
 #include "listing/driver.h"
 #include "listing/page_layout.h"
+#include "listing/path_prefix.h"
 
 #include "pcl_expect.h"
+#include "tests/support/listing_stand_ins.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -60,24 +62,19 @@ std::string numbered(const std::string& text, long long& lines)
 // fixed clock in UTC; printer, console and standard output are strings.
 class Driver : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        noAnswer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        freshRun();
-    }
-    // A run record as a new process has it, its streams' strings emptied.
+    void SetUp() override { freshRun(); }
+    // A run record as a new process has it, its streams' strings emptied; the host's
+    // services but the answer to the question, which is the end of input.
     void freshRun()
     {
-        run = ListingRun{};
         printed.clear();
         console.clear();
         standardOutput.clear();
-        attachPrinterMemory(run.printer, printed);
-        attachMemory(run.console, console, false);
-        attachMemory(run.standardOutput, standardOutput, false);
-        run.answerFd = noAnswer;
+        testsupport::startMemoryRun(
+            run, {.printed = &printed, .console = &console, .standardOutput = &standardOutput});
+        standIns = testsupport::ListingStandIns{};
+        run.host = standIns.table();
     }
-    void TearDown() override { ::close(noAnswer); }
     void file(const fs::path& relative, const std::string& bytes,
               const char* modified = "1990-07-04 14:25")
     {
@@ -112,13 +109,36 @@ protected:
         return result.status;
     }
 
+    // A setting read before the options refused the run: its refusal alone on the console,
+    // no echo, no index or output file opened, nothing printed; the argument rules come
+    // before it, and the program itself says the same. The console is emptied after.
+    void expectRefusedBeforeAnyOption(const std::string& refusal, const std::string& mask)
+    {
+        EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", mask}), 255);
+        EXPECT_EQ(console, refusal);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(standardOutput, "");
+        EXPECT_FALSE(fs::exists(folder / "I.LST"));
+        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        console.clear();
+        EXPECT_EQ(runWith({"-2", mask}), 255);
+        EXPECT_EQ(console,
+                  "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
+        std::string errors, output;
+        EXPECT_EQ(runBinary({"OUTPUT=o.pcl", mask}, errors, output), 255);
+        EXPECT_EQ(errors, refusal);
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        console.clear();
+    }
+
     testsupport::WorkingFolder work{"driver_test", {}, testsupport::DriveRoot::HostRoot};
     const fs::path folder = work.path();
     ScopedVariable epoch{"SOURCE_DATE_EPOCH", "1000000000"};
     ScopedVariable zone{"TZ", "UTC"};
     ListingRun run;
+    testsupport::ListingStandIns standIns;
     std::string printed, console, standardOutput;
-    int noAnswer = -1;
 };
 
 // The typical run: two sources in SRC, an index, tabs of 4, output to a file.
@@ -272,18 +292,15 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
         SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
         ListingRun fresh;
         std::string out, errors, standard;
-        attachPrinterMemory(fresh.printer, out);
-        attachMemory(fresh.console, errors, false);
-        attachMemory(fresh.standardOutput, standard, false);
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        ASSERT_EQ(::write(pipeEnds[1], c.answer, std::strlen(c.answer)),
-                  static_cast<ssize_t>(std::strlen(c.answer)));
-        ::close(pipeEnds[1]);
-        fresh.answerFd = pipeEnds[0];
+        testsupport::startMemoryRun(
+            fresh, {.printed = &out, .console = &errors, .standardOutput = &standard});
+        testsupport::ListingStandIns answered;
+        answered.answer = c.answer;
+        fresh.host = answered.table();
         std::vector<std::string> arguments = {"tarnel", "INDEX=q.lst", "S=2", "*.C"};
         EXPECT_EQ(runListing(fresh, arguments), 0);
-        ::close(pipeEnds[0]);
+        EXPECT_EQ(answered.answersRead, 1);
+        EXPECT_FALSE(answered.answerFromTerminal);
         streamFlush(fresh.console);
         streamFlush(fresh.printer.stream);
         const std::string asked =
@@ -315,17 +332,26 @@ TEST_F(Driver, FilesThatCannotBeReadAreReportedAndCounted)
     EXPECT_EQ(console.substr(console.size() - tail.size()), tail);
 }
 
+// A stand-in folder whose B.C is found but cannot be opened, as a file without read
+// permission (for any user, root too); the files around it are listed.
 TEST_F(Driver, FilesThatCannotBeOpenedAreReportedAndCounted)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "every file can be opened by root";
-    file("b.c", "secret");
-    fs::permissions("b.c", fs::perms::none);
+    standIns.useFolder = true;
+    standIns.folder = {{"A.C", "x\n", 0x7320, 0x14E4},
+                       {"B.C", "secret", 0x7320, 0x14E4, false},
+                       {"C.C", "yy\n", 0x7320, 0x14E4}};
     EXPECT_EQ(runWith({"*.C"}), 0);
-    EXPECT_NE(
-        console.find(
-            "\ncannot open file B.C\n error -1 reading file B.C\n1 files occupying 6 bytes\n"),
-        std::string::npos);
+    Stamp a, c;
+    a.name = "A", a.extension = "C", a.size = 2;
+    c.name = "C", c.extension = "C", c.size = 3;
+    EXPECT_EQ(console,
+              "\nprint 2 up listings to HPLJ II compatible " + kTime + consoleLine(a, 1, 2, 1) +
+                  "\ncannot open file B.C\n error -1 reading file B.C" + consoleLine(c, 1, 2, 1) +
+                  "\n3 files occupying 11 bytes\n" + "\ntarnel version C\n");
+    // Nothing of B.C reached the printer: A.C's half, then C.C's.
+    EXPECT_EQ(printed, crlf(jobSetup() + leftHalf("*.C", 1, false) + header(a, 1) + number(1) +
+                            "x\n" + number(2) + trailer(a, 2, 2) + kRightMargins + header(c, 1) +
+                            number(1) + "yy\n" + number(2) + trailer(c, 2, 3) + "\033E"));
 }
 
 TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
@@ -342,8 +368,7 @@ TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
 
     ListingRun second;
     std::string out, errors;
-    attachPrinterMemory(second.printer, out);
-    attachMemory(second.console, errors, false);
+    testsupport::startMemoryRun(second, {.printed = &out, .console = &errors});
     std::vector<std::string> arguments = {"tarnel", "*.C", "INDEX=/dev/full"};
     EXPECT_EQ(runListing(second, arguments), 255);
     streamFlush(second.console);
@@ -397,7 +422,7 @@ TEST_F(Driver, OutputFilesAreAsTheyWereUntilTheRunHasEndedItsJob)
           std::vector<std::string>{"tarnel", "INDEX=same.out", "OUTPUT=same.out", "*.C"}}) {
         ListingRun fresh;
         std::string errors;
-        attachMemory(fresh.console, errors, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors});
         std::vector<std::string> arguments = ended;
         EXPECT_EQ(runListing(fresh, arguments), 255) << ended[1];
     }
@@ -435,13 +460,14 @@ TEST_F(Driver, AStoppedRunLeavesTheOutputFilesAsTheyWere)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The host's answer is read from standard input: a pipe that nobody writes to, so
+        // that the run waits.
         int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0)
+        if (::pipe(pipeEnds) != 0 || ::dup2(pipeEnds[0], 0) != 0)
             ::_exit(3);
         ListingRun stopped;
         std::string errors;
-        attachMemory(stopped.console, errors, false);
-        stopped.answerFd = pipeEnds[0];  // nobody answers: the run waits
+        testsupport::startMemoryRun(stopped, {.console = &errors});
         std::vector<std::string> arguments = {"tarnel", "OUTPUT=out.pcl", "INDEX=new.idx",
                                               "QUERY=Y", "*.C"};
         std::thread stop([] {
@@ -486,8 +512,7 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         ListingRun fresh;
         std::string errors, standard;
-        attachMemory(fresh.console, errors, false);
-        attachMemory(fresh.standardOutput, standard, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors, .standardOutput = &standard});
         fresh.printer.destination = PrinterDestination::Attached;
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
@@ -496,6 +521,30 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
         EXPECT_EQ(errors, c.console);
         EXPECT_EQ(standard, "");
         EXPECT_EQ(fs::file_size("same.out"), 0u);
+    }
+
+    // Two names for one file still to be made (a dangling link, and links to it): refused
+    // in either order before anything is made, the link's target included.
+    fs::create_symlink("target.out", folder / "dangling.out");
+    fs::create_symlink("dangling.out", folder / "chained.out");
+    const std::vector<std::vector<std::string>> dangling = {
+        {"INDEX=dangling.out", "OUTPUT=dangling.out"},
+        {"OUTPUT=dangling.out", "INDEX=chained.out"},
+        {"INDEX=target.out", "OUTPUT=chained.out"},
+    };
+    for (const std::vector<std::string>& names : dangling) {
+        SCOPED_TRACE(names[0] + " " + names[1]);
+        ListingRun fresh;
+        std::string errors;
+        testsupport::startMemoryRun(fresh, {.console = &errors});
+        std::vector<std::string> arguments = {"tarnel", names[0], names[1], "*.C"};
+        EXPECT_EQ(runListing(fresh, arguments), 255);
+        streamFlush(fresh.console);
+        EXPECT_NE(errors.find(names[1][0] == 'I' ? ": it is the output file\n"
+                                                 : ": it is the index file\n"),
+                  std::string::npos)
+            << errors;
+        EXPECT_FALSE(fs::exists(folder / "target.out"));
     }
 
     // Standard output that is the index file counts too.
@@ -570,8 +619,7 @@ TEST_F(Driver, AFileReachedThroughLinksByLaterMasksIsListedOnce)
     // One mask lists every name it finds, as it always did.
     ListingRun single;
     std::string errors, out;
-    attachMemory(single.console, errors, false);
-    attachPrinterMemory(single.printer, out);
+    testsupport::startMemoryRun(single, {.printed = &out, .console = &errors});
     std::vector<std::string> arguments = {"tarnel", "*.C"};
     EXPECT_EQ(runListing(single, arguments), 0);
     streamFlush(single.console);
@@ -585,8 +633,7 @@ TEST_F(Driver, TextsThatNameTheMaskOnceJoinTheMasks)
 
     console.clear();
     ListingRun fresh;
-    attachMemory(fresh.console, console, false);
-    attachPrinterMemory(fresh.printer, printed);
+    testsupport::startMemoryRun(fresh, {.printed = &printed, .console = &console});
     std::vector<std::string> arguments = {"tarnel", "X*.Q", "SUB\\Y*.Q"};
     EXPECT_EQ(runListing(fresh, arguments), 0);
     streamFlush(fresh.console);
@@ -617,9 +664,9 @@ TEST_F(Driver, MasksThatFindNoFileAreNamedBeforeTheCount)
                            "\n2 files occupying 5 bytes\n\ntarnel version C\n");
 }
 
-// When no mask finds a file the no-files lines name them all; a mask that found only the
-// output file has found one, so the count line stands, for one mask as for several.
-TEST_F(Driver, OnlyWhenNoMaskFindsAFileAreTheUsageLinesShown)
+// When no file is listed the no-files lines name all masks, and no count line follows:
+// also when the masks found only the output file (or the index file).
+TEST_F(Driver, WhenNoFileIsListedTheUsageLinesStandForTheCount)
 {
     file("w.pcl", "");
     struct Case {
@@ -628,19 +675,24 @@ TEST_F(Driver, OnlyWhenNoMaskFindsAFileAreTheUsageLinesShown)
     };
     const std::string usage = "\nusage: tarnel optionlist filemask"
                               "\nrun with no arguments for assistance\n\ntarnel version C\n";
+    Stamp indexStamp;  // no file listed: the index's time is all zero
+    indexStamp.name = "w", indexStamp.extension = "pcl", indexStamp.size = 0;
+    indexStamp.hour = indexStamp.minute = indexStamp.month = indexStamp.day = indexStamp.year = 0;
     const Case cases[] = {
         {{"a.x", "b\\c.x", "OUTPUT=w.pcl"}, "\nno files matching a.x b/c.x" + usage},
         {{"OUTPUT=w.pcl", "W.PCL"},
-         "\noutput file w.pcl is not listed\n\n0 files occupying 0 bytes\n\ntarnel version C\n"},
+         "\noutput file w.pcl is not listed\n\nno files matching W.PCL" + usage},
         {{"OUTPUT=w.pcl", "a.x", "W.PCL"},
-         "\noutput file w.pcl is not listed\n\nno files matching a.x\n0 files occupying 0 "
-         "bytes\n\ntarnel version C\n"},
+         "\noutput file w.pcl is not listed\n\nno files matching a.x W.PCL" + usage},
+        {{"INDEX=w.pcl", "OUTPUT=/dev/null", "*.PCL"},
+         "\nindex file w.pcl is not listed\n" + consoleLine(indexStamp, 1, 6, 1) +
+             "\nno files matching *.PCL" + usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         ListingRun fresh;
         std::string errors;
-        attachMemory(fresh.console, errors, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors});
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
         EXPECT_EQ(runListing(fresh, arguments), 0);
@@ -796,26 +848,9 @@ TEST_F(Driver, AnUnknownTarnelCharsetEndsTheRunBeforeAnyOption)
         "koi8-r\n";
     {
         ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
-        // No echo, no index or output file opened, nothing printed.
-        EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", "A.TXT"}), 255);
-        EXPECT_EQ(console, refusal);
-        EXPECT_EQ(printed, "");
-        EXPECT_EQ(standardOutput, "");
-        EXPECT_FALSE(fs::exists(folder / "I.LST"));
-        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
-        // The argument rules come first.
-        console.clear();
-        EXPECT_EQ(runWith({"-2", "A.TXT"}), 255);
-        EXPECT_EQ(console,
-                  "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
-        std::string errors, output;
-        EXPECT_EQ(runBinary({"OUTPUT=o.pcl", "A.TXT"}, errors, output), 255);
-        EXPECT_EQ(errors, refusal);
-        EXPECT_EQ(output, "");
-        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        expectRefusedBeforeAnyOption(refusal, "A.TXT");
     }
     ScopedVariable control{"TARNEL_CHARSET", "utf\033[2J"};
-    console.clear();
     EXPECT_EQ(runWith({"A.TXT"}), 255);
     EXPECT_EQ(console, "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252, cp1250 or "
                        "cp437, not utf?[2J\n");
@@ -844,31 +879,319 @@ TEST_F(Driver, TheNamedEncodingReachesTheListing)
     }
 }
 
-TEST_F(Driver, TheUtf8HintFollowsTheCountLineOnlyWithNoEncodingNamed)
+// TARNEL_HIGHLIGHT unset, empty or off in any case asks for nothing: the job without it.
+TEST_F(Driver, TarnelHighlightOffGivesTheJobWithoutIt)
 {
-    file("a.txt", "x\n");
-    file("b.txt", "caf\xC3\xA9\n");
-    file("c.txt", "caf\xE9\n");
-    Stamp a, b, c;
-    a.name = "A", a.size = 2;
-    b.name = "B", b.size = 6;
-    c.name = "C", c.size = 5;
-    const std::string start = "\nprint 2 up listings to HPLJ II compatible " + kTime;
-    EXPECT_EQ(runWith({"A.TXT", "B.TXT", "Z.TXT"}), 0);
-    EXPECT_EQ(console, start + consoleLine(a, 1, 2, 1) + consoleLine(b, 1, 2, 1) +
-                           "\nno files matching Z.TXT\n2 files occupying 8 bytes\n" + kUtf8Hint +
-                           "\ntarnel version C\n");
-    // Not for ASCII alone, nor for bytes that are not UTF-8.
+    file("a.c", "int x; /* c */\n");
+    ASSERT_EQ(runWith({"A.C"}), 0);
+    const std::string without = printed;
+    for (const char* value : {"", "off", "OFF", "Off"}) {
+        SCOPED_TRACE(value);
+        ScopedVariable highlight{"TARNEL_HIGHLIGHT", value};
+        freshRun();
+        EXPECT_EQ(runWith({"A.C"}), 0);
+        EXPECT_EQ(printed, without);
+    }
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "AUTO"};
     freshRun();
-    EXPECT_EQ(runWith({"A.TXT", "C.TXT"}), 0);
-    EXPECT_EQ(console, start + consoleLine(a, 1, 2, 1) + consoleLine(c, 1, 2, 1) +
-                           "\n2 files occupying 7 bytes\n\ntarnel version C\n");
-    // Never with an encoding named.
-    ScopedVariable charset{"TARNEL_CHARSET", "utf-8"};
+    EXPECT_EQ(runWith({"A.C"}), 0);
+    EXPECT_NE(printed.find(number(1) + "\033(s3B\033&k7Hint \033(s-3B\033&k7Hx; "
+                                       "\033(s1S\033&k7H/* c */\033(s0S\033&k7H"),
+              std::string::npos);
+}
+
+// A syntax that the library does not know ends the run as an unknown charset does, after
+// the argument rules and the charset.
+TEST_F(Driver, AnUnknownSyntaxEndsTheRunBeforeAnyOption)
+{
+    file("a.c", "int x;\n");
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {{"cobal", "cobal"}, {"c\033[2J", "c?[2J"}};
+    for (const auto& c : cases) {
+        ScopedVariable highlight{"TARNEL_HIGHLIGHT", c.value};
+        expectRefusedBeforeAnyOption(std::string("\ncannot print: TARNEL_HIGHLIGHT names no "
+                                                 "syntax: ") +
+                                         c.shown + " (TARNEL_HIGHLIGHT=list names them)\n",
+                                     "A.C");
+    }
+    // The charset is read first.
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "cobal"};
+    ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
+    EXPECT_EQ(runWith({"A.C"}), 255);
+    EXPECT_EQ(console.find("\ncannot print: TARNEL_CHARSET"), 0u) << console;
+    EXPECT_EQ(console.find("TARNEL_HIGHLIGHT"), std::string::npos) << console;
+}
+
+// TARNEL_HIGHLIGHT=list answers alone, as --help does: the names one a line on standard
+// output, status 0, nothing opened or printed.
+TEST_F(Driver, TarnelHighlightListNamesTheSyntaxesAlone)
+{
+    file("a.c", "int x;\n");
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "List"};
+    EXPECT_EQ(runWith({"INDEX=I.LST", "OUTPUT=o.pcl", "A.C"}), 0);
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(printed, "");
+    EXPECT_FALSE(fs::exists(folder / "I.LST"));
+    EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+    for (const char* names : {"\nC\nC#\nC++\n", "\nPython\n", "\nBash\n"})
+        EXPECT_NE(standardOutput.find(names), std::string::npos) << names;
+    EXPECT_EQ(standardOutput.back(), '\n');
+    std::string errors, output;
+    EXPECT_EQ(runBinary({}, errors, output), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(output, standardOutput);
+    // An answer that cannot be written ends with 255, as --help's does.
+    testsupport::ProgramStreams full;
+    full.standardOutputPath = "/dev/full";
+    const testsupport::ProgramResult failed = testsupport::runProgram({TARNEL_BINARY}, full);
+    EXPECT_EQ(failed.status, 255);
+    EXPECT_EQ(failed.errors, "\ncannot write to standard output: No space left on device\n");
+    // The argument rules come first.
+    EXPECT_EQ(runWith({"-x"}), 255);
+}
+
+// The index is the listing's own text: a syntax asked for every file leaves it plain.
+TEST_F(Driver, TheIndexListingIsNeverHighlighted)
+{
+    file("q.sql", "select a from t;\n");
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "SQL"};
+    EXPECT_EQ(runWith({"INDEX=FILES.IDX", "Q.SQL"}), 0);
+    const size_t index = printed.find('\f');
+    ASSERT_NE(index, std::string::npos);
+    EXPECT_NE(printed.find("\033(s3B\033&k7Hselect \033(s-3B\033&k7Ha "), std::string::npos);
+    EXPECT_LT(printed.find("\033(s3B"), index);
+    EXPECT_EQ(printed.find("\033(s3B", index), std::string::npos);
+    EXPECT_EQ(printed.find("\033(s1S", index), std::string::npos);
+    EXPECT_NE(printed.find("  file      on page lines (pages) listed", index), std::string::npos);
+}
+
+// With no encoding named, the count line is followed by a hint for UTF-8 text listed byte
+// by byte, and one for other 8-bit text (bytes from 128 up, no control byte but tab, LF, FF
+// and CR, as read: before the mask, up to a byte 26); never with an encoding named.
+TEST_F(Driver, TheEncodingHintsFollowTheCountLineOnlyWithNoEncodingNamed)
+{
+    file("ascii.txt", "x\n");
+    file("utf8.txt", "caf\xC3\xA9\n");
+    file("cp1252.txt", "\x93quoted\x94 caf\xE9\r\n\tand\fmore\rtext\n");
+    file("escape.txt", "caf\xE9 \x1B[0m\n");             // a control byte: not text
+    file("control.txt", "\x01 first, then caf\xE9\n");   // so before the byte from 128 up
+    file("cut.txt", "caf\xC3");                          // ends inside a sequence
+    file("ended.txt", "caf\xE9\x1A\x01 after the end");  // byte 26 ends the file
+    file("nul.txt", std::string("caf\xE9\0more\n", 10));
+    const std::string eightBit = "bytes from 128 up were listed as code values: "
+                                 "TARNEL_CHARSET=cp1252, latin1, cp1250 or cp437 lists them as "
+                                 "characters\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string hints;
+        std::optional<std::string> charset = std::nullopt;
+    };
+    const Case cases[] = {
+        {{"ASCII.TXT"}, ""},
+        {{"UTF8.TXT", "ASCII.TXT", "NONE.TXT"}, kUtf8Hint},
+        {{"CP1252.TXT"}, eightBit},
+        {{"CP1252.TXT", "UTF8.TXT"}, kUtf8Hint + eightBit},
+        {{"MASK=0x7F", "CP1252.TXT"}, eightBit},  // the bytes as read
+        {{"ESCAPE.TXT"}, ""},
+        {{"CONTROL.TXT"}, ""},
+        {{"CUT.TXT"}, eightBit},
+        {{"ENDED.TXT"}, eightBit},
+        {{"NEWLINE=0", "NUL.TXT"}, ""},  // a line end, still a control byte
+        {{"CP1252.TXT", "UTF8.TXT"}, "", "utf-8"},
+        {{"CP1252.TXT", "UTF8.TXT"}, "", "cp1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.charset.value_or(""));
+        ScopedVariable charset{"TARNEL_CHARSET", c.charset};
+        freshRun();
+        EXPECT_EQ(runWith(c.arguments), 0);
+        const size_t count = console.find(" bytes\n");
+        ASSERT_NE(count, std::string::npos) << console;
+        EXPECT_EQ(console.substr(count + 7), c.hints + "\ntarnel version C\n");
+    }
+}
+
+// Standard input as the mask "-": read whole first, listed as the file "-" (its size in
+// the header, the run's start as its time) where the mask stands, once however often it
+// is named; the other masks around it in their places.
+TEST_F(Driver, StandardInputIsTheFileDashWhereItsMaskStands)
+{
+    file("a.c", "x\n");
+    file("b.c", "yy\n", "2001-01-05 08:03");
+    standIns.standardInput = "one\ntwo\n";
+    EXPECT_EQ(runWith({"INDEX=I.LST", "A.C", "-", "B.C", "-", "OUTPUT=out.pcl"}), 0);
+    Stamp a, dash, b, index;
+    a.name = "A", a.extension = "C", a.size = 2;
+    dash.name = "-", dash.extension = "", dash.size = 8;
+    dash.hour = 1, dash.minute = 46, dash.month = 9, dash.day = 9, dash.year = 21;  // the start
+    b.name = "B", b.extension = "C", b.size = 3;
+    b.hour = 8, b.minute = 3, b.month = 1, b.day = 5, b.year = 21;
+    index = b;
+    index.name = "I", index.extension = "LST", index.size = 0;
+    const std::string indexContent =
+        kIndexHead + indexLine(a, 1, 2, 1) + indexLine(dash, 1, 3, 1) + indexLine(b, 2, 2, 1);
+    long long indexLines = 0;
+    const std::string indexBody = numbered(indexContent, indexLines);
+    EXPECT_EQ(console, "\nindex file I.LST ready\noutput file out.pcl"
+                       "\nprint 2 up listings to HPLJ II compatible " +
+                           kTime + consoleLine(a, 1, 2, 1) + consoleLine(dash, 1, 3, 1) +
+                           consoleLine(b, 2, 2, 1) + consoleLine(index, 1, indexLines, 1) +
+                           "\n3 files occupying 13 bytes\n\ntarnel version C\n");
+    EXPECT_EQ(readBytes("I.LST"), crlf(indexContent));
+    EXPECT_EQ(
+        readBytes("out.pcl"),
+        crlf(jobSetup() + leftHalf("A.C", 1, false) + header(a, 1) + number(1) + "x\n" + number(2) +
+             trailer(a, 2, 2) + kRightMargins + header(dash, 1) + number(1) + "one\n" + number(2) +
+             "two\n" + number(3) + trailer(dash, 3, 8) + leftHalf("B.C", 2, true) + header(b, 1) +
+             number(1) + "yy\n" + number(2) + trailer(b, 2, 3) + "\f" +
+             leftHalf("I.LST for A.C - B.C -", 1, false) + header(index, 1) + indexBody +
+             trailer(index, indexLines, static_cast<long long>(indexContent.size())) + "\033E"));
+}
+
+// After "--", and as FILES=, "-" is a file's name; a closed standard input finds nothing;
+// one that cannot be read is reported as a file that cannot be read is.
+TEST_F(Driver, DashIsAFileNameAfterTheDoubleDashAndStandardInputCanFail)
+{
+    file("-", "a file named dash\n");
+    standIns.standardInput = "standard input\n";
+    Stamp named;
+    named.name = "-", named.extension = "", named.size = 18;
+    const std::string named18 = consoleLine(named, 1, 2, 1) + "\n1 files occupying 18 bytes\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--", "-"}, std::vector<std::string>{"FILES=-"}}) {
+        SCOPED_TRACE(arguments[0]);
+        freshRun();
+        standIns.standardInput = "standard input\n";
+        EXPECT_EQ(runWith(arguments), 0);
+        EXPECT_NE(console.find(named18), std::string::npos) << console;
+        EXPECT_NE(printed.find("a file named dash"), std::string::npos);
+        EXPECT_EQ(printed.find("standard input"), std::string::npos);
+    }
+
     freshRun();
-    EXPECT_EQ(runWith({"B.TXT"}), 0);
-    EXPECT_EQ(console, start + consoleLine(b, 1, 2, 1) +
-                           "\n1 files occupying 6 bytes\n\ntarnel version C\n");
+    standIns.standardInputClosed = true;
+    EXPECT_EQ(runWith({"-"}), 0);
+    EXPECT_NE(console.find("\nno files matching -\nusage: tarnel optionlist filemask"),
+              std::string::npos)
+        << console;
+
+    freshRun();
+    const int writeOnly = ::open("/dev/null", O_WRONLY | O_CLOEXEC);  // reading it fails
+    standIns.standardInputDescriptor = writeOnly;
+    EXPECT_EQ(runWith({"-", "-"}), 0);
+    ::close(writeOnly);
+    EXPECT_NE(console.find("\n error 32 reading file -.\n1 files occupying 0 bytes\n"),
+              std::string::npos)
+        << console;
+}
+
+// While a mask names standard input, the confirmation's answer comes from the terminal.
+TEST_F(Driver, WithStandardInputListedTheAnswerComesFromTheTerminal)
+{
+    standIns.standardInput = "x\n";
+    standIns.answer = "y\n";
+    EXPECT_EQ(runWith({"QUERY=Y", "-"}), 0);
+    EXPECT_TRUE(standIns.answerFromTerminal);
+    EXPECT_EQ(console.rfind("\nlist -\nOK to continue (Y or N)?\nprint 2 up listings", 0), 0u);
+
+    freshRun();
+    standIns.answer = "y\n";
+    EXPECT_EQ(runWith({"QUERY=Y", "--", "-"}), 0);  // a file named "-": none here
+    EXPECT_FALSE(standIns.answerFromTerminal);
+}
+
+// The program itself: a pipe's bytes listed with their size in the header; the question
+// declined where there is no terminal to answer it (the pipe's bytes are not the answer);
+// nothing found when it starts without standard input; and a pipe of 200 MB listed in the
+// memory that 1 MB takes.
+TEST_F(Driver, TheProgramListsAPipeAsStandardInput)
+{
+    testsupport::ProgramStreams piped;
+    piped.input = "first\nsecond\n";
+    piped.inputThroughPipe = true;
+    testsupport::ProgramResult result =
+        testsupport::runProgram({TARNEL_BINARY, "OUTPUT=x.pcl", "-"}, piped);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    Stamp dash;
+    dash.name = "-", dash.extension = "", dash.size = 13;
+    dash.hour = 1, dash.minute = 46, dash.month = 9, dash.day = 9, dash.year = 21;
+    EXPECT_EQ(readBytes("x.pcl"),
+              crlf(jobSetup() + leftHalf("-", 1, false) + header(dash, 1) + number(1) + "first\n" +
+                   number(2) + "second\n" + number(3) + trailer(dash, 3, 13) + "\033E"));
+    EXPECT_NE(result.errors.find(consoleLine(dash, 1, 3, 1) + "\n1 files occupying 13 bytes\n"),
+              std::string::npos)
+        << result.errors;
+
+    piped.input = "Y\nY\n";
+    piped.newSession = true;
+    result = testsupport::runProgram({TARNEL_BINARY, "QUERY=Y", "OUTPUT=q.pcl", "-"}, piped);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "\noutput file q.pcl\nlist -\nOK to continue (Y or N)?");
+    EXPECT_FALSE(fs::exists("q.pcl"));
+
+    testsupport::ProgramStreams closedInput;  // the program starts without it
+    closedInput.closed = {0};
+    result = testsupport::runProgram({TARNEL_BINARY, "OUTPUT=c.pcl", "-"}, closedInput);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.errors.find("\nno files matching -\nusage: "), std::string::npos)
+        << result.errors;
+
+    std::string megabyte;
+    for (int line = 0; megabyte.size() < (1u << 20); ++line)
+        megabyte += "\tline " + std::to_string(line) + " of a text that comes through a pipe\n";
+    piped = {};
+    piped.input = megabyte;
+    piped.inputThroughPipe = true;
+    const testsupport::ProgramResult small =
+        testsupport::runProgram({TARNEL_BINARY, "OUTPUT=/dev/null", "-"}, piped);
+    piped.inputRepeats = 200;
+    const testsupport::ProgramResult large =
+        testsupport::runProgram({TARNEL_BINARY, "OUTPUT=/dev/null", "-"}, piped);
+    EXPECT_EQ(small.status, 0) << small.errors;
+    EXPECT_EQ(large.status, 0) << large.errors;
+    EXPECT_NE(large.errors.find(" files occupying " + std::to_string(200 * megabyte.size())),
+              std::string::npos)
+        << large.errors;
+    EXPECT_LE(large.peakKilobytes, small.peakKilobytes + small.peakKilobytes / 10)
+        << small.peakKilobytes << " KiB for 1 MB";
+}
+
+// A PDF whose paper (PAPERSIZE here) is none of Letter, Legal and A4 is on Letter, and the
+// console says so once, when its first sheet begins: with the job's last bytes for a short
+// one, at its end for a PDF of one blank sheet. PCL names no paper.
+TEST_F(Driver, APaperThatIsNotLetterLegalOrA4IsSaid)
+{
+    file("a.c", "x\n");
+    const std::string a3 =
+        "\nthe PDF is on Letter paper: tarnel prints on Letter, Legal or A4, not a3?\n";
+    const std::string count = "\n1 files occupying 2 bytes\n";
+    Stamp a;
+    a.name = "A", a.extension = "C", a.size = 2;
+    struct Case {
+        std::string paper;
+        std::vector<std::string> arguments;
+        std::string tail;  // the console from A.C's line (or the mask's) on
+    };
+    const Case cases[] = {
+        {"a3\033", {"A.C", "OUTPUT=a.pdf"}, consoleLine(a, 1, 2, 1) + a3 + count},
+        {"a3\033", {"A.C", "A.C", "OUTPUT=a.pdf"}, consoleLine(a, 1, 2, 1) + a3 + count},
+        {"a3\033", {"NONE.C", "OUTPUT=a.pdf"}, a3 + "\nno files matching NONE.C"},
+        {"A4", {"A.C", "OUTPUT=a.pdf"}, consoleLine(a, 1, 2, 1) + count},
+        {"a3\033", {"A.C", "OUTPUT=a.pcl"}, consoleLine(a, 1, 2, 1) + count},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper + " " + c.arguments[0] + " " + c.arguments.back());
+        ScopedVariable paper{"PAPERSIZE", c.paper};
+        freshRun();
+        EXPECT_EQ(runWith(c.arguments), 0);
+        EXPECT_NE(console.find(kTime + c.tail), std::string::npos) << console;
+    }
+    ScopedVariable paper{"PAPERSIZE", "a3"};
+    freshRun();
+    EXPECT_EQ(runWith({"A.C", "OUTPUT=a.pdf"}), 0);
+    EXPECT_NE(readBytes("a.pdf").find("/MediaBox [0 0 792 612 ]"), std::string::npos);
 }
 
 struct SplitCase {
@@ -942,7 +1265,7 @@ TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
         run.settings.label = "*.C";
         run.entry = FileEntry{};
         run.entry.year = 11;
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 7;
         run.page.sheetNumber = 4;
@@ -976,7 +1299,7 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
         SCOPED_TRACE(c.labelLength);
         const std::string label(c.labelLength, 'L');
         run.settings.label = label;
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         startJob(run.page, run.settings, run.nullSink);
         std::string indexName = "IDX.LST";
         listIndex(run, indexName, kIndexNameCapacity, run.entry);
@@ -987,7 +1310,6 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
 
 TEST_F(Driver, ListIndexBeginsWithAFormFeedEvenWhenTheFileIsMissing)
 {
-    run.page.currentStream = &run.printer.stream;
     run.page.sheetNumber = 3;
     std::string indexName = "GONE.IDX";
     EXPECT_EQ(listIndex(run, indexName, kIndexNameCapacity, run.entry), -1);
@@ -1012,9 +1334,8 @@ TEST_F(Driver, LongArgumentsAndOddMasksDoNotUpsetTheRun)
                                                {"*.*\\"}}) {
         ListingRun fresh;
         std::string out, errors, standard;
-        attachPrinterMemory(fresh.printer, out);
-        attachMemory(fresh.console, errors, false);
-        attachMemory(fresh.standardOutput, standard, false);
+        testsupport::startMemoryRun(
+            fresh, {.printed = &out, .console = &errors, .standardOutput = &standard});
         std::vector<std::string> all = arguments;
         all.insert(all.begin(), "tarnel");
         EXPECT_EQ(runListing(fresh, all), 0);

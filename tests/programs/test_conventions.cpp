@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -201,5 +202,79 @@ TEST_F(Conventions, ClosedStandardDescriptorsDiscardWhatTheyWouldHaveShown)
     for (const std::vector<std::string>& arguments : runs) {
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(runProgram(arguments, streams).status, 0);
+    }
+}
+
+// A SOURCE_DATE_EPOCH that is no whole number is refused by every program that reads the
+// clock, before anything else; dravel reads none.
+TEST_F(Conventions, AClockSettingThatIsNoNumberIsRefusedAtStart)
+{
+    ScopedVariable junk{"SOURCE_DATE_EPOCH", "12abc"};
+    std::ofstream(work.path() / "A.TXT") << "one line\n";
+    const std::string line = "SOURCE_DATE_EPOCH must be a whole number of seconds, not 12abc\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string errors;
+    } cases[] = {
+        {{TARNEL_BINARY, "OUTPUT=job.pcl", "A.TXT"}, "\ncannot print: " + line},
+        {{VOSTRIM_BINARY, "3", "1"}, line},
+        {{MENUDEMO_BINARY}, line},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        ProgramResult r = runProgram(c.arguments);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.errors, c.errors);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(work.path() / "job.pcl"));
+    EXPECT_EQ(runProgram({DRAVEL_BINARY}).status, 0);
+}
+
+// OUTPUT=- with standard output closed loses the job: a failed write, reported as one.
+TEST_F(Conventions, TarnelReportsAJobThatAClosedStandardOutputLost)
+{
+    std::ofstream(work.path() / "A.TXT") << "one line\n";
+    ProgramStreams streams;
+    streams.closed = {1};
+    for (const char* format : {"pcl", "pdf"}) {
+        SCOPED_TRACE(format);
+        ScopedVariable forced{"TARNEL_FORMAT", format};
+        ProgramResult r = runProgram({TARNEL_BINARY, "OUTPUT=-", "A.TXT"}, streams);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.errors.find("\ncannot write output file -: Bad file descriptor"),
+                  std::string::npos)
+            << r.errors;
+    }
+}
+
+// Library settings that name no regular file of sensible size (a device, a pipe, a large
+// file) are not passed on: the paper is then as when none is set (Letter), the fonts the
+// default ones. A sound one is still read.
+TEST_F(Conventions, TarnelPassesNoUnsoundFileSettingsToItsLibraries)
+{
+    std::ofstream(work.path() / "A.TXT") << "one line\n";
+    std::ofstream(work.path() / "legal.conf") << "legal\n";
+    std::ofstream(work.path() / "large.conf") << "legal\n" << std::string(5000, '#') << "\n";
+    ASSERT_EQ(::mkfifo((work.path() / "pipe.conf").c_str(), 0600), 0);
+    ScopedVariable size{"PAPERSIZE", std::nullopt};
+    const auto pageSize = [&](const char* variable, const std::optional<std::string>& value) {
+        ScopedVariable setting{variable, value};
+        ProgramResult r = runProgram({TARNEL_BINARY, "OUTPUT=job.pdf", "A.TXT"});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        const std::string info = runProgram({"/usr/bin/pdfinfo", "job.pdf"}).out;
+        const size_t at = info.find("Page size:");
+        return at == std::string::npos ? std::string() : info.substr(at, info.find('\n', at) - at);
+    };
+    const std::string letter = "Page size:       792 x 612 pts (letter)";
+    const std::string unset = pageSize("FONTCONFIG_FILE", std::nullopt);
+    ASSERT_FALSE(unset.empty());
+    EXPECT_NE(pageSize("PAPERCONF", (work.path() / "legal.conf").string()).find("1008 x 612"),
+              std::string::npos);
+    for (const std::string& junk : {std::string("/dev/zero"), (work.path() / "pipe.conf").string(),
+                                    (work.path() / "large.conf").string()}) {
+        SCOPED_TRACE(junk);
+        EXPECT_EQ(pageSize("PAPERCONF", junk), letter);
+        EXPECT_EQ(pageSize("FONTCONFIG_FILE", junk), unset);
     }
 }

@@ -2,7 +2,7 @@
 // tarnel program itself into a folder of the test's own.
 #pragma once
 
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text_fields.h"
 
@@ -27,6 +27,8 @@ struct RecordedOp {
     std::u32string characters;
     PclFill fill = PclFill::Black;
     SymbolSet symbolSet = SymbolSet::Roman8;
+    int strokeWeight = 0;
+    int style = 0;
     int level = 0;
     int copies = 0;
 };
@@ -78,6 +80,8 @@ inline void record(void* context, const PclOp& op)
     copy.characters = std::u32string(op.characters);
     copy.fill = op.fill;
     copy.symbolSet = op.symbolSet;
+    copy.strokeWeight = op.strokeWeight;
+    copy.style = op.style;
     copy.level = op.level;
     copy.copies = op.copies;
     static_cast<Recording*>(context)->ops.push_back(copy);

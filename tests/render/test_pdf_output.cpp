@@ -146,8 +146,10 @@ TEST_F(PdfOutputJob, ThePdfHoldsTheSheetsWithHeaderAndNumberedLines)
     } cases[] = {
         {{"A.TXT"}, "1", kLandscape},
         {{"COPIES=2", "A.TXT"}, "2", kLandscape},
-        // No sheet is printed: the PDF holds the one blank page a PDF must have.
-        {{"PAGES=E", "A.TXT"}, "1", "Page size:       612 x 792 pts (letter)"},
+        // No sheet is printed, or none found: the PDF holds the one blank page a PDF must
+        // have, in landscape as every sheet.
+        {{"PAGES=E", "A.TXT"}, "1", kLandscape},
+        {{"NOSUCH.TXT"}, "1", kLandscape},
     };
     for (const auto& c : cases) {
         job(c.arguments, "LIST.PDF");
@@ -290,6 +292,31 @@ TEST_F(PdfOutputJob, NoFontEndsWithStatus255BeforeAnythingIsListed)
         << console;
     EXPECT_EQ(console.find("print 2 up"), std::string::npos) << console;
     EXPECT_EQ(console.find("A.TXT"), std::string::npos) << console;
+}
+
+// A highlighted listing as PDF embeds the bold and oblique faces beside the regular one,
+// and its text is the same as without highlighting, every word in the same place.
+TEST_F(PdfOutputJob, AHighlightedListingDrawsBoldAndObliqueWithTheSameText)
+{
+    write("HELLO.C",
+          "#include <stdio.h>\n/* greet */\nint main(void)\n{\n\treturn 0;  // done\n}\n");
+    job({"TABS=4", "HELLO.C"}, "plain.pdf");
+    ASSERT_EQ(status, 0) << console;
+    {
+        const testsupport::ScopedVariable highlight{"TARNEL_HIGHLIGHT", "auto"};
+        job({"TABS=4", "HELLO.C"}, "highlighted.pdf");
+        ASSERT_EQ(status, 0) << console;
+    }
+    expectValid(path("highlighted.pdf"));
+    const std::string fonts = tool({"pdffonts", path("highlighted.pdf")});
+    for (const char* face : {"DejaVuSansMono ", "DejaVuSansMono-Bold ", "DejaVuSansMono-Oblique "})
+        EXPECT_NE(fonts.find(face), std::string::npos) << face << "\n" << fonts;
+    EXPECT_EQ(tool({"pdffonts", path("plain.pdf")}).find("Oblique"), std::string::npos);
+    const std::string text = tool({"pdftotext", "-layout", path("highlighted.pdf"), "-"});
+    EXPECT_NE(text.find("// done"), std::string::npos) << text;
+    EXPECT_EQ(text, tool({"pdftotext", "-layout", path("plain.pdf"), "-"}));
+    EXPECT_EQ(tool({"pdftotext", "-bbox", path("highlighted.pdf"), "-"}),
+              tool({"pdftotext", "-bbox", path("plain.pdf"), "-"}));
 }
 
 // A tarnel copied away from its PDF module still writes PCL, and says why it cannot draw.

@@ -117,11 +117,11 @@ TEST_F(TarnelJob, ThePdfIsTheSameWhateverTheThreadsAndFromRunToRun)
             static_cast<std::string*>(to)->append(bytes, count);
             return true;
         };
-        ASSERT_EQ(openPdfRender(render, sink, &pdf), kRenderOk) << render.error;
+        ASSERT_EQ(openPdfRender(render, sink, &pdf), kRenderOk) << render.outcome.error;
         for (size_t at = 0; at < pcl.size(); at += 4096)
             pdfRenderWrite(&render, pcl.data() + at, std::min<size_t>(4096, pcl.size() - at));
-        ASSERT_EQ(finishPdfRender(render), kRenderOk) << render.error;
-        EXPECT_EQ(render.pagesWritten, 60);
+        ASSERT_EQ(finishPdfRender(render), kRenderOk) << render.outcome.error;
+        EXPECT_EQ(render.outcome.pagesWritten, 60);
         if (first.empty()) {
             first = pdf;
             std::ofstream(folder / "long.pdf", std::ios::binary) << pdf;
@@ -163,9 +163,9 @@ TEST(FontFaces, FontconfigStartsOnlyForACharacterTheFirstFamilyLacks)
         EXPECT_FALSE(fonts.configTried);
         EXPECT_EQ(fonts.faces[kRegularFace]->file,
                   "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
-        EXPECT_EQ(faceFor(fonts, U'\u0416', false), kRegularFace);  // Cyrillic: DejaVu's
+        EXPECT_EQ(faceFor(fonts, U'\u0416', 0), kRegularFace);  // Cyrillic: DejaVu's
         EXPECT_FALSE(fonts.configTried);
-        EXPECT_NE(faceFor(fonts, U'\u4E2D', false), kRegularFace);  // CJK: another font
+        EXPECT_NE(faceFor(fonts, U'\u4E2D', 0), kRegularFace);  // CJK: another font
         EXPECT_TRUE(fonts.configTried);
         destroyFontFaces(fonts);
     }

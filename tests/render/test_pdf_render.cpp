@@ -3,6 +3,7 @@
 // low-resolution rendering whose shaded pixels lie where the interpreter put the bars)
 // and checked by qpdf, the same bars on the image surface, and the failures: a sink that
 // refuses the PDF, a missing font, bad input.
+#include "host/pdf/page_fit.h"
 #include "host/pdf/pdf_module.h"
 #include "host/pdf/pdf_render.h"
 #include "render_fixture.h"
@@ -35,10 +36,10 @@ bool collect(void* context, const char* bytes, size_t count)
 const PdfRenderOperations& kPdf = linkedPdfRenderOperations();
 
 // Renders a PCL job to a PDF, fed in pieces as a printer stream would feed it.
-PdfRenderOutcome renderPdf(std::string_view job, PdfOutput& out)
+PdfRenderOutcome renderPdf(std::string_view job, PdfOutput& out, const PaperMargins& margins = {})
 {
     PdfRenderOutcome outcome;
-    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, outcome);
+    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, margins, outcome);
     if (render == nullptr)
         return outcome;
     for (size_t at = 0; at < job.size(); at += 4096)
@@ -111,6 +112,15 @@ protected:
     {
         std::ofstream(folder / name, std::ios::binary) << bytes;
         return (folder / name).string();
+    }
+    // The first page of a saved PDF drawn by pdftoppm in gray at dotsPerInch: the bytes of a
+    // PGM file named name.pgm.
+    std::string pageImage(const std::string& path, int dotsPerInch,
+                          const std::string& name = "page")
+    {
+        tool({"pdftoppm", "-r", std::to_string(dotsPerInch), "-gray", "-singlefile", path,
+              (folder / name).string()});
+        return testsupport::readBytes(folder / (name + ".pgm"));
     }
     // The PDF of a hand-made job, saved, after qpdf found its structure and streams sound.
     std::string checkedPdf(std::string_view pcl)
@@ -273,6 +283,26 @@ TEST_F(PdfJob, TheTextComesBackFromItsCodesAndItsFonts)
     EXPECT_LT(std::filesystem::file_size(path), 40000u);
 }
 
+// Bold (a heavy stroke weight), italics (an italic or alternate italic style) and both
+// draw the family's Bold, Oblique and Bold Oblique faces, each embedded as a subset; the
+// text comes back as it is.
+TEST_F(PdfJob, BoldAndItalicDrawTheFamilysFaces)
+{
+    const std::string path = checkedPdf("\033Eplain \033(s3Bbold\033(s-3B \033(s1Sitalic "
+                                        "\033(s3Bboth\033(s0S\033(s-3B \033(s2Salternate\f");
+    const std::string text = tool({"pdftotext", path, "-"});
+    EXPECT_NE(text.find("plain bold italic both alternate"), std::string::npos) << text;
+    const std::string fonts = tool({"pdffonts", path});
+    for (const char* face : {"DejaVuSansMono ", "DejaVuSansMono-Bold ", "DejaVuSansMono-Oblique ",
+                             "DejaVuSansMono-BoldOblique "})
+        EXPECT_NE(fonts.find(face), std::string::npos) << face << "\n" << fonts;
+    size_t subsets = 0;
+    for (size_t at = fonts.find("yes yes yes"); at != std::string::npos;
+         at = fonts.find("yes yes yes", at + 1))
+        ++subsets;
+    EXPECT_EQ(subsets, 4u) << fonts;
+}
+
 // Windows Latin 1 and PC-8 print their own characters, which come back as the text of the
 // page; a character that the monospace font lacks (Roman-8's modifier grave accent) is
 // drawn from a font that has it.
@@ -326,9 +356,7 @@ TEST_F(PdfJob, BoxDrawingLinesJoinFromCellToCell)
         for (int down = y; down <= static_cast<int>(top + 4 * kRow); ++down)
             ASSERT_LT(darkest(image, x - 1, x + 1, down, down), 100) << surface << " y " << down;
     };
-    tool({"pdftoppm", "-r", "300", "-gray", "-singlefile", checkedPdf(job),
-          (folder / "box").string()});
-    const std::string pgm = testsupport::readBytes(folder / "box.pgm");
+    const std::string pgm = pageImage(checkedPdf(job), 300);
     Gray fromPdf;
     ASSERT_TRUE(parsePgm(pgm, fromPdf));
     expectJoined(fromPdf, "PDF");
@@ -348,9 +376,7 @@ TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
     PdfOutput out;
     const PdfRenderOutcome render = renderPdf(pcl, out);
     ASSERT_EQ(render.status, kRenderOk) << render.error;
-    tool({"pdftoppm", "-r", "30", "-gray", "-singlefile", savePdf(out.bytes),
-          (folder / "page").string()});
-    const std::string pgm = testsupport::readBytes(folder / "page.pgm");
+    const std::string pgm = pageImage(savePdf(out.bytes), 30);
     Gray fromPdf;
     ASSERT_TRUE(parsePgm(pgm, fromPdf));
     EXPECT_EQ(fromPdf.width, 330);
@@ -365,6 +391,119 @@ TEST_F(PdfJob, ShadedPixelsShowTheBarsWhereTheInterpreterPutThem)
     EXPECT_EQ(fromImage.width, 330);
     EXPECT_EQ(fromImage.height, 255);
     expectBars(fromImage, bars);
+}
+
+// The box of a page's marks (pixels darker than the paper), in pixels.
+struct MarkBox {
+    int left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+};
+
+MarkBox marksOf(const Gray& image)
+{
+    MarkBox box;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (!white(image.at(x, y))) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+// For a printer with margins, a sheet's content that reaches into them is moved inside,
+// or scaled down and placed at the printable area's top left corner where it does not
+// fit; without margins, or inside them, it keeps its place, byte for byte.
+TEST_F(PdfJob, ContentKeepsInsideThePrintersMargins)
+{
+    // A full sheet: both halves, so that the content reaches its right end.
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    write("A.TXT", lines);
+    const std::string pcl = job({"A.TXT"});
+    const auto marks = [&](const PaperMargins& margins) {
+        PdfOutput out;
+        const PdfRenderOutcome render = renderPdf(pcl, out, margins);
+        EXPECT_EQ(render.status, kRenderOk) << render.error;
+        const std::string pgm = pageImage(savePdf(out.bytes), 100);
+        Gray image;
+        EXPECT_TRUE(parsePgm(pgm, image));
+        return std::pair{marksOf(image), out.bytes};
+    };
+    const auto [placed, asJob] = marks({});
+    // The PCL place: 0.2 inch from the left edge (20 pixels), the bars 10.44 inches wide,
+    // from the top margin's three rows down (32 pixels).
+    EXPECT_NEAR(placed.left, 20, 1);
+    EXPECT_NEAR(placed.right - placed.left, 1044, 2);
+    EXPECT_NEAR(placed.top, 32, 1);
+    {
+        // Margins the content lies inside (0.1 inch left and right): nothing changes.
+        PdfOutput inside;
+        renderPdf(pcl, inside, {254, 254, 0, 0});
+        EXPECT_TRUE(inside.bytes == asJob);
+    }
+    const struct {
+        PaperMargins margins;  // of the paper, fed portrait: top, bottom, left, right
+        int left, top;         // where the marks begin, in pixels
+        int width;             // how wide they are
+    } cases[] = {
+        // The paper's top and bottom margins are the landscape sheet's left and right: 0.25
+        // inch keeps the content whole, moved 0.05 inch to the right.
+        {{635, 0, 0, 0}, 25, 32, 1044},
+        {{0, 635, 0, 0}, 25, 32, 1044},
+        // The left and right are its top and bottom: 0.25 inch moves the content (from the
+        // logical page's top) down.
+        {{0, 0, 0, 635}, 20, 57, 1044},
+        // Half an inch: 10.44 inches do not fit in 10, scaled by 10 / 10.44 and placed at
+        // the area's corner (0.5, 0.25 inch), the top margin's rows scaled too.
+        {{1270, 1270, 635, 635}, 50, 56, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.margins.top * 1000000 + c.margins.bottom * 10000 + c.margins.left);
+        const MarkBox box = marks(c.margins).first;
+        EXPECT_NEAR(box.left, c.left, 1);
+        EXPECT_NEAR(box.top, c.top, 1);
+        EXPECT_NEAR(box.right - box.left, c.width, 2);
+    }
+}
+
+TEST(PageFit, TheLeastMoveOrTheLeastScaling)
+{
+    const SheetBox content{60, 0, 3132, 2376};
+    const struct {
+        SheetMargins margins;
+        PageFit fit;
+    } cases[] = {
+        {{0, 0, 0, 0}, {}},
+        {{60, 108, 0, 174}, {}},        // touching the edges of the area: inside
+        {{75, 0, 0, 0}, {1, 15, 0}},    // moved right
+        {{0, 150, 0, 0}, {1, -42, 0}},  // moved left
+        {{0, 0, 30, 0}, {1, 0, 30}},    // moved down
+        {{0, 0, 30, 174}, {2346.0 / 2376, -60 * (2346.0 / 2376), 30}},     // too tall
+        {{150, 150, 0, 0}, {3000.0 / 3132, 150 - 60 * 3000.0 / 3132, 0}},  // scaled
+        {{3300, 0, 0, 0}, {}},                                             // no area left: as it is
+    };
+    for (const auto& c : cases) {
+        const PageFit fit = fitInsideMargins(3300, 2550, content, c.margins);
+        EXPECT_DOUBLE_EQ(fit.scale, c.fit.scale) << c.margins.left << " " << c.margins.right;
+        EXPECT_DOUBLE_EQ(fit.dx, c.fit.dx) << c.margins.left << " " << c.margins.right;
+        EXPECT_DOUBLE_EQ(fit.dy, c.fit.dy) << c.margins.top << " " << c.margins.bottom;
+    }
+    // A landscape sheet takes the larger of the paper's top and bottom margins for its left
+    // and right, and the larger of the left and right for its top and bottom; a portrait
+    // sheet the paper's own. 2540 hundredths of a millimetre are an inch: 300 dots.
+    const SheetMargins landscape = sheetMargins(3300, 2550, {2540, 1270, 254, 508});
+    EXPECT_DOUBLE_EQ(landscape.left, 300);
+    EXPECT_DOUBLE_EQ(landscape.right, 300);
+    EXPECT_DOUBLE_EQ(landscape.top, 60);
+    EXPECT_DOUBLE_EQ(landscape.bottom, 60);
+    const SheetMargins portrait = sheetMargins(2550, 3300, {2540, 1270, 254, 508});
+    EXPECT_DOUBLE_EQ(portrait.top, 300);
+    EXPECT_DOUBLE_EQ(portrait.bottom, 150);
+    EXPECT_DOUBLE_EQ(portrait.left, 30);
+    EXPECT_DOUBLE_EQ(portrait.right, 60);
 }
 
 // A character struck again and again on its cell is drawn once: the page shows what one
@@ -385,9 +524,7 @@ TEST_F(PdfJob, ACharacterStruckAgainOnItsCellIsDrawnOnce)
         EXPECT_LT(out.bytes.size(), 20000u);
         const std::string path = savePdf(out.bytes, "struck" + std::to_string(i) + ".pdf");
         expectValid(path);
-        tool({"pdftoppm", "-r", "100", "-gray", "-singlefile", path,
-              (folder / ("struck" + std::to_string(i))).string()});
-        pages[i] = testsupport::readBytes(folder / ("struck" + std::to_string(i) + ".pgm"));
+        pages[i] = pageImage(path, 100, "struck" + std::to_string(i));
     }
     EXPECT_EQ(pages[0], pages[1]);
     std::vector<PageImage> once, again;
@@ -432,7 +569,7 @@ TEST(PdfRenderResult, PagesAreCountedAsTheyEnd)
 {
     PdfOutput out;
     PdfRenderOutcome opened;
-    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, opened);
+    PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, opened);
     ASSERT_NE(render, nullptr) << opened.error;
     EXPECT_EQ(kPdf.pagesDone(render), 0);
     const std::string firstSheet = "\033E\033&l2Xone";
@@ -468,7 +605,7 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
         PdfOutput out;
         out.refuseAfter = c.refuseAfter;
         PdfRenderOutcome opened;
-        PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, opened);
+        PdfRender* render = kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, opened);
         ASSERT_NE(render, nullptr) << opened.error;
         bool taken = true;
         for (size_t at = 0; at < c.job.size(); at += 512)
@@ -492,7 +629,7 @@ TEST(PdfRenderResult, AMissingFontIsReported)
                                               (work.path() / "fonts.conf").string()};
     PdfOutput out;
     PdfRenderOutcome opened;
-    EXPECT_EQ(kPdf.open(collect, &out, PdfPaper::Letter, opened), nullptr);
+    EXPECT_EQ(kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, opened), nullptr);
     EXPECT_EQ(opened.status, kRenderNoFont);
     EXPECT_NE(opened.error.find("DejaVu Sans Mono"), std::string::npos) << opened.error;
     EXPECT_TRUE(out.bytes.empty());

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
 namespace {
 
@@ -201,7 +200,7 @@ TEST_F(PdfScripts, EachCharacterTheFontsHoldIsDrawnAsItself)
                 static_cast<std::string*>(context)->append(bytes, count);
                 return true;
             },
-            &pdf, PdfPaper::Letter, outcome);
+            &pdf, PdfPaper::Letter, PaperMargins{}, outcome);
         ASSERT_NE(render, nullptr);
         back.write(render, pcl.data(), pcl.size());
         ASSERT_EQ(back.finish(render).status, kRenderOk);

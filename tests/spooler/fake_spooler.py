@@ -7,7 +7,8 @@ Answers IPP requests (Get-Printer-Attributes, CUPS-Get-Default, Create-Job,
 Send-Document, Cancel-Job) over HTTP. What a request meets depends on the queue it
 names (for CUPS-Get-Default, on the --default name):
 
-  pclq, rawq, pdfq, a4q, legalq, a5q      printers (see PRINTERS)
+  pclq, rawq, pdfq, a4q, legalq, a5q,     printers (see PRINTERS; marginq's medium has
+  marginq                                 margins, see MARGINS)
   pclclass, mixclass, emptyclass, ...     classes of those printers (see CLASSES)
   status-NNN                              an HTTP status NNN with no body
   drip-MS                                 a valid answer, one byte every MS milliseconds
@@ -18,11 +19,15 @@ names (for CUPS-Get-Default, on the --default name):
   refuse, shout                           an IPP error with its status message (shout's
                                           holds control bytes)
   doc-BEHAVIOUR                           a printer whose Send-Document meets BEHAVIOUR
+  throttle-KBS                            a PDF printer that reads a document at KBS
+                                          kilobytes a second
 
 The default queue is the name in FOLDER/default (pclq without it). The document of a
 job on queue Q is stored in FOLDER/Q.doc; each request adds a line "OPERATION QUEUE"
-(the operation in hexadecimal) to FOLDER/requests. While FOLDER/hang-up exists, every
-connection is closed as soon as it is accepted. Runs until it is killed.
+(the operation in hexadecimal) to FOLDER/requests, and the path of its request line to
+FOLDER/paths. While FOLDER/hang-up exists, every connection is closed as soon as it is
+accepted; while FOLDER/plain exists, no request is first answered "100 Continue".
+Runs until it is killed.
 """
 import os
 import socket
@@ -31,6 +36,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 
 OCTET = "application/octet-stream"
 PRINTERS = {
@@ -42,7 +48,10 @@ PRINTERS = {
     "legalq": ("Generic PDF Printer", [OCTET, "application/pdf"], "na_legal_8.5x14in"),
     "a5q": ("Generic PDF Printer", [OCTET, "application/pdf"], "iso_a5_148x210mm"),
     "nomediaq": ("Generic PDF Printer", [OCTET, "application/pdf"], None),
+    "marginq": ("Generic PDF Printer", [OCTET, "application/pdf"], "na_letter_8.5x11in"),
 }
+# media-col-default margins (hundredths of a millimetre: top, bottom, left, right).
+MARGINS = {"marginq": (1270, 1016, 635, 0)}
 CLASSES = {
     # name: members (a class itself reports the generic formats)
     "pclclass": ["pclq", "rawq"],
@@ -50,6 +59,7 @@ CLASSES = {
     "emptyclass": [],
     "lostclass": ["pclq", "nosuchq"],
     "slowclass": ["pclq", "drip-300"],
+    "marginclass": ["marginq", "pdfq"],
 }
 GET_PRINTER_ATTRIBUTES, CREATE_JOB, SEND_DOCUMENT, CANCEL_JOB = 0x000B, 0x0005, 0x0006, 0x0008
 CUPS_GET_DEFAULT = 0x4001
@@ -67,6 +77,15 @@ def attribute(tag, name, values):
         label = name.encode() if i == 0 else b""
         out += struct.pack(">BH", tag, len(label)) + label + struct.pack(">H", len(data)) + data
     return out
+
+
+def collection(name, members):
+    """A collection attribute of integer members."""
+    out = struct.pack(">BH", 0x34, len(name)) + name.encode() + struct.pack(">H", 0)
+    for member, value in members:
+        out += struct.pack(">BHH", 0x4A, 0, len(member)) + member.encode()
+        out += struct.pack(">BHH", 0x21, 0, 4) + struct.pack(">i", value)
+    return out + struct.pack(">BHH", 0x37, 0, 0)
 
 
 def ipp_message(status, request_id, groups):
@@ -96,6 +115,10 @@ def printer_groups(name):
                   attribute(0x21, "printer-type", [0x0004])]
     if media:
         attributes.append(attribute(0x44, "media-default", [media]))
+    if name in MARGINS:
+        sides = ("media-top-margin", "media-bottom-margin", "media-left-margin",
+                 "media-right-margin")
+        attributes.append(collection("media-col-default", list(zip(sides, MARGINS[name]))))
     return [(0x04, attributes)]
 
 
@@ -168,7 +191,7 @@ def read_ipp(body):
 
 def queue_of(attributes):
     uri = attributes.get("printer-uri", [b""])[0].decode()
-    return uri.rsplit("/", 1)[-1]
+    return urllib.parse.unquote(uri.rsplit("/", 1)[-1])
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -200,7 +223,10 @@ class Handler(socketserver.StreamRequestHandler):
                 break
             key, _, value = header.decode().partition(":")
             headers[key.strip().lower()] = value.strip()
-        if "100-continue" in headers.get("expect", "").lower():
+        with lock, open(os.path.join(self.server.folder, "paths"), "ab") as log:
+            log.write(line.split(b" ")[1] + b"\n")
+        plain = os.path.exists(os.path.join(self.server.folder, "plain"))
+        if "100-continue" in headers.get("expect", "").lower() and not plain:
             self.send(b"HTTP/1.1 100 Continue\r\n\r\n")
         body = Body(self.rfile, headers)
         request = read_ipp(body)
@@ -264,10 +290,17 @@ class Handler(socketserver.StreamRequestHandler):
         return True
 
     def reply(self, name, request_id, body, operation, queue):
-        data = body.rest()
+        if name.startswith("throttle-") and operation == SEND_DOCUMENT:
+            rate = int(name[9:]) * 1024
+            data = b""
+            while not body.done:
+                data += body.read(rate // 20)
+                time.sleep(0.05)
+        else:
+            data = body.rest()
         if operation == CUPS_GET_DEFAULT:
             return ipp_message(0, request_id, [(0x04, [attribute(0x42, "printer-name", [name])])])
-        known = "pdfq" if name.startswith("drip-") else name
+        known = "pdfq" if name.startswith(("drip-", "throttle-")) else name
         if known not in PRINTERS and known not in CLASSES:
             return ipp_message(0x0406, request_id, [
                 (0x01, [attribute(0x41, "status-message", ["The printer or class does not exist."])])])

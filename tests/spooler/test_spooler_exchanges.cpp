@@ -1,9 +1,11 @@
 // The spooler client against a print spooler of the tests' own (fake_spooler.py) that
-// answers well or badly as the queue asked says: every exchange ends within its deadline,
-// with the real reason, whatever the server does; a class takes PCL when its members all
-// do; the default queue is the user's lpoptions one, else the server's; the queue's
-// default medium gives the paper; and queue names reach the console with control bytes
-// shown as '?'.
+// answers well or badly as the queue asked says: every exchange that stalls ends at its
+// limit, with the real reason, whatever the server does, and one that keeps moving goes
+// on; an answer is read with or without "100 Continue"; a stop signal withdraws the job; a class
+// takes PCL when its members all do; the default queue is the user's lpoptions one, else the
+// server's; the queue's default medium gives the paper; and queue names reach the console with
+// control bytes shown as '?'.
+#include "host/dos/staged_file.h"
 #include "host/printer/printer_formats.h"
 #include "host/printer/printer_spool.h"
 #include "tests/support/test_support.h"
@@ -28,12 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ScopedVariable;
 
-// A short deadline for each exchange, so that the slow servers' cases stay quick.
+// A short stall limit for each exchange, so that the slow servers' cases stay quick.
 constexpr double kDeadline = 1.5;
 // What a run may take beyond the deadline (start-up, a sanitizer's pace) and still show
 // that the deadline held: far less than any misbehaving server takes to finish.
 constexpr double kSlack = 10.0;
-const std::string kOverrun = "the spooler took longer than 1.5 seconds";
+const std::string kOverrun = "the spooler made no progress for 1.5 seconds";
 
 class FakeSpooler : public ::testing::Test {
 protected:
@@ -70,7 +72,8 @@ protected:
     }
     void SetUp() override
     {
-        for (const char* name : {"requests", "default", "hang-up", "home/.cups/lpoptions"})
+        for (const char* name :
+             {"requests", "paths", "default", "hang-up", "plain", "home/.cups/lpoptions"})
             fs::remove(folder / name);
     }
 
@@ -178,18 +181,16 @@ TEST_F(FakeSpooler, TheJobMeetsTheSameDeadlinesAndReasons)
         const char* queue;
         bool opens;     // Create-Job and the document's start are answered
         bool finishes;  // the document is accepted
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {"status-204", false, false, "the spooler answered HTTP 204 No Content"},
         {"status-308", false, false, "the spooler answered HTTP 308 Permanent Redirect"},
-        {"drip-300", false, false, "the spooler took longer than 1.5 seconds"},
+        {"drip-300", false, false, kOverrun},
         {"refuse", false, false, "The printer is stopped."},
         {"doc-status-301", true, false,
          "the spooler did not accept the job: the spooler answered HTTP 301 Moved Permanently"},
-        {"doc-silent", true, false,
-         "the spooler did not accept the job: the spooler took longer than 1.5 seconds"},
-        {"doc-drip-300", true, false,
-         "the spooler did not accept the job: the spooler took longer than 1.5 seconds"},
+        {"doc-silent", true, false, "the spooler did not accept the job: " + kOverrun},
+        {"doc-drip-300", true, false, "the spooler did not accept the job: " + kOverrun},
         {"doc-refuse", true, false, "the spooler did not accept the job: The printer is stopped."},
         {"pclq", true, true, ""},
     };
@@ -325,6 +326,56 @@ TEST_F(FakeSpooler, ThePaperIsTheQueuesDefaultMedium)
     EXPECT_EQ(requests(kGetPrinterAttributes, "a4q"), 1);
 }
 
+// The margins come with the medium (media-col-default); a class's are the largest of its
+// own and its members'.
+TEST_F(FakeSpooler, TheMarginsAreTheDefaultMediumsOwn)
+{
+    const struct {
+        const char* queue;
+        PaperMargins margins;
+    } cases[] = {
+        {"marginq", {1270, 1016, 635, 0}},
+        {"pdfq", {}},
+        {"marginclass", {1270, 1016, 635, 0}},
+    };
+    for (const auto& c : cases) {
+        QueueFormats formats;
+        std::string error;
+        ASSERT_TRUE(askQueueFormats(c.queue, formats, error, kDeadline)) << c.queue << error;
+        EXPECT_TRUE(queueMargins(formats) == c.margins) << c.queue;
+    }
+    EXPECT_EQ(requests(kGetPrinterAttributes, "marginq"), 2);  // itself, and as a member
+}
+
+// tarnel: a job that reached a queue is named as lp names it, after the count line and
+// before the banner; a PDF on a queue whose medium is none of Letter, Legal and A4 says
+// that it is on Letter.
+TEST_F(FakeSpooler, TarnelSaysWhereTheJobWent)
+{
+    testsupport::WorkingFolder work("spooler_run");
+    std::ofstream("MAIN.C") << "int main(void) { return 0; }\n";
+    const std::string count = "\n1 files occupying 29 bytes\n";
+    const std::string banner = "\ntarnel version C\n";
+    const struct {
+        const char* printer;
+        std::string tail;
+    } cases[] = {
+        {"pclq", count + "request id is pclq-7 (PCL)\n" + banner},
+        {"pdfq", count + "request id is pdfq-7 (PDF)\n" + banner},
+        {"a5q", "\nthe PDF is on Letter paper: tarnel prints on Letter, Legal or A4, not "
+                "iso_a5_148x210mm\n" +
+                    count + "request id is a5q-7 (PDF)\n" + banner},
+    };
+    for (const auto& c : cases) {
+        ScopedVariable printer("PRINTER", std::string(c.printer));
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({TARNEL_BINARY, "MAIN.C"});
+        EXPECT_EQ(result.status, 0) << c.printer << result.errors;
+        ASSERT_GE(result.errors.size(), c.tail.size()) << result.errors;
+        EXPECT_EQ(result.errors.substr(result.errors.size() - c.tail.size()), c.tail);
+    }
+}
+
 TEST_F(FakeSpooler, OneConnectionServesTheQuestionAndTheJob)
 {
     put("default", "pclq");
@@ -342,6 +393,120 @@ TEST_F(FakeSpooler, OneConnectionServesTheQuestionAndTheJob)
     ASSERT_TRUE(finishSpoolJob(job)) << job.error;
     EXPECT_EQ(testsupport::readBytes(folder / "pclq.doc"), "abc");
     EXPECT_EQ(requests(kGetDefault, "pclq"), 1);
+}
+
+// The stall limit bounds a stall, not the whole exchange: a spooler that takes the job
+// slowly but steadily, for longer than the limit in all, gets all of it.
+TEST_F(FakeSpooler, ASlowSpoolerThatKeepsTakingTheJobGetsAllOfIt)
+{
+    ScopedVariable printer("PRINTER", "throttle-2048");
+    SpoolJob job;
+    const std::string block(65536, 'x');
+    constexpr int kBlocks = 64;  // 4 MiB at 2 MiB a second
+    bool finished = false;
+    const double seconds = secondsOf([&] {
+        bool written = openSpoolJob(job, "a title", SpoolFormat::Pdf, kDeadline);
+        for (int i = 0; written && i < kBlocks; ++i)
+            written = spoolWrite(&job, block.data(), block.size());
+        finished = written && finishSpoolJob(job);
+    });
+    EXPECT_TRUE(finished) << job.error;
+    EXPECT_GT(seconds, kDeadline);
+    EXPECT_EQ(fs::file_size(folder / "throttle-2048.doc"), block.size() * kBlocks);
+}
+
+// A spooler that answers without "100 Continue" first: the answer is read whole, for a
+// question as for a job.
+TEST_F(FakeSpooler, AnAnswerWithoutContinueIsReadWhole)
+{
+    put("plain", "");
+    QueueFormats formats;
+    std::string error;
+    ASSERT_TRUE(askQueueFormats("pdfq", formats, error, kDeadline)) << error;
+    EXPECT_EQ(formats.makeAndModel, "Generic PDF Printer");
+    EXPECT_FALSE(queueTakesPcl(formats));
+    ScopedVariable printer("PRINTER", "pclq");
+    SpoolJob job;
+    ASSERT_TRUE(openSpoolJob(job, "a title", SpoolFormat::Raw, kDeadline)) << job.error;
+    ASSERT_TRUE(spoolWrite(&job, "plain", 5));
+    ASSERT_TRUE(finishSpoolJob(job)) << job.error;
+    EXPECT_EQ(testsupport::readBytes(folder / "pclq.doc"), "plain");
+}
+
+// The queue's name reaches the spooler as it was given, percent-encoded once in the
+// request's path; only the console shows its control bytes as '?'.
+TEST_F(FakeSpooler, TheQueueNameReachesTheSpoolerAsGiven)
+{
+    const struct {
+        std::string given;
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"x+y z%", "/printers/x+y%20z%25", "x+y z%"},
+        {"q\033[31mX", "/printers/q%1B[31mX", "q?[31mX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fs::remove(folder / "paths");
+        fs::remove(folder / "requests");
+        ScopedVariable printer("PRINTER", c.given);
+        SpoolJob job;
+        EXPECT_FALSE(openSpoolJob(job, "a title", SpoolFormat::Raw, kDeadline));
+        EXPECT_EQ(job.queue, c.shown);
+        EXPECT_EQ(job.error, "The printer or class does not exist.");
+        EXPECT_EQ(testsupport::readBytes(folder / "paths"), c.path + "\n");
+        // The printer-uri names it as given.
+        EXPECT_EQ(testsupport::readBytes(folder / "requests"), "0005 " + c.given + "\n");
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP while a job is being sent to a spooler that has stopped
+// reading it, and a file is staged: the process ends by the signal within about a second,
+// the job is withdrawn and the staged file leaves nothing, with unnamed stagings and
+// without.
+TEST_F(FakeSpooler, AStopSignalWithdrawsTheJobAndRemovesTheStagedFile)
+{
+    ScopedVariable printer("PRINTER", "doc-stall");
+    for (const bool unnamed : {true, false}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::to_string(signal) + (unnamed ? " unnamed" : " named"));
+            fs::remove(folder / "requests");
+            const fs::path staging = folder / "staging";
+            fs::create_directory(staging);
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                allowUnnamedStaging(unnamed);
+                StagedFile staged;
+                SpoolJob job;
+                const std::string block(65536, 'x');
+                if (openStagedFile(staged, (staging / "out.pcl").string()) < 0 ||
+                    !openSpoolJob(job, "a title", SpoolFormat::Raw) ||
+                    !spoolWrite(&job, block.data(), 4096) || ::write(ready[1], "r", 1) != 1)
+                    ::_exit(3);
+                while (spoolWrite(&job, block.data(), block.size()))
+                    ;
+                ::_exit(4);
+            }
+            char byte = 0;
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+            ::close(ready[0]);
+            ::close(ready[1]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int status = 0;
+            const double seconds = secondsOf([&] {
+                ::kill(child, signal);
+                ::waitpid(child, &status, 0);
+            });
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_LT(seconds, 1.0 + kSlack / 4);
+            EXPECT_EQ(requests(kCancelJob, "doc-stall"), 1);
+            EXPECT_TRUE(fs::is_empty(staging));
+            fs::remove_all(staging);
+        }
+    }
 }
 
 // tarnel itself (its deadline is the full one): a redirect or an empty answer ends the
@@ -380,11 +545,13 @@ TEST_F(FakeSpooler, TarnelSaysWhyAQueueCannotBeReached)
     }
 }
 
-TEST(SpoolQueueNames, ControlBytesAreShownAsQuestionMarks)
+TEST(SpoolQueueNames, TheQueueIsTakenAsGivenAndShownWithControlBytesAsQuestionMarks)
 {
     ScopedVariable lpdest("LPDEST", std::nullopt);
-    ScopedVariable printer("PRINTER", std::string("a\x01\x1f b\x7f\xc3\xa9", 8));
-    EXPECT_EQ(wantedSpoolQueue(), "a?? b?\xc3\xa9");
+    const std::string given("a\x01\x1f b\x7f\xc3\xa9", 8);
+    ScopedVariable printer("PRINTER", given);
+    EXPECT_EQ(wantedSpoolQueue(), given);
+    EXPECT_EQ(shownQueueName(given), "a?? b?\xc3\xa9");
     EXPECT_EQ(shownQueueName(std::string("\0x\t", 3)), "?x?");
 }
 

@@ -7,6 +7,7 @@
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
 #include "listing/page_layout.h"
+#include "tests/support/memory_run.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,8 @@ struct CapturedListing {
     int16_t result = 0;  // listFile's results, or-ed
     int64_t lines = 0, halves = 0, sheets = 0;
     int column = 0, halfLine = 0;
-    bool utf8 = false;  // a file was UTF-8 text listed byte by byte (the run's hint)
+    bool utf8 = false;      // a file was UTF-8 text listed byte by byte (the run's hint)
+    bool eightBit = false;  // a file was other 8-bit text (the run's other hint)
     bool operator==(const CapturedListing&) const = default;
 };
 
@@ -35,17 +37,15 @@ inline CapturedListing captureListing(const ListingSettings& settings,
 {
     CapturedListing listing;
     ListingRun run;
+    startMemoryRun(run, {.printed = &listing.printed, .console = &listing.console});
     run.settings = settings;
-    attachPrinterMemory(run.printer, listing.printed);
-    attachMemory(run.console, listing.console, false);
-    run.page.currentStream = &run.printer.stream;
     run.page.everyCharacter = everyCharacter;
     startJob(run.page, run.settings, run.nullSink);
     if (seeSuppressed)
         attachMemory(run.nullSink, listing.suppressed, true);
     run.entry.name = "LISTED";
     run.entry.extension = "TXT";
-    ListingStyle style = buildListingStyle(run.settings);
+    ListingStyle style = buildListingStyle(styleInputsOf(run.settings));
     style.fastPath = fastPath;
     for (const std::string& hostPath : hostPaths) {
         run.entry.hostPath = hostPath;
@@ -62,6 +62,7 @@ inline CapturedListing captureListing(const ListingSettings& settings,
     listing.column = run.page.column;
     listing.halfLine = run.page.halfLine;
     listing.utf8 = run.utf8Listed;
+    listing.eightBit = run.eightBitListed;
     return listing;
 }
 

@@ -2,12 +2,14 @@
 // and programs run as children with their streams captured.
 #include "tests/support/test_support.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,7 +102,11 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
     const fs::path inPath = folder / "in", errPath = folder / "err";
     const fs::path outPath =
         streams.standardOutputPath.empty() ? folder / "out" : fs::path(streams.standardOutputPath);
-    std::ofstream(inPath, std::ios::binary) << streams.input;
+    if (!streams.inputThroughPipe)
+        std::ofstream(inPath, std::ios::binary) << streams.input;
+    int pipeEnds[2] = {-1, -1};
+    if (streams.inputThroughPipe && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return result;
 
     std::vector<std::string> texts = arguments;
     std::vector<char*> argv;
@@ -114,18 +120,51 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
     for (int fd = 0; fd < 3; ++fd) {
         if (inList(streams.closed, fd))
             posix_spawn_file_actions_addclose(&actions, fd);
+        else if (fd == 0 && streams.inputThroughPipe)
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
         else
             posix_spawn_file_actions_addopen(&actions, fd, paths[fd]->c_str(),
                                              fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC,
                                              0644);
     }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (streams.newSession)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (streams.inputThroughPipe) {
+        // The input is written while the child reads it; a child that stops reading ends
+        // the writing (EPIPE, with SIGPIPE ignored meanwhile).
+        ::close(pipeEnds[0]);
+        struct sigaction ignore {
+        }, previous{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &previous);
+        for (size_t i = 0; spawned == 0 && i < streams.inputRepeats; ++i) {
+            const char* bytes = streams.input.data();
+            size_t left = streams.input.size();
+            while (left > 0) {
+                const ssize_t done = ::write(pipeEnds[1], bytes, left);
+                if (done <= 0)
+                    break;
+                bytes += done;
+                left -= static_cast<size_t>(done);
+            }
+            if (left > 0)
+                break;
+        }
+        ::close(pipeEnds[1]);
+        sigaction(SIGPIPE, &previous, nullptr);
+    }
     if (spawned == 0) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.peakKilobytes = usage.ru_maxrss;
         if (streams.standardOutputPath.empty() && !inList(streams.closed, 1))
             result.out = readBytes(outPath);
         if (!inList(streams.closed, 2))

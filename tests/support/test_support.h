@@ -56,20 +56,24 @@ std::string readBytes(const std::filesystem::path& path);
 // Seconds since 1970 of "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", read as UTC.
 int64_t utcSeconds(const char* text);
 
-// A program run as a child: its exit status (-1 when it did not exit) and what it
-// wrote to standard output and standard error.
+// A program run as a child: its exit status (-1 when it did not exit), what it wrote to
+// standard output and standard error, and its peak resident memory.
 struct ProgramResult {
     int status = -1;
     std::string out;
     std::string errors;
+    long peakKilobytes = 0;
 };
 
 // How a child's standard streams are set up.
 struct ProgramStreams {
     std::string input;               // the bytes on standard input
+    bool inputThroughPipe = false;   // input comes through a pipe (as from a shell's |),
+    size_t inputRepeats = 1;         // that many times over; else from a file
     std::vector<int> closed;         // standard descriptors (0, 1, 2) left closed
     std::string standardOutputPath;  // a file (/dev/full, say) for standard output;
                                      // empty: captured into ProgramResult::out
+    bool newSession = false;         // the child runs in a session of its own: no terminal
 };
 
 // Runs arguments[0] with the arguments and the current environment. What a closed or

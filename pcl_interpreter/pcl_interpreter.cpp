@@ -1,9 +1,9 @@
 // PCL interpreter of the LaserJet II class: parses escape sequences as PCL's syntax
 // delimits them, keeps the printer's settings and cursor, and turns characters, rules and
 // page ejects into page operations for a back end.
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 
-#include "render/symbol_sets.h"
+#include "pcl_interpreter/symbol_sets.h"
 
 #include <algorithm>
 #include <array>
@@ -86,6 +86,7 @@ void flushRun(PclInterpreter& pcl)
         op.advance = pcl.runAdvance;
         op.lineSpacing = pcl.runVmi;
         op.strokeWeight = pcl.runWeight;
+        op.style = pcl.runStyle;
         op.symbolSet = pcl.runSymbolSet;
         op.text = std::string_view(pcl.run, pcl.runBytes);
         op.characters = std::u32string_view(pcl.runCharacters, pcl.runLength);
@@ -262,8 +263,8 @@ bool runContinues(const PclInterpreter& pcl)
            std::fabs(pcl.runX + static_cast<double>(pcl.runLength) * pcl.runAdvance - pcl.x) <
                kEpsilon &&
            pcl.runAdvance == env.hmi && pcl.runVmi == env.vmi &&
-           pcl.runWeight == env.strokeWeight && pcl.runSymbolSet == env.symbolSet &&
-           pcl.runUtf8Text == env.utf8Text;
+           pcl.runWeight == env.strokeWeight && pcl.runStyle == env.style &&
+           pcl.runSymbolSet == env.symbolSet && pcl.runUtf8Text == env.utf8Text;
 }
 
 // Begins a run at the cursor unless the current one goes on there.
@@ -277,6 +278,7 @@ void continueRun(PclInterpreter& pcl)
     pcl.runAdvance = pcl.env.hmi;
     pcl.runVmi = pcl.env.vmi;
     pcl.runWeight = pcl.env.strokeWeight;
+    pcl.runStyle = pcl.env.style;
     pcl.runSymbolSet = pcl.env.symbolSet;
     pcl.runUtf8Text = pcl.env.utf8Text;
 }
@@ -835,8 +837,11 @@ bool fontControl(PclInterpreter& pcl, const Command& command)
         if (command.value >= -7 && command.value <= 7)
             env.strokeWeight = wholeValue(command);
         break;
-    case 'V':  // height, style, typeface and spacing choose among fonts of one pitch
     case 'S':
+        if (command.value >= 0)
+            env.style = wholeValue(command);
+        break;
+    case 'V':  // height, typeface and spacing choose among fonts of one pitch
     case 'T':
     case 'P': break;
     default: return false;
