@@ -1,6 +1,7 @@
 // A thread of the program's own for work beside the main one: startWorkerThread starts it,
 // or says that the system has no room for another (the caller then does the work itself);
-// joinWorkerThread waits for its end.
+// joinWorkerThread waits for its end. The thread blocks every signal: the program's stop
+// signals are handled by their owner.
 #pragma once
 
 struct WorkerThread {

@@ -1,12 +1,9 @@
 // The deflate pool: workers take the oldest stream that no thread has begun; the owner
 // takes the streams back from the front, deflating one itself when no worker has begun it
-// (so that a pool whose workers could not start, or are busy, still goes on). Workers
-// block every signal: the program's own threads handle them.
+// (so that a pool whose workers could not start, or are busy, still goes on).
 #include "host/pdf/deflate_pool.h"
 
 #include <libdeflate.h>
-
-#include <csignal>
 
 namespace {
 
@@ -21,12 +18,12 @@ DeflateJob* untakenJob(DeflatePool& pool)
     return nullptr;
 }
 
-void* runWorker(void* context)
+void runWorker(void* context)
 {
     DeflatePool& pool = *static_cast<DeflatePool*>(context);
     libdeflate_compressor* const compressor = libdeflate_alloc_compressor(pool.level);
     if (compressor == nullptr)
-        return nullptr;  // the owner deflates what this worker would have
+        return;  // the owner deflates what this worker would have
     std::unique_lock<std::mutex> lock(pool.mutex);
     for (;;) {
         DeflateJob* const job = untakenJob(pool);
@@ -49,22 +46,19 @@ void* runWorker(void* context)
     }
     lock.unlock();
     libdeflate_free_compressor(compressor);
-    return nullptr;
 }
 
 void startWorkers(DeflatePool& pool)
 {
-    sigset_t all;
-    sigset_t former;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &former);
+    // Reserved whole: a worker's record stays where it is while its thread runs.
+    pool.workers.reserve(static_cast<size_t>(pool.threads));
     for (int i = 1; i < pool.threads; ++i) {
-        pthread_t worker{};
-        if (pthread_create(&worker, nullptr, runWorker, &pool) != 0)
+        pool.workers.emplace_back();
+        if (!startWorkerThread(pool.workers.back(), runWorker, &pool)) {
+            pool.workers.pop_back();
             break;  // fewer workers: the owner deflates the rest
-        pool.workers.push_back(worker);
+        }
     }
-    pthread_sigmask(SIG_SETMASK, &former, nullptr);
 }
 
 }  // namespace
@@ -140,8 +134,8 @@ void stopDeflatePool(DeflatePool& pool)
         pool.stopping = true;
     }
     pool.work.notify_all();
-    for (pthread_t worker : pool.workers)
-        pthread_join(worker, nullptr);
+    for (WorkerThread& worker : pool.workers)
+        joinWorkerThread(worker);
     pool.workers.clear();
     pool.jobs.clear();
     pool.untaken = 0;

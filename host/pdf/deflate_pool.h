@@ -7,7 +7,7 @@
 // Operations: startDeflatePool, giveDeflate, takeDeflated, stopDeflatePool; pdfDeflate.
 #pragma once
 
-#include <pthread.h>
+#include "host/dos/worker_thread.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -43,7 +43,7 @@ struct DeflatePool {
     std::deque<DeflateJob> jobs;       // in the order given; taken back from the front
     size_t untaken = 0;                // jobs that no thread has begun
     int idle = 0;                      // workers waiting for jobs
-    std::vector<pthread_t> workers;
+    std::vector<WorkerThread> workers;
     bool stopping = false;
     ~DeflatePool();
 };

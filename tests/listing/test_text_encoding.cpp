@@ -694,11 +694,12 @@ TEST(Utf8Check, TwoByteTextAtEveryPlaceOfTheBlocks)
                     {before + run.substr(0, at) + "\xE2\x82\xAC" + run.substr(at) + after, true,
                      true, true});
             for (size_t at = 0; at < run.size(); ++at) {
-                std::string lead = run, ascii = run, alone = run;
+                std::string lead = run, ascii = run;
+                const size_t pair = at - at % 2;
+                const std::string alone = run.substr(0, pair) + "\x80" + run.substr(pair);
                 lead[at] = static_cast<char>(at % 2 == 0 ? '\xC1' : '\xC0');
                 if (at % 2 == 1)
                     ascii[at] = 'x';
-                alone.insert(at - at % 2, "\x80");
                 cases.push_back({before + lead + after, false, false, false});
                 if (at % 2 == 1)
                     cases.push_back({before + ascii + after, false, false, false});
