@@ -157,13 +157,19 @@ SECTIONS = [
     ("pdf-script", "tarnel TARNEL_CHARSET=utf-8 OUTPUT=russian.pdf on a Russian text against "
      "the same on ASCII text of the same size (MB/s of input):", "input",
      "PDF rows of a Russian text"),
+    ("highlight", "tarnel with TARNEL_HIGHLIGHT=auto on C source (the text inputs named .c) "
+     "to PCL, against enscript -2r -Ec, a2ps -Ec and the listing without highlighting (MB/s "
+     "of input):", "input", "highlighting rows"),
+    ("highlight-pdf", "tarnel with TARNEL_HIGHLIGHT=auto to PDF against the same file's PDF "
+     "without highlighting (MB/s of input; a ratio of 0.67 is 1.5 times the time):", "input",
+     None),
 ]
 
 
 def main():
     manifest, machine = sys.argv[1], sys.argv[2]
     groups = {"listing": [], "to-file": [], "charset": [], "matrix": [], "pdf": [],
-              "pdf-script": []}
+              "pdf-script": [], "highlight": [], "highlight-pdf": []}
     skipped = {}
     with open(manifest, encoding="utf-8") as source:
         for line in source:

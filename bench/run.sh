@@ -321,6 +321,44 @@ else
     printf 'pdf-script-skipped\tthis tarnel writes no PDF for OUTPUT=name.pdf\n' >>"$manifest"
 fi
 
+# ---- TARNEL_HIGHLIGHT=auto against enscript's highlighting and the listing without it ---
+# C source: the text inputs (source-like text, comments among it) under a name ending in
+# .c, so that the syntax comes from the name. Only where this tarnel knows the variable:
+# it refuses a syntax name that the library does not know.
+if ! (cd "$inputs" && TARNEL_HIGHLIGHT=no-such-syntax sh -c "$tarnel OUTPUT=/dev/null PROBE.TXT" \
+    </dev/null >/dev/null 2>&1) &&
+    (cd "$inputs" && TARNEL_HIGHLIGHT=auto sh -c "$tarnel OUTPUT=/dev/null PROBE.TXT" \
+        </dev/null >/dev/null 2>&1); then
+    for size in $text_sizes; do
+        [ "$size" -le 50 ] || continue
+        source="source$size.c"
+        ln -f "$inputs/TEXT$size.TXT" "$inputs/$source"
+        say "highlighting: C source, $size MB"
+        highlight_command="TARNEL_HIGHLIGHT=auto $tarnel TABS=4 OUTPUT=/dev/null $source </dev/null"
+        commands=("tarnel highlighted" "$highlight_command"
+            "enscript -2r -Ec" "enscript -2r -Ec -o /dev/null $source"
+            "tarnel" "$tarnel TABS=4 OUTPUT=/dev/null $source </dev/null")
+        # a2ps highlights too, at a few MB/s: only on the smaller input.
+        if [ "$size" -le 5 ]; then
+            commands+=("a2ps -Ec" "a2ps -2 -Ec --line-numbers=1 -o /dev/null $source")
+        fi
+        json="$results/highlight-$size.json"
+        time_rounds "$json" "$runs" 1 "${commands[@]}"
+        record highlight "C source, $size MB" "$(input_bytes "$source")" "$json" \
+            "$highlight_command"
+        say "highlighted PDF: C source, $size MB"
+        highlight_pdf="TARNEL_HIGHLIGHT=auto $tarnel TABS=4 OUTPUT=highlighted.pdf $source </dev/null"
+        json="$results/highlight-pdf-$size.json"
+        time_rounds "$json" "$runs" 1 "tarnel highlighted PDF" "$highlight_pdf" \
+            "tarnel PDF" "$tarnel TABS=4 OUTPUT=plain.pdf $source </dev/null"
+        record highlight-pdf "C source, $size MB" "$(input_bytes "$source")" "$json" \
+            "$highlight_pdf"
+        rm -f "$inputs/$source" "$inputs/highlighted.pdf" "$inputs/plain.pdf"
+    done
+else
+    printf 'highlight-skipped\tthis tarnel does not highlight (TARNEL_HIGHLIGHT)\n' >>"$manifest"
+fi
+
 # ---- the report ------------------------------------------------------------------------
 mode="full"
 [ "$quick" = 1 ] && mode="quick"

@@ -378,8 +378,9 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     run.started = hostCalendarNow(run.host);
 
     const ListingHost& host = run.host;
-    int status = parseCommandLine(run, arguments, host.variable(host.context, "TARNEL_CHARSET"));
-    if (status != 0)
+    int status = parseCommandLine(run, arguments, host.variable(host.context, "TARNEL_CHARSET"),
+                                  host.variable(host.context, "TARNEL_HIGHLIGHT"));
+    if (status != 0 || run.answered)
         return endEarly(run, status);
     const std::string programPath = arguments.empty() ? std::string("tarnel") : arguments[0];
     if (!settings.maskGiven) {
@@ -481,5 +482,7 @@ int16_t listIndex(ListingRun& run, std::string& indexName, size_t capacity, File
     run.page.sheetNumber = 0;
     if (run.page.currentStream != nullptr)
         streamPut(*run.page.currentStream, '\f');
+    // The index is the listing's own text: never highlighted.
+    settings.highlight.mode = HighlightMode::Off;
     return listFile(run, entry);
 }

@@ -202,12 +202,13 @@ constexpr size_t kSlack = 4 * kMostStep;
 
 }  // namespace
 
-int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8Watch& watch)
+int64_t listFast(PageState& page, const ListingStyle& style, InStream& in, Utf8Watch& watch,
+                 size_t most)
 {
     if (!style.fastPath || !style.tabs.tabled || page.column < 1)
         return 0;
     OutStream& out = *page.currentStream;
-    const std::string_view waiting = streamPeek(in);
+    const std::string_view waiting = streamPeek(in).substr(0, most);
     Stretch s{waiting.data(),
               waiting.data() + waiting.size(),
               nullptr,

@@ -3,14 +3,19 @@
 // The fast path (fast_path) lists what it can straight from the read buffer; the plain
 // path here takes every character it hands back, one at a time, and under an encoding
 // decodes the characters from 128 up. Both show the UTF-8 check their bytes from 128 up.
+// A highlighted file's emphasis changes before its characters on the plain path; the
+// fast path lists the stretches that take none.
 #include "listing/formatter.h"
 
 #include "listing/fast_path.h"
+#include "listing/highlighting.h"
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
 #include "listing/page_layout.h"
 #include "listing/utf8_watch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -29,6 +34,12 @@ std::string dosPathOf(const FileEntry& entry)
     path += '.';
     path += entry.extension;
     return path;
+}
+
+// The name of the listed file on disk, which tells its syntax.
+std::string_view fileNameOf(const FileEntry& entry, std::string_view dosPath)
+{
+    return entry.hostPath.empty() ? dosPath : std::string_view(entry.hostPath);
 }
 
 // Opens the entry's file through the host: standard input's copy, the file the search
@@ -65,6 +76,7 @@ void wrapWhenFull(PageState& page, const ListingSettings& settings, const Listin
 {
     if (wrapExempt(c) || !wrapsBeforeSpan(style, page.column, span))
         return;
+    putEmphasis(page, Emphasis::None);
     if (rowLeftOnHalf(style, page.halfLine)) {
         stepInPlace(page, kMostContinuation, [&](char* out, LinePlace& at, std::string_view end) {
             return continueRow(out, at, style, end);
@@ -107,6 +119,28 @@ void putCharacter(PageState& page, const ListingSettings& settings, const Listin
     }
 }
 
+// The emphasis before a character c (after the mask) whose own is wanted: a printable
+// character takes it, blanks keep the one in force (so a change waits for the next
+// character that shows), and what the layout writes (a line end and the next line's
+// number, a code value) is written without one.
+void emphasiseCharacter(PageState& page, const ListingStyle& style, int c, Emphasis wanted)
+{
+    switch (style.classOf[c]) {
+    case CharClass::Printable:
+        if (c != ' ')
+            putEmphasis(page, wanted);
+        return;
+    case CharClass::NonPrinting:
+        if (style.codes != nullptr)
+            putEmphasis(page, Emphasis::None);
+        return;
+    case CharClass::LineEnd:
+    case CharClass::FormFeed: putEmphasis(page, Emphasis::None); return;
+    case CharClass::Backspace:
+    case CharClass::Tab: return;
+    }
+}
+
 // A character from 128 up of an encoding: printable, in its columns, in its symbol set (on
 // a raw printer, as the bytes it was read as); else its code point.
 void putHighCharacter(PageState& page, const ListingSettings& settings, const ListingStyle& style,
@@ -126,28 +160,6 @@ void putHighCharacter(PageState& page, const ListingSettings& settings, const Li
     page.column = static_cast<int16_t>(page.column + printed.columns);
 }
 
-// One character of an encoding: those below 128 by their classes, the others by
-// putHighCharacter, each after the wrap of a line it does not fit on (a code value and a
-// character of two columns whole).
-void putDecoded(PageState& page, const ListingSettings& settings, const ListingStyle& style,
-                const FileEntry& entry, const DecodedCharacter& character)
-{
-    const int c = static_cast<int>(character.codePoint);  // from 128 up never exempt
-    if (character.raw || character.codePoint >= 128) {
-        // A raw printer takes the 8-bit sets' characters only.
-        const PrinterCharacter printed =
-            printerCharacter(character, page.everyCharacter && settings.rawPrinter == 0);
-        const int span =
-            printed.printable ? printed.columns : wideCodeValueSpan(style, character.codePoint);
-        wrapWhenFull(page, settings, style, entry, c, span);
-        putHighCharacter(page, settings, style, character, printed);
-        return;
-    }
-    const int span = style.classOf[c] == CharClass::NonPrinting ? style.codeSpan : 1;
-    wrapWhenFull(page, settings, style, entry, c, span);
-    putCharacter(page, settings, style, entry, c);
-}
-
 // How the reading of a file ended, and the characters it listed.
 struct LinesListed {
     bool toEnd;  // false: a read failed before the end
@@ -155,12 +167,42 @@ struct LinesListed {
 };
 
 // The file's reading: the stream, the characters that its bytes make under the encoding,
-// and the UTF-8 check of a run with none.
+// the UTF-8 check of a run with none, and the emphasis of a highlighted file.
 struct FileReading {
     InStream& in;
     TextDecoder decoder;
     Utf8Watch watch;
+    FileEmphasis* emphasis;  // nullptr: the file is not highlighted
 };
+
+// One character of an encoding, the file's character number number: those below 128 by
+// their classes, the others by putHighCharacter, each after the wrap of a line it does not
+// fit on (a code value and a character of two columns whole).
+void putDecoded(PageState& page, const ListingSettings& settings, const ListingStyle& style,
+                const FileEntry& entry, FileReading& reading, const DecodedCharacter& character,
+                int64_t number)
+{
+    const int c = static_cast<int>(character.codePoint);  // from 128 up never exempt
+    const Emphasis wanted =
+        reading.emphasis != nullptr ? emphasisAt(*reading.emphasis, number) : Emphasis::None;
+    if (character.raw || character.codePoint >= 128) {
+        // A raw printer takes the 8-bit sets' characters only.
+        const PrinterCharacter printed =
+            printerCharacter(character, page.everyCharacter && settings.rawPrinter == 0);
+        const int span =
+            printed.printable ? printed.columns : wideCodeValueSpan(style, character.codePoint);
+        wrapWhenFull(page, settings, style, entry, c, span);
+        if (reading.emphasis != nullptr && (printed.printable || style.codes != nullptr))
+            putEmphasis(page, printed.printable ? wanted : Emphasis::None);
+        putHighCharacter(page, settings, style, character, printed);
+        return;
+    }
+    const int span = style.classOf[c] == CharClass::NonPrinting ? style.codeSpan : 1;
+    wrapWhenFull(page, settings, style, entry, c, span);
+    if (reading.emphasis != nullptr)
+        emphasiseCharacter(page, style, c, wanted);
+    putCharacter(page, settings, style, entry, c);
+}
 
 // A UTF-8 character whose first byte c the reading just took, read whole from the read
 // buffer when its bytes are all there and the mask leaves them as they are: the usual
@@ -181,23 +223,40 @@ bool takeWholeUtf8(const ListingStyle& style, FileReading& reading, int c,
 }
 
 // The characters that the byte c (after the mask) completes under the encoding, each
-// listed; their count.
+// listed, the first of them the file's character number first; their count.
 int64_t listDecoded(PageState& page, const ListingSettings& settings, const ListingStyle& style,
-                    const FileEntry& entry, FileReading& reading, int c)
+                    const FileEntry& entry, FileReading& reading, int c, int64_t first)
 {
     DecodedCharacter character;
     if (takeWholeUtf8(style, reading, c, character)) {
-        putDecoded(page, settings, style, entry, character);
+        putDecoded(page, settings, style, entry, reading, character, first);
         return 1;
     }
     const auto byte = static_cast<uint8_t>(c);
     size_t at = 0;
     int64_t characters = 0;
     while (nextCharacter(reading.decoder, &byte, 1, at, character)) {
-        putDecoded(page, settings, style, entry, character);
+        putDecoded(page, settings, style, entry, reading, character, first + characters);
         ++characters;
     }
     return characters;
+}
+
+// The fast path from the file's character number number on; in a highlighted file only
+// while no emphasis is in force, up to the next character that takes one (at most as many
+// bytes as there are characters before it: a byte is at most one character).
+int64_t listFastWhilePlain(PageState& page, const ListingStyle& style, FileReading& reading,
+                           int64_t number)
+{
+    if (reading.emphasis == nullptr)
+        return listFast(page, style, reading.in, reading.watch);
+    if (page.emphasis != Emphasis::None)
+        return 0;
+    const int64_t plain = plainAhead(*reading.emphasis, number);
+    if (plain == 0)
+        return 0;
+    return listFast(page, style, reading.in, reading.watch,
+                    static_cast<size_t>(std::min<int64_t>(plain, INT32_MAX)));
 }
 
 // The file's lines to the end of the file: the fast path as far as it goes, then one
@@ -211,7 +270,7 @@ LinesListed listLines(PageState& page, const ListingSettings& settings, const Li
     int64_t characters = 0;
     for (;;) {
         if (reading.decoder.heldCount == 0)
-            characters += listFast(page, style, in, reading.watch);
+            characters += listFastWhilePlain(page, style, reading, characters);
         int c = textGet(in);
         if (streamReadFailed(in))
             return {false, characters};
@@ -223,17 +282,19 @@ LinesListed listLines(PageState& page, const ListingSettings& settings, const Li
             watchControlByte(reading.watch, c);
         c &= style.charMask;
         if (decoding) {
-            characters += listDecoded(page, settings, style, entry, reading, c);
+            characters += listDecoded(page, settings, style, entry, reading, c, characters);
             continue;
         }
         wrapWhenFull(page, settings, style, entry, c);
+        if (reading.emphasis != nullptr)
+            emphasiseCharacter(page, style, c, emphasisAt(*reading.emphasis, characters));
         ++characters;
         putCharacter(page, settings, style, entry, c);
     }
     // A sequence that the file ends inside: each of its bytes a character.
     DecodedCharacter character;
     while (finishCharacters(reading.decoder, character)) {
-        putDecoded(page, settings, style, entry, character);
+        putDecoded(page, settings, style, entry, reading, character, characters);
         ++characters;
     }
     return {true, characters};
@@ -316,9 +377,17 @@ int16_t listFileInStyle(ListingRun& run, const FileEntry& entry, const ListingSt
     newLine(page, settings, entry);
     const int64_t startSheet = page.sheetNumber;
 
-    FileReading reading{in, TextDecoder{style.encoding}, Utf8Watch{}};
+    // A raw printer takes no printer control, and so no emphasis.
+    const bool highlighted =
+        settings.rawPrinter == 0 &&
+        startEmphasis(run.emphasis, settings.highlight, in, fileNameOf(entry, dosPath),
+                      style.encoding, style.charMask);
+    FileReading reading{in, TextDecoder{style.encoding}, Utf8Watch{},
+                        highlighted ? &run.emphasis : nullptr};
     reading.watch.on = style.encoding == TextEncoding::None;
     const LinesListed listed = listLines(page, settings, style, entry, reading);
+    stopEmphasis(run.emphasis);
+    putEmphasis(page, Emphasis::None);
     closeInStream(in);
     // A failed read is not the end of the file: the listing stops unfinished. So with
     // standard input whose reading failed: its copy holds the bytes before the failure.

@@ -10,6 +10,7 @@
 #include "host/dos/streams.h"
 #include "host/printer/printer_device.h"
 #include "listing/file_entry.h"
+#include "listing/highlighting.h"
 #include "listing/listing_settings.h"
 #include "listing/listing_style.h"
 #include "listing/page_state.h"
@@ -35,10 +36,12 @@ struct ListingRun {
     StandardInputCopy standardInput;           // standard input, once a mask names it
     CalendarTime started;                      // the run's start: standard input's date
 
+    bool answered = false;             // the command line was answered (TARNEL_HIGHLIGHT=list)
     bool labelFromMask = false;        // no LABEL=: the footer names the mask being listed
     bool utf8Listed = false;           // a file listed byte by byte was UTF-8 text: the run says so
     bool eightBitListed = false;       // one was 8-bit text (not UTF-8): the run says so too
     bool standardInputListed = false;  // standard input is listed once, however often named
     FolderListings folders;            // the folders the masks search, each read once a run
     StyleCache style;                  // the listing style, made again when the settings change
+    FileEmphasis emphasis;             // the emphasis of the file being listed, by its syntax
 };

@@ -9,6 +9,25 @@
 #include <string>
 #include <vector>
 
+struct SyntaxOperations;
+struct SyntaxLibrary;
+
+enum class HighlightMode : uint8_t {
+    Off,    // unset, empty or "off": no emphasis, the job of a run without the setting
+    Auto,   // each file's syntax from its name, else from its first line, else none
+    List,   // the syntaxes' names are the run's answer
+    Named,  // one syntax for every file
+};
+
+// The emphasis by syntax that TARNEL_HIGHLIGHT asks for, with the highlighting module's
+// syntaxes when it asks for any.
+struct HighlightSetting {
+    HighlightMode mode = HighlightMode::Off;
+    int syntax = -1;  // Named: the syntax of every file
+    const SyntaxOperations* operations = nullptr;
+    SyntaxLibrary* library = nullptr;
+};
+
 struct ListingSettings {
     int16_t pageHeight = 69;  // listing lines per page half
     int16_t tabWidth = 8;     // distance between tab stops
@@ -35,6 +54,7 @@ struct ListingSettings {
     std::string fileMask;   // the masks joined by one blank (the texts that name them)
     std::string indexName;  // INDEX= name as typed; never cut
     TextEncoding encoding = TextEncoding::None;  // TARNEL_CHARSET: the listed files' encoding
+    HighlightSetting highlight;                  // TARNEL_HIGHLIGHT
 };
 
 constexpr const char* kBannerText = "tarnel version C";

@@ -172,6 +172,7 @@ void startJob(PageState& page, const ListingSettings& settings, OutStream& nullS
     page.sheetNumber = 0;
     page.printerSet = {};  // the reset leaves none in force
     page.nullSet = {};
+    page.emphasis = Emphasis::None;
 
     OutStream& printer = *page.printerStream;
     if (settings.rawPrinter) {
@@ -273,6 +274,27 @@ void appendShown(std::string& out, std::string_view shown, size_t width, bool le
 {
     const size_t bytesOver = shown.size() - shownLength(shown, encoding);
     appendText(out, shown, static_cast<int>(width + bytesOver), leftAlign);
+}
+
+void putEmphasis(PageState& page, Emphasis wanted)
+{
+    if (page.emphasis == wanted)
+        return;
+    OutStream& out = *page.currentStream;
+    // Each change selects a font, and the column width follows it.
+    const auto change = [&out](std::string_view command) {
+        streamWriteUntranslated(out, command);
+        streamWriteUntranslated(out, kColumnWidth);
+    };
+    if (page.emphasis == Emphasis::Bold)
+        change("\033(s-3B");
+    else if (page.emphasis == Emphasis::Italic)
+        change("\033(s0S");
+    if (wanted == Emphasis::Bold)
+        change("\033(s3B");
+    else if (wanted == Emphasis::Italic)
+        change("\033(s1S");
+    page.emphasis = wanted;
 }
 
 void putInSymbolSet(PageState& page, const PrinterCharacter& character)

@@ -2,7 +2,7 @@
 // reset), newPageHalf (sheet routing, bars, footer, header line) and newLine (line
 // numbers), on the job's PageState; putInSymbolSet and writeInSymbolSets write characters
 // from 128 up in the symbol set that holds them, selecting it (and its column width and
-// text parsing) where another is in force.
+// text parsing) where another is in force; putEmphasis changes the emphasis of listed text.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -37,6 +37,12 @@ constexpr size_t kMostSymbolSetCharacter = 5 + 5 + 6 + 1 + 4 + 1;
 
 // The same, in room reserved on the current stream at out; returns the end of what it wrote.
 char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char* out);
+
+// Brings the emphasis in force to wanted, writing only the commands that change it: the
+// stroke weight (bold "\e(s3B", the job's light "\e(s-3B") and the style (italic
+// "\e(s1S", upright "\e(s0S"), each followed by the job's HMI, since a font selection
+// resets it to the font's pitch.
+void putEmphasis(PageState& page, Emphasis wanted);
 
 // "%*s" (or "%-*s") of a text that shownInEncoding gave: its characters fill the field.
 void appendShown(std::string& out, std::string_view shown, size_t width, bool leftAlign,

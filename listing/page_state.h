@@ -1,5 +1,6 @@
-// PageState: the page and line counters of the job, the choice of output stream and the
-// symbol set in force, which the page layout and the listing formatter both advance.
+// PageState: the page and line counters of the job, the choice of output stream, the
+// symbol set and the emphasis in force, which the page layout and the listing formatter
+// both advance.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -36,6 +37,10 @@ struct SymbolSetInForce {
     SymbolSet set = SymbolSet::Roman8;
 };
 
+// The emphasis of listed text at the printer (TARNEL_HIGHLIGHT): the job's light upright
+// text, bold strokes, or italics.
+enum class Emphasis : uint8_t { None, Bold, Italic };
+
 struct PageState {
     int16_t column = 0;                  // column of the next character, from 1
     int64_t lineNumber = 0;              // current listing line of the file (shown: wide)
@@ -57,4 +62,7 @@ struct PageState {
     // The job is rendered as PDF, which carries every character: one that no 8-bit set
     // holds is written in the Unicode set (set by the run driver when the job opens).
     bool everyCharacter = false;
+    // The emphasis in force where the current stream goes. None whenever the layout
+    // writes (line numbers, headers, footers), so it is the same on every stream.
+    Emphasis emphasis = Emphasis::None;
 };

@@ -4,7 +4,10 @@
 
 #include "common/ascii.h"
 #include "host/dos/drives.h"
+#include "host/dos/process.h"
+#include "host/highlight/syntax_module.h"
 #include "listing/driver.h"
+#include "listing/highlighting.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
 
@@ -64,6 +67,10 @@ constexpr std::string_view kHostHelp =
     "  TARNEL_CHARSET     the listed files' encoding: utf-8, latin1, cp1252,\n"
     "                     cp1250 or cp437 (unset: none, every byte is one\n"
     "                     character); a PDF shows every script its fonts hold\n"
+    "  TARNEL_HIGHLIGHT   keywords and types in bold, comments in italics: auto\n"
+    "                     takes each file's syntax from its name or its #! line,\n"
+    "                     a syntax name (c, c++, python, bash, ...) is for every\n"
+    "                     file; list names the syntaxes; unset or off: none\n"
     "  PAPERSIZE          the paper of PDF sheets for a file or standard output\n"
     "                     (then the file PAPERCONF names, then /etc/papersize):\n"
     "                     letter, legal or a4, any other paper Letter (as said)\n"
@@ -80,9 +87,15 @@ constexpr std::string_view kHostHelp =
     "  TARNEL_FORMAT=pdf tarnel OUTPUT=- *.c | lp\n"
     "      a PDF on standard output, which lp prints on any printer\n"
     "  git diff | tarnel OUTPUT=changes.pdf -\n"
-    "      the output of a command, listed as a PDF\n";
+    "      the output of a command, listed as a PDF\n"
+    "  TARNEL_HIGHLIGHT=auto tarnel *.c *.py OUTPUT=sources.pdf\n"
+    "      the sources with their keywords in bold and comments in italics\n";
 
 constexpr size_t kPrinterInitLength = 23;
+
+// The refusal of a TARNEL_HIGHLIGHT that names no syntax: these texts around the value.
+constexpr std::string_view kHighlightRefused = "\ncannot print: TARNEL_HIGHLIGHT names no syntax: ";
+constexpr std::string_view kHighlightRefusedEnd = " (TARNEL_HIGHLIGHT=list names them)\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -443,6 +456,56 @@ bool takeCharset(ListingRun& run, const char* charset)
     return false;
 }
 
+// The syntaxes' names, one a line, on standard output: the run's answer. False when it
+// could not be written (said on the console).
+bool listSyntaxes(ListingRun& run, const HighlightSetting& setting)
+{
+    run.answered = true;
+    OutStream& out = run.standardOutput;
+    const size_t count = setting.operations->count(setting.library);
+    for (size_t syntax = 0; syntax < count; ++syntax) {
+        streamWrite(out, setting.operations->name(setting.library, syntax));
+        streamPut(out, '\n');
+    }
+    if (streamFlush(out))
+        return true;
+    say(run, "\n");
+    say(run, writeFailureText("to standard output", errorText(streamErrorNumber(out))));
+    say(run, "\n");
+    return false;
+}
+
+// The highlighting that TARNEL_HIGHLIGHT (highlight, nullptr when unset) asks for, with
+// the module's syntaxes for any but none. False after a refusal: the module cannot be
+// loaded, or the value names no syntax; and once "list" has been answered, false when
+// the answer could not be written.
+bool takeHighlight(ListingRun& run, const char* highlight)
+{
+    HighlightSetting& setting = run.settings.highlight;
+    setting = HighlightSetting{};
+    const HighlightMode mode = readHighlightValue(highlight);
+    if (mode == HighlightMode::Off)
+        return true;
+    std::string error;
+    if (!loadedSyntaxLibrary(setting.operations, setting.library, error)) {
+        sayText(run, "\ncannot print: TARNEL_HIGHLIGHT=", shownName(highlight),
+                ": the highlighting is not available (");
+        sayText(run, "", error, ")\n");
+        return false;
+    }
+    if (mode == HighlightMode::List)
+        return listSyntaxes(run, setting);
+    if (mode == HighlightMode::Named) {
+        setting.syntax = setting.operations->byName(setting.library, highlight);
+        if (setting.syntax < 0) {
+            sayText(run, kHighlightRefused, shownName(highlight), kHighlightRefusedEnd);
+            return false;
+        }
+    }
+    setting.mode = mode;
+    return true;
+}
+
 }  // namespace
 
 std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
@@ -455,11 +518,16 @@ std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
     return {};
 }
 
-int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset)
+int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset,
+                     const char* highlight)
 {
     size_t ruled = 0;
     if (!applyArgumentRules(run, arguments, ruled) || !takeCharset(run, charset))
         return 255;
+    if (!takeHighlight(run, highlight))
+        return 255;
+    if (run.answered)
+        return 0;
     for (size_t i = 1; i < arguments.size(); ++i) {
         std::string& argument = arguments[i];
         size_t equals = argument.find('=');

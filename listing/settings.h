@@ -17,12 +17,15 @@ std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments);
 // the Linux manner: one before the first "--" that begins with '-' (not "-" alone) is
 // refused, and that "--" is dropped, so the arguments after it are options and masks.
 // Then, before any option, the encoding that charset (TARNEL_CHARSET's value; nullptr
-// when unset) names. May open the index and re-target the printer stream. Returns 0, or
-// 255 when an argument or the charset was refused, OUTPUT= could not be opened or
-// OUTPUT= and INDEX= name the same file (the caller then ends the program with that
-// status).
+// when unset) names, and the highlighting that highlight (TARNEL_HIGHLIGHT's) asks for:
+// the highlighting module is loaded for any but none, and "list" is answered with the
+// syntaxes' names on standard output, which ends the run (run.answered). May open the
+// index and re-target the printer stream. Returns 0, or 255 when an argument, the
+// charset or the highlighting was refused, OUTPUT= could not be opened or OUTPUT= and
+// INDEX= name the same file, or the answer could not be written (the caller then ends
+// the program with that status).
 int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments,
-                     const char* charset = nullptr);
+                     const char* charset = nullptr, const char* highlight = nullptr);
 
 // Writes the usage text naming the program by programPath.
 void showUsage(ListingRun& run, const std::string& programPath);

@@ -85,6 +85,7 @@ void flushRun(PclInterpreter& pcl)
         op.advance = pcl.runAdvance;
         op.lineSpacing = pcl.runVmi;
         op.strokeWeight = pcl.runWeight;
+        op.style = pcl.runStyle;
         op.symbolSet = pcl.runSymbolSet;
         op.text = std::string_view(pcl.run, pcl.runBytes);
         op.characters = std::u32string_view(pcl.runCharacters, pcl.runLength);
@@ -261,7 +262,8 @@ bool runContinues(const PclInterpreter& pcl)
            std::fabs(pcl.runX + static_cast<double>(pcl.runLength) * pcl.runAdvance - pcl.x) <
                kEpsilon &&
            pcl.runAdvance == env.hmi && pcl.runVmi == env.vmi &&
-           pcl.runWeight == env.strokeWeight && pcl.runSymbolSet == env.symbolSet;
+           pcl.runWeight == env.strokeWeight && pcl.runStyle == env.style &&
+           pcl.runSymbolSet == env.symbolSet;
 }
 
 // Begins a run at the cursor unless the current one goes on there.
@@ -275,6 +277,7 @@ void continueRun(PclInterpreter& pcl)
     pcl.runAdvance = pcl.env.hmi;
     pcl.runVmi = pcl.env.vmi;
     pcl.runWeight = pcl.env.strokeWeight;
+    pcl.runStyle = pcl.env.style;
     pcl.runSymbolSet = pcl.env.symbolSet;
 }
 
@@ -672,8 +675,11 @@ bool fontControl(PclInterpreter& pcl, const Command& command)
         if (command.value >= -7 && command.value <= 7)
             env.strokeWeight = wholeValue(command);
         break;
-    case 'V':  // height, style, typeface and spacing choose among fonts of one pitch
     case 'S':
+        if (command.value >= 0)
+            env.style = wholeValue(command);
+        break;
+    case 'V':  // height, typeface and spacing choose among fonts of one pitch
     case 'T':
     case 'P': break;
     default: return false;

@@ -57,6 +57,7 @@ struct PclOp {
     double advance = 0;      // Text: distance from one character to the next (HMI)
     double lineSpacing = 0;  // Text: distance between rows (VMI), for scaling the font
     int strokeWeight = 0;    // Text: -7 (thin) to 7 (black), 0 medium, 3 bold
+    int style = 0;           // Text: PCL's style, 0 upright, 1 italic (posture: modulo 4)
     SymbolSet symbolSet = SymbolSet::Roman8;  // Text
     std::string_view text;           // Text: the bytes of the marks, one a mark where the text is
                                      // parsed one byte a character, else their UTF-8 sequences
@@ -86,6 +87,7 @@ struct PclEnvironment {
     bool wrap = false;        // end-of-line wrap
     int lineTermination = 0;  // 0: CR, LF and FF as they are; 1 CR adds LF; 2 LF and FF add CR
     int strokeWeight = 0;
+    int style = 0;
     SymbolSet symbolSet = SymbolSet::Roman8;
     bool utf8Text = false;  // text parsing method 83: characters arrive as UTF-8
     int copies = 1;
@@ -156,6 +158,7 @@ struct PclInterpreter {
     double runAdvance = 0;
     double runVmi = 0;
     int runWeight = 0;
+    int runStyle = 0;
     SymbolSet runSymbolSet = SymbolSet::Roman8;
     bool underlineOpen = false;
     double underlineX0 = 0;

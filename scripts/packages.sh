@@ -4,8 +4,10 @@
 # The PDF rendering of listings: libharfbuzz-dev reads and subsets the font, zlib1g-dev
 # compresses the PDF's streams, libpaper-dev names the system's paper, libfontconfig-dev
 # finds the fonts, libcairo2-dev draws the test images; fonts-dejavu-core is the font at
-# run time. libutf8proc-dev gives the characters' columns and capitals.
-BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev libharfbuzz-dev zlib1g-dev libpaper-dev libfontconfig-dev libutf8proc-dev fonts-dejavu-core"
+# run time (its bold and oblique faces for highlighted listings). libutf8proc-dev gives
+# the characters' columns and capitals. libkf5syntaxhighlighting-dev (with Qt 5's
+# development files) holds the syntax definitions of highlighted listings.
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng-dev libcups2-dev libcairo2-dev libharfbuzz-dev zlib1g-dev libpaper-dev libfontconfig-dev libutf8proc-dev fonts-dejavu-core libkf5syntaxhighlighting-dev"
 # The spooler test runs a private print server; the window test a virtual X server,
 # whose windows it reads through libx11-dev;
 # mandoc checks the manual pages; the PDF tests read the rendering back with poppler-utils

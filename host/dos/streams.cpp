@@ -369,8 +369,16 @@ void attachInDescriptor(InStream& stream, int fd)
     stream.errorNumber = 0;
     stream.position = 0;
     stream.length = 0;
+    stream.positional = false;
+    stream.offset = 0;
     if (!stream.buffer)  // kept for the next file; never cleared
         stream.buffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
+}
+
+void attachInAlongside(InStream& reader, const InStream& listed)
+{
+    attachInDescriptor(reader, listed.fd);
+    reader.positional = true;
 }
 
 void closeInStream(InStream& stream)
@@ -388,7 +396,9 @@ bool inStreamFill(InStream& stream)
     if (stream.atEnd || stream.error || stream.fd < 0)
         return false;
     for (;;) {
-        ssize_t got = ::read(stream.fd, stream.buffer.get(), kStreamBufferSize);
+        ssize_t got = stream.positional ? ::pread(stream.fd, stream.buffer.get(), kStreamBufferSize,
+                                                  static_cast<off_t>(stream.offset))
+                                        : ::read(stream.fd, stream.buffer.get(), kStreamBufferSize);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -401,6 +411,7 @@ bool inStreamFill(InStream& stream)
             return false;
         }
         stream.length = static_cast<size_t>(got);
+        stream.offset += static_cast<uint64_t>(got);
         ++stream.fills;
         return true;
     }

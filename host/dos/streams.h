@@ -209,7 +209,9 @@ struct InStream {
     std::unique_ptr<char[]> buffer;
     size_t position = 0;
     size_t length = 0;
-    uint64_t fills = 0;  // buffers read: a new one replaces the bytes that streamPeek showed
+    uint64_t fills = 0;       // buffers read: a new one replaces the bytes that streamPeek showed
+    bool positional = false;  // reads at offset, leaving the descriptor's own offset alone
+    uint64_t offset = 0;
 };
 
 constexpr int kEndOfInput = -1;
@@ -218,6 +220,10 @@ constexpr int kEndOfInput = -1;
 bool openInFile(InStream& stream, const std::string& hostPath);
 // Reads from an open descriptor that stays owned by the caller.
 void attachInDescriptor(InStream& stream, int fd);
+// Reads the file that listed reads, from its start, through a buffer of its own, without
+// moving listed's place in it (positional reads on the same descriptor, which listed
+// keeps owning: it must stay open while the reader is in use).
+void attachInAlongside(InStream& reader, const InStream& listed);
 void closeInStream(InStream& stream);
 
 // Refills the buffer; false at end of input or on error.

@@ -61,20 +61,50 @@ bool hasFamily(FcPattern* font, const char* family)
     return false;
 }
 
-// fontconfig's font of family at weight, or null when it has none of that family (it
-// then offers another one, which is not taken).
-FcPattern* findPattern(FcConfig* config, const char* family, int weight)
+// fontconfig's font of family at weight and slant, or null when it has none of that
+// family (it then offers another one, which is not taken).
+FcPattern* findPattern(FcConfig* config, const char* family, int weight, int slant)
 {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_SLANT, slant);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* font = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (font != nullptr && (result != FcResultMatch || !hasFamily(font, family))) {
+        FcPatternDestroy(font);
+        font = nullptr;
+    }
+    return font;
+}
+
+int weightOf(const FcPattern* font)
+{
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    return weight;
+}
+
+int slantOf(const FcPattern* font)
+{
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    return slant;
+}
+
+// The family's face of a style other than the regular one, when the family has one (the
+// match fontconfig offers is not the regular face again).
+FcPattern* findStyledPattern(FcConfig* config, const char* family, unsigned style)
+{
+    const bool bold = (style & kBoldStyle) != 0;
+    const bool italic = (style & kItalicStyle) != 0;
+    FcPattern* font = findPattern(config, family, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR,
+                                  italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (font != nullptr && ((weightOf(font) > FC_WEIGHT_MEDIUM) != bold ||
+                            (slantOf(font) != FC_SLANT_ROMAN) != italic)) {
         FcPatternDestroy(font);
         font = nullptr;
     }
@@ -291,13 +321,18 @@ int loadFontFaces(FontFaces& fonts, std::string& error)
         return kFacesNoFont;
     }
     for (const char* family : kFamilies) {
-        FcPattern* regular = findPattern(fonts.config, family, FC_WEIGHT_REGULAR);
+        FcPattern* regular = findPattern(fonts.config, family, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN);
         if (regular == nullptr)
             continue;
-        FcPattern* bold = findPattern(fonts.config, family, FC_WEIGHT_BOLD);
         fonts.faces.push_back(openFace(regular));
-        if (bold != nullptr)
-            fonts.faces.push_back(openFace(bold));
+        for (unsigned style = 1; style < kFaceStyles; ++style) {
+            FcPattern* styled = findStyledPattern(fonts.config, family, style);
+            std::unique_ptr<FontFace> face = styled != nullptr ? openFace(styled) : nullptr;
+            if (face != nullptr) {
+                fonts.styleFaces[style] = fonts.faces.size();
+                fonts.faces.push_back(std::move(face));
+            }
+        }
         break;
     }
     if (fonts.faces.empty()) {
@@ -309,7 +344,10 @@ int loadFontFaces(FontFaces& fonts, std::string& error)
         error = "the monospace font cannot be read";
         return kFacesUnreadable;
     }
-    fonts.boldFace = fonts.faces.size() > 1 && fonts.faces[1] != nullptr ? 1 : kRegularFace;
+    // Bold italic, when the family has none, is bold.
+    const size_t boldItalic = kBoldStyle | kItalicStyle;
+    if (fonts.styleFaces[boldItalic] == kRegularFace)
+        fonts.styleFaces[boldItalic] = fonts.styleFaces[kBoldStyle];
     return kFacesOk;
 }
 
@@ -337,10 +375,11 @@ int glyphAdvance(const FontFace& face, uint32_t glyph)
     return hb_font_get_glyph_h_advance(face.font, glyph);
 }
 
-size_t faceFor(FontFaces& fonts, char32_t character, bool bold)
+size_t faceFor(FontFaces& fonts, char32_t character, unsigned style)
 {
-    if (bold && glyphOf(*fonts.faces[fonts.boldFace], character) != 0)
-        return fonts.boldFace;
+    const size_t styled = fonts.styleFaces[style % kFaceStyles];
+    if (styled != kRegularFace && glyphOf(*fonts.faces[styled], character) != 0)
+        return styled;
     if (glyphOf(*fonts.faces[kRegularFace], character) != 0)
         return kRegularFace;
     const auto known = fonts.fallbacks.find(character);
@@ -354,7 +393,7 @@ size_t faceFor(FontFaces& fonts, char32_t character, bool bold)
     }
     if (face != kNoFace)
         return face;
-    return bold ? fonts.boldFace : kRegularFace;
+    return styled;
 }
 
 bool glyphBox(const FontFace& face, uint32_t glyph, double& left, double& bottom, double& right,

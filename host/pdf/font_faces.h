@@ -1,8 +1,8 @@
 // The fonts of the rendering: a monospace family (DejaVu Sans Mono, else Liberation Mono)
-// found through fontconfig, its regular and bold faces read with HarfBuzz, their glyphs
-// and metrics, and for a character that the family lacks, a face that has it, found
-// through fontconfig too and added on first use. Both the PDF and the page images draw
-// with these glyphs.
+// found through fontconfig, its regular, bold, italic and bold italic faces (italic:
+// oblique where the family slants so) read with HarfBuzz, their glyphs and metrics, and
+// for a character that the family lacks, a face that has it, found through fontconfig
+// too and added on first use. Both the PDF and the page images draw with these glyphs.
 // Operations: loadFontFaces, destroyFontFaces, faceFor, glyphOf, glyphAdvance, glyphBox,
 // glyphOutline.
 #pragma once
@@ -31,10 +31,17 @@ struct FontFace {
 constexpr size_t kRegularFace = 0;
 constexpr size_t kNoFace = SIZE_MAX;
 
+// The styles of the family's faces, by bits: bold, italic, both.
+constexpr unsigned kBoldStyle = 1;
+constexpr unsigned kItalicStyle = 2;
+constexpr unsigned kFaceStyles = 4;
+
 struct FontFaces {
     _FcConfig* config = nullptr;
     std::vector<std::unique_ptr<FontFace>> faces;  // the regular face first
-    size_t boldFace = kRegularFace;  // the bold face, or the regular one when there is none
+    // The face of each style (kRegularFace for the regular one, and for a style the family
+    // lacks; bold italic falls back on bold).
+    size_t styleFaces[kFaceStyles] = {kRegularFace, kRegularFace, kRegularFace, kRegularFace};
     std::unordered_map<char32_t, size_t> fallbacks;  // the face found for a character that
                                                      // the family lacks (kNoFace: none)
     double unitAdvance = 0.6;                        // a character's advance per unit of font size
@@ -49,9 +56,10 @@ constexpr int kFacesUnreadable = 2;  // the font file cannot be read
 int loadFontFaces(FontFaces& fonts, std::string& error);
 void destroyFontFaces(FontFaces& fonts);
 
-// The face that draws character: the family's (bold when asked and it has the character),
-// else one that fontconfig finds, else the family's own again (its glyph 0, the .notdef).
-size_t faceFor(FontFaces& fonts, char32_t character, bool bold);
+// The face that draws character: the family's (of style, kBoldStyle and kItalicStyle
+// bits, when it has the character), else one that fontconfig finds, else the family's
+// own again (its glyph 0, the .notdef).
+size_t faceFor(FontFaces& fonts, char32_t character, unsigned style);
 // The face's glyph for a character (0, its .notdef, when it has none).
 uint32_t glyphOf(const FontFace& face, char32_t character);
 // A glyph's advance in font units.

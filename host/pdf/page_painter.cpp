@@ -1,6 +1,7 @@
 // PCL page operations as glyph runs and boxes: the glyph of each byte found once per
-// symbol set and weight (of each character of the Unicode set, with its columns from
-// utf8proc), runs cut where the page's marks leave glyphs out.
+// symbol set and face style (bold for a heavy stroke weight, italic for an italic style;
+// of each character of the Unicode set, with its columns from utf8proc), runs cut where
+// the page's marks leave glyphs out.
 #include "host/pdf/page_painter.h"
 
 #include "host/pdf/box_drawing.h"
@@ -64,12 +65,21 @@ void fitGlyph(const FontFaces& fonts, CachedGlyph& cached)
     cached.fitOffset = static_cast<float>((column / 2 - (left + right) * scale / 2) / column);
 }
 
-void findGlyph(PagePainter& painter, CachedGlyph& cached, bool bold, char32_t character,
+// The face style of a text operation: bold above the medium stroke weight, italic for a
+// PCL style whose posture (the style modulo 4) is italic or alternate italic.
+unsigned faceStyleOf(const PclOp& op)
+{
+    const int posture = op.style % 4;
+    return (op.strokeWeight > 0 ? kBoldStyle : 0) |
+           (posture == 1 || posture == 2 ? kItalicStyle : 0);
+}
+
+void findGlyph(PagePainter& painter, CachedGlyph& cached, unsigned style, char32_t character,
                uint8_t cells)
 {
     FontFaces& fonts = *painter.fonts;
     cached.glyph.character = character == 0 ? U' ' : character;
-    cached.face = static_cast<uint32_t>(faceFor(fonts, cached.glyph.character, bold));
+    cached.face = static_cast<uint32_t>(faceFor(fonts, cached.glyph.character, style));
     cached.glyph.glyph = glyphOf(*fonts.faces[cached.face], cached.glyph.character);
     cached.boxes = drawnAsBoxes(cached.glyph.character);
     cached.cells = cells;
@@ -79,26 +89,26 @@ void findGlyph(PagePainter& painter, CachedGlyph& cached, bool bold, char32_t ch
     cached.known = true;
 }
 
-const CachedGlyph& glyphFor(PagePainter& painter, SymbolSet set, bool bold, unsigned char byte,
+const CachedGlyph& glyphFor(PagePainter& painter, SymbolSet set, unsigned style, unsigned char byte,
                             char32_t character)
 {
-    CachedGlyph& cached = painter.cache[static_cast<size_t>(set)][bold ? 1 : 0][byte];
+    CachedGlyph& cached = painter.cache[static_cast<size_t>(set)][style][byte];
     if (!cached.known)
-        findGlyph(painter, cached, bold, character, 1);
+        findGlyph(painter, cached, style, character, 1);
     return cached;
 }
 
 // A character of the Unicode set, in the columns Unicode gives it.
-const CachedGlyph& unicodeGlyphFor(PagePainter& painter, bool bold, char32_t character)
+const CachedGlyph& unicodeGlyphFor(PagePainter& painter, unsigned style, char32_t character)
 {
     std::unique_ptr<CachedGlyph[]>& page =
-        painter.unicodeCache[bold ? 1 : 0][(character >> 8) % kUnicodeGlyphPages];
+        painter.unicodeCache[style][(character >> 8) % kUnicodeGlyphPages];
     if (page == nullptr)
         page.reset(new CachedGlyph[256]);
     CachedGlyph& cached = page[character & 0xFF];
     if (!cached.known) {
         const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(character));
-        findGlyph(painter, cached, bold, character, static_cast<uint8_t>(std::clamp(width, 0, 2)));
+        findGlyph(painter, cached, style, character, static_cast<uint8_t>(std::clamp(width, 0, 2)));
     }
     return cached;
 }
@@ -187,7 +197,7 @@ void drawCellBoxes(PagePainter& painter, const PclOp& op, size_t count)
 // cell is drawn as boxes.
 bool findCells(PagePainter& painter, const PclOp& op, size_t count)
 {
-    const bool bold = op.strokeWeight > 0;
+    const unsigned style = faceStyleOf(op);
     const bool unicode = op.symbolSet == SymbolSet::Unicode;
     const bool cellsKnown = op.advance > 0 && op.lineSpacing > 0;
     bool anyBoxes = false;
@@ -195,8 +205,8 @@ bool findCells(PagePainter& painter, const PclOp& op, size_t count)
     for (size_t i = 0; i < count; ++i) {
         const char32_t character = op.characters[i];
         const CachedGlyph& cached =
-            unicode ? unicodeGlyphFor(painter, bold, character)
-                    : glyphFor(painter, op.symbolSet, bold, static_cast<unsigned char>(op.text[i]),
+            unicode ? unicodeGlyphFor(painter, style, character)
+                    : glyphFor(painter, op.symbolSet, style, static_cast<unsigned char>(op.text[i]),
                                character);
         painter.drawn[i] = &cached;
         painter.glyphs[i] = cached.glyph;
@@ -316,11 +326,11 @@ void startPainter(PagePainter& painter, FontFaces& fonts, PageSurface drawing, s
     painter.marks = PageMarks{};
     painter.marks.limit = markLimit;
     for (auto& sets : painter.cache)
-        for (auto& weights : sets)
-            for (CachedGlyph& cached : weights)
+        for (auto& styles : sets)
+            for (CachedGlyph& cached : styles)
                 cached.known = false;
-    for (auto& weights : painter.unicodeCache)
-        for (std::unique_ptr<CachedGlyph[]>& page : weights)
+    for (auto& styles : painter.unicodeCache)
+        for (std::unique_ptr<CachedGlyph[]>& page : styles)
             page.reset();
     painter.scaleChosen = false;
     painter.fillKnown = false;

@@ -19,8 +19,8 @@
 #include <memory>
 #include <vector>
 
-// A character's glyph as drawn, found once for each symbol set, weight and byte (for the
-// Unicode set, each character).
+// A character's glyph as drawn, found once for each symbol set, face style and byte (for
+// the Unicode set, each character).
 struct CachedGlyph {
     PageGlyph glyph;
     uint32_t face = 0;
@@ -43,8 +43,8 @@ struct PagePainter {
     PageSurface drawing;
     int64_t pages = 0;  // pages drawn, copies included
     PageMarks marks;
-    CachedGlyph cache[kSymbolSetCount][2][256];
-    std::unique_ptr<CachedGlyph[]> unicodeCache[2][kUnicodeGlyphPages];
+    CachedGlyph cache[kSymbolSetCount][kFaceStyles][256];
+    std::unique_ptr<CachedGlyph[]> unicodeCache[kFaceStyles][kUnicodeGlyphPages];
     // The cells of the run being drawn.
     PageGlyph glyphs[kPclMaxRun];
     const CachedGlyph* drawn[kPclMaxRun] = {};

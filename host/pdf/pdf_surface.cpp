@@ -30,6 +30,7 @@ void endText(PdfSurface& surface)
         return;
     surface.content += "ET\n";
     surface.inText = false;
+    surface.penAfterVisible = false;
 }
 
 void setBlend(PdfSurface& surface, bool darken)
@@ -165,6 +166,7 @@ void startPage(PdfSurface& surface, double width, double height)
     surface.fontPage = -1;
     surface.invisibleText = false;
     surface.lineSet = false;
+    surface.penAfterVisible = false;
 }
 
 void writeTail(PdfSurface& surface)
@@ -276,12 +278,18 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
     const double x = run.x * kPointsPerDot;
     const double y = run.y * kPointsPerDot;
     // Glyphs whose width carries the pen to the next cell within this need no adjustment.
-    // Every run begins at a position of its own, never where a renderer takes the last one
-    // to have ended: renderers differ in how they advance over invisible text.
+    // A run begins at a position of its own, never where a renderer takes invisible text
+    // to have ended (renderers differ in how they advance over it); one of visible text
+    // that begins where the last visible one ended, at its scale (a change of weight or
+    // style on the line), goes on from the pen, as the glyphs within a run do.
     const double tolerance = std::max(1e-4, std::min(0.12, 0.02 * std::fabs(advance)));
-    placeLine(surface, x, y, across, up);
+    const bool goesOn = !run.invisible && surface.penAfterVisible && surface.penY == y &&
+                        surface.lineAcross == across && surface.lineUp == up &&
+                        std::fabs(surface.penX - x) <= tolerance;
+    double pen = goesOn ? surface.penX : x;
+    if (!goesOn)
+        placeLine(surface, x, y, across, up);
     const double pointsPerUnit = across / 1000;  // of a glyph width
-    double pen = x;
     for (size_t i = 0; i < run.count; ++i) {
         const PageGlyph& glyph = run.glyphs[i];
         const int width =
@@ -301,6 +309,9 @@ void drawPdfGlyphs(void* state, const GlyphRun& run)
         pen += pdfCodeWidth(surface.fonts, code) * pointsPerUnit;
     }
     flushShown(surface);
+    surface.penAfterVisible = !run.invisible;
+    surface.penX = pen;
+    surface.penY = y;
 }
 
 void fillPdfBox(void* state, const FilledBox& box)

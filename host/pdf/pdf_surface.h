@@ -48,6 +48,11 @@ struct PdfSurface {
     double lineUp = 0;
     double lineX = 0;
     double lineY = 0;
+    // Where the last run of visible text left the pen, within this text object (false
+    // after anything else: renderers differ in how they advance over invisible text).
+    bool penAfterVisible = false;
+    double penX = 0;
+    double penY = 0;
 };
 
 // Starts the PDF on sink, drawing with faces' glyphs, and sets drawing to the surface's

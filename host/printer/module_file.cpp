@@ -99,3 +99,19 @@ bool moduleFileIsWhole(const std::string& path, std::string& problem)
         problem = path + ": " + wrong;
     return wrong == nullptr;
 }
+
+void* loadModuleEntry(const char* name, const char* entry, std::string& reason)
+{
+    // dlmopen on the base namespace is dlopen, but a sanitizer's runtime does not stand in
+    // for it, so the search stays the executable's own (its run path finds the module).
+    const std::string path = findModuleFile(name);
+    if (!path.empty() && !moduleFileIsWhole(path, reason))
+        return nullptr;
+    void* module = dlmopen(LM_ID_BASE, path.empty() ? name : path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* function = module != nullptr ? dlsym(module, entry) : nullptr;
+    if (function == nullptr) {
+        const char* why = dlerror();
+        reason = why != nullptr ? why : name;
+    }
+    return function;
+}

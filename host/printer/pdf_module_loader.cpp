@@ -6,31 +6,17 @@
 #include "host/pdf/pdf_module.h"
 #include "host/printer/module_file.h"
 
-#include <dlfcn.h>
-
 namespace {
 
 // The module's operations, or null with error set.
 const PdfRenderOperations* loadPdfModule(std::string& error)
 {
-    // dlmopen on the base namespace is dlopen, but a sanitizer's runtime does not stand in
-    // for it, so the search stays the executable's own (its run path finds the module).
-    const std::string path = findModuleFile(kPdfModuleName);
-    std::string problem;
-    if (!path.empty() && !moduleFileIsWhole(path, problem)) {
-        error = "the PDF rendering is not available (" + problem + ")";
-        return nullptr;
-    }
-    void* module =
-        dlmopen(LM_ID_BASE, path.empty() ? kPdfModuleName : path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module != nullptr) {
-        auto entry = reinterpret_cast<PdfModuleEntryFn>(dlsym(module, kPdfModuleEntry));
-        if (entry != nullptr)
-            return entry();
-    }
-    const char* reason = dlerror();
-    error = std::string("the PDF rendering is not available (") +
-            (reason != nullptr ? reason : kPdfModuleName) + ")";
+    std::string reason;
+    auto entry = reinterpret_cast<PdfModuleEntryFn>(
+        loadModuleEntry(kPdfModuleName, kPdfModuleEntry, reason));
+    if (entry != nullptr)
+        return entry();
+    error = "the PDF rendering is not available (" + reason + ")";
     return nullptr;
 }
 

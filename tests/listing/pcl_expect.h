@@ -3,10 +3,12 @@
 #pragma once
 
 #include "listing/listing_run.h"
+#include "listing/page_layout.h"
 #include "tests/support/text_fields.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace pcl {
@@ -132,6 +134,23 @@ protected:
         run.entry.day = static_cast<int16_t>(s.day);
         run.entry.year = static_cast<int16_t>(s.year);
         run.entry.size = s.size;
+    }
+    // A fresh job in the default settings (the label *.TXT) as set changes them, the
+    // strings emptied; everyCharacter: a job rendered as PDF.
+    void startFreshJob(const std::function<void(ListingSettings&)>& set,
+                       bool everyCharacter = false)
+    {
+        printed.clear();
+        console.clear();
+        run.settings = ListingSettings{};
+        run.settings.label = "*.TXT";
+        run.settings.labelSet = true;
+        set(run.settings);
+        run.page = PageState{};
+        run.page.currentStream = &run.printer.stream;
+        run.page.everyCharacter = everyCharacter;
+        run.utf8Listed = false;
+        startJob(run.page, run.settings, run.nullSink);
     }
     // Everything written so far, as the printer got it.
     const std::string& output()

@@ -110,6 +110,29 @@ protected:
         return result.status;
     }
 
+    // A setting read before the options refused the run: its refusal alone on the console,
+    // no echo, no index or output file opened, nothing printed; the argument rules come
+    // before it, and the program itself says the same. The console is emptied after.
+    void expectRefusedBeforeAnyOption(const std::string& refusal, const std::string& mask)
+    {
+        EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", mask}), 255);
+        EXPECT_EQ(console, refusal);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(standardOutput, "");
+        EXPECT_FALSE(fs::exists(folder / "I.LST"));
+        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        console.clear();
+        EXPECT_EQ(runWith({"-2", mask}), 255);
+        EXPECT_EQ(console,
+                  "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
+        std::string errors, output;
+        EXPECT_EQ(runBinary({"OUTPUT=o.pcl", mask}, errors, output), 255);
+        EXPECT_EQ(errors, refusal);
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        console.clear();
+    }
+
     testsupport::WorkingFolder work{"driver_test", {}, testsupport::DriveRoot::HostRoot};
     const fs::path folder = work.path();
     ScopedVariable epoch{"SOURCE_DATE_EPOCH", "1000000000"};
@@ -831,26 +854,9 @@ TEST_F(Driver, AnUnknownTarnelCharsetEndsTheRunBeforeAnyOption)
         "koi8-r\n";
     {
         ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
-        // No echo, no index or output file opened, nothing printed.
-        EXPECT_EQ(runWith({"INDEX=I.LST", "TABS=4", "OUTPUT=o.pcl", "A.TXT"}), 255);
-        EXPECT_EQ(console, refusal);
-        EXPECT_EQ(printed, "");
-        EXPECT_EQ(standardOutput, "");
-        EXPECT_FALSE(fs::exists(folder / "I.LST"));
-        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
-        // The argument rules come first.
-        console.clear();
-        EXPECT_EQ(runWith({"-2", "A.TXT"}), 255);
-        EXPECT_EQ(console,
-                  "\nunknown option -2: tarnel takes NAME=value options (see tarnel --help)\n");
-        std::string errors, output;
-        EXPECT_EQ(runBinary({"OUTPUT=o.pcl", "A.TXT"}, errors, output), 255);
-        EXPECT_EQ(errors, refusal);
-        EXPECT_EQ(output, "");
-        EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+        expectRefusedBeforeAnyOption(refusal, "A.TXT");
     }
     ScopedVariable control{"TARNEL_CHARSET", "utf\033[2J"};
-    console.clear();
     EXPECT_EQ(runWith({"A.TXT"}), 255);
     EXPECT_EQ(console, "\ncannot print: TARNEL_CHARSET must be utf-8, latin1, cp1252, cp1250 or "
                        "cp437, not utf?[2J\n");
@@ -877,6 +883,94 @@ TEST_F(Driver, TheNamedEncodingReachesTheListing)
         EXPECT_EQ(runWith({"A.TXT"}), 0);
         EXPECT_NE(printed.find(crlf(number(1) + c.line + "\n" + number(2))), std::string::npos);
     }
+}
+
+// TARNEL_HIGHLIGHT unset, empty or off in any case asks for nothing: the job without it.
+TEST_F(Driver, TarnelHighlightOffGivesTheJobWithoutIt)
+{
+    file("a.c", "int x; /* c */\n");
+    ASSERT_EQ(runWith({"A.C"}), 0);
+    const std::string without = printed;
+    for (const char* value : {"", "off", "OFF", "Off"}) {
+        SCOPED_TRACE(value);
+        ScopedVariable highlight{"TARNEL_HIGHLIGHT", value};
+        freshRun();
+        EXPECT_EQ(runWith({"A.C"}), 0);
+        EXPECT_EQ(printed, without);
+    }
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "AUTO"};
+    freshRun();
+    EXPECT_EQ(runWith({"A.C"}), 0);
+    EXPECT_NE(printed.find(number(1) + "\033(s3B\033&k7Hint \033(s-3B\033&k7Hx; "
+                                       "\033(s1S\033&k7H/* c */\033(s0S\033&k7H"),
+              std::string::npos);
+}
+
+// A syntax that the library does not know ends the run as an unknown charset does, after
+// the argument rules and the charset.
+TEST_F(Driver, AnUnknownSyntaxEndsTheRunBeforeAnyOption)
+{
+    file("a.c", "int x;\n");
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {{"cobal", "cobal"}, {"c\033[2J", "c?[2J"}};
+    for (const auto& c : cases) {
+        ScopedVariable highlight{"TARNEL_HIGHLIGHT", c.value};
+        expectRefusedBeforeAnyOption(std::string("\ncannot print: TARNEL_HIGHLIGHT names no "
+                                                 "syntax: ") +
+                                         c.shown + " (TARNEL_HIGHLIGHT=list names them)\n",
+                                     "A.C");
+    }
+    // The charset is read first.
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "cobal"};
+    ScopedVariable charset{"TARNEL_CHARSET", "koi8-r"};
+    EXPECT_EQ(runWith({"A.C"}), 255);
+    EXPECT_EQ(console.find("\ncannot print: TARNEL_CHARSET"), 0u) << console;
+    EXPECT_EQ(console.find("TARNEL_HIGHLIGHT"), std::string::npos) << console;
+}
+
+// TARNEL_HIGHLIGHT=list answers alone, as --help does: the names one a line on standard
+// output, status 0, nothing opened or printed.
+TEST_F(Driver, TarnelHighlightListNamesTheSyntaxesAlone)
+{
+    file("a.c", "int x;\n");
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "List"};
+    EXPECT_EQ(runWith({"INDEX=I.LST", "OUTPUT=o.pcl", "A.C"}), 0);
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(printed, "");
+    EXPECT_FALSE(fs::exists(folder / "I.LST"));
+    EXPECT_FALSE(fs::exists(folder / "o.pcl"));
+    for (const char* names : {"\nC\nC#\nC++\n", "\nPython\n", "\nBash\n"})
+        EXPECT_NE(standardOutput.find(names), std::string::npos) << names;
+    EXPECT_EQ(standardOutput.back(), '\n');
+    std::string errors, output;
+    EXPECT_EQ(runBinary({}, errors, output), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(output, standardOutput);
+    // An answer that cannot be written ends with 255, as --help's does.
+    testsupport::ProgramStreams full;
+    full.standardOutputPath = "/dev/full";
+    const testsupport::ProgramResult failed = testsupport::runProgram({TARNEL_BINARY}, full);
+    EXPECT_EQ(failed.status, 255);
+    EXPECT_EQ(failed.errors, "\ncannot write to standard output: No space left on device\n");
+    // The argument rules come first.
+    EXPECT_EQ(runWith({"-x"}), 255);
+}
+
+// The index is the listing's own text: a syntax asked for every file leaves it plain.
+TEST_F(Driver, TheIndexListingIsNeverHighlighted)
+{
+    file("q.sql", "select a from t;\n");
+    ScopedVariable highlight{"TARNEL_HIGHLIGHT", "SQL"};
+    EXPECT_EQ(runWith({"INDEX=FILES.IDX", "Q.SQL"}), 0);
+    const size_t index = printed.find('\f');
+    ASSERT_NE(index, std::string::npos);
+    EXPECT_NE(printed.find("\033(s3B\033&k7Hselect \033(s-3B\033&k7Ha "), std::string::npos);
+    EXPECT_LT(printed.find("\033(s3B"), index);
+    EXPECT_EQ(printed.find("\033(s3B", index), std::string::npos);
+    EXPECT_EQ(printed.find("\033(s1S", index), std::string::npos);
+    EXPECT_NE(printed.find("  file      on page lines (pages) listed", index), std::string::npos);
 }
 
 // With no encoding named, the count line is followed by a hint for UTF-8 text listed byte

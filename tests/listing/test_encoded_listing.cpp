@@ -44,17 +44,7 @@ protected:
     int16_t listAll(const std::vector<std::string>& texts,
                     const std::function<void(ListingSettings&)>& set)
     {
-        printed.clear();
-        console.clear();
-        run.settings = ListingSettings{};
-        run.settings.label = "*.TXT";
-        run.settings.labelSet = true;
-        set(run.settings);
-        run.page = PageState{};
-        run.page.currentStream = &run.printer.stream;
-        run.page.everyCharacter = pdfJob;
-        run.utf8Listed = false;
-        startJob(run.page, run.settings, run.nullSink);
+        startFreshJob(set, pdfJob);
         int16_t result = 0;
         for (size_t i = 0; i < texts.size(); ++i) {
             run.entry.hostPath = write("file" + std::to_string(i) + ".txt", texts[i]);

@@ -444,9 +444,9 @@ TEST_F(CommandLine, HostHelpNamesTheEnvironmentOutputsAndExamples)
     streamFlush(run.console);
     for (const char* named :
          {"LPDEST", "PRINTER", "TARNEL_FORMAT", "TARNEL_CHARSET", "utf-8, latin1, cp1252",
-          "PAPERSIZE", "SOURCE_DATE_EPOCH", "DOS_DRIVE_X", "OUTPUT=name.pdf", "OUTPUT=-",
-          "tarnel -- -notes.txt", "A lone - lists standard input", "TMPDIR", "request id",
-          "Examples:", "| lp"})
+          "TARNEL_HIGHLIGHT", "auto", "list", "PAPERSIZE", "SOURCE_DATE_EPOCH", "DOS_DRIVE_X",
+          "OUTPUT=name.pdf", "OUTPUT=-", "tarnel -- -notes.txt", "A lone - lists standard input",
+          "TMPDIR", "request id", "Examples:", "| lp"})
         EXPECT_NE(console.find(named), std::string::npos) << named;
     EXPECT_EQ(console.back(), '\n');
     size_t start = 0;

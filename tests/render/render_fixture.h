@@ -26,6 +26,8 @@ struct RecordedOp {
     std::u32string characters;
     PclFill fill = PclFill::Black;
     SymbolSet symbolSet = SymbolSet::Roman8;
+    int strokeWeight = 0;
+    int style = 0;
     int level = 0;
     int copies = 0;
 };
@@ -77,6 +79,8 @@ inline void record(void* context, const PclOp& op)
     copy.characters = std::u32string(op.characters);
     copy.fill = op.fill;
     copy.symbolSet = op.symbolSet;
+    copy.strokeWeight = op.strokeWeight;
+    copy.style = op.style;
     copy.level = op.level;
     copy.copies = op.copies;
     static_cast<Recording*>(context)->ops.push_back(copy);

@@ -252,6 +252,27 @@ TEST(PclSymbols, RomanEightIsTheDefaultSymbolSet)
     EXPECT_EQ(pclCharacter(SymbolSet::IsoLatin1, 0xE9), 0xE9u);
 }
 
+// The stroke weight and the style of the font selected reach the text they print: each
+// change begins a run of its own; a reset brings back the medium, upright font.
+TEST(PclFonts, StrokeWeightAndStyleReachTheirText)
+{
+    const Recording r = interpret("\033(s-3Ba\033(s3Bb\033(s1Sc\033(s-3Bd\033(s0Se\033(s3b1Sf"
+                                  "\033(s-7B\033(s20Sg\033Eh");
+    const struct {
+        const char* text;
+        int weight, style;
+    } expected[] = {{"a", -3, 0}, {"b", 3, 0}, {"c", 3, 1},   {"d", -3, 1},
+                    {"e", -3, 0}, {"f", 3, 1}, {"g", -7, 20}, {"h", 0, 0}};
+    const std::vector<RecordedOp> texts = r.of(PclOpKind::Text);
+    ASSERT_EQ(texts.size(), std::size(expected));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].text, expected[i].text);
+        EXPECT_EQ(texts[i].strokeWeight, expected[i].weight) << expected[i].text;
+        EXPECT_EQ(texts[i].style, expected[i].style) << expected[i].text;
+    }
+    EXPECT_EQ(r.unknown, 0);
+}
+
 // Windows Latin 1 (19U) and PC-8 (10U) as code pages 1252 and 437 map them, and each
 // mark given as its character.
 TEST(PclSymbols, WindowsLatinAndPcEightGiveTheirCharacters)

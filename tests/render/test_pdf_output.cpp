@@ -267,6 +267,31 @@ TEST_F(PdfOutputJob, NoFontEndsWithStatus255BeforeAnythingIsListed)
     EXPECT_EQ(console.find("A.TXT"), std::string::npos) << console;
 }
 
+// A highlighted listing as PDF embeds the bold and oblique faces beside the regular one,
+// and its text is the same as without highlighting, every word in the same place.
+TEST_F(PdfOutputJob, AHighlightedListingDrawsBoldAndObliqueWithTheSameText)
+{
+    write("HELLO.C",
+          "#include <stdio.h>\n/* greet */\nint main(void)\n{\n\treturn 0;  // done\n}\n");
+    job({"TABS=4", "HELLO.C"}, "plain.pdf");
+    ASSERT_EQ(status, 0) << console;
+    {
+        const testsupport::ScopedVariable highlight{"TARNEL_HIGHLIGHT", "auto"};
+        job({"TABS=4", "HELLO.C"}, "highlighted.pdf");
+        ASSERT_EQ(status, 0) << console;
+    }
+    expectValid(path("highlighted.pdf"));
+    const std::string fonts = tool({"pdffonts", path("highlighted.pdf")});
+    for (const char* face : {"DejaVuSansMono ", "DejaVuSansMono-Bold ", "DejaVuSansMono-Oblique "})
+        EXPECT_NE(fonts.find(face), std::string::npos) << face << "\n" << fonts;
+    EXPECT_EQ(tool({"pdffonts", path("plain.pdf")}).find("Oblique"), std::string::npos);
+    const std::string text = tool({"pdftotext", "-layout", path("highlighted.pdf"), "-"});
+    EXPECT_NE(text.find("// done"), std::string::npos) << text;
+    EXPECT_EQ(text, tool({"pdftotext", "-layout", path("plain.pdf"), "-"}));
+    EXPECT_EQ(tool({"pdftotext", "-bbox", path("highlighted.pdf"), "-"}),
+              tool({"pdftotext", "-bbox", path("plain.pdf"), "-"}));
+}
+
 // A tarnel copied away from its PDF module still writes PCL, and says why it cannot draw.
 TEST_F(PdfOutputJob, WithoutItsModuleOnlyThePdfFailsWithStatus255)
 {

@@ -282,6 +282,26 @@ TEST_F(PdfJob, TheTextComesBackFromItsCodesAndItsFonts)
     EXPECT_LT(std::filesystem::file_size(path), 40000u);
 }
 
+// Bold (a heavy stroke weight), italics (an italic or alternate italic style) and both
+// draw the family's Bold, Oblique and Bold Oblique faces, each embedded as a subset; the
+// text comes back as it is.
+TEST_F(PdfJob, BoldAndItalicDrawTheFamilysFaces)
+{
+    const std::string path = checkedPdf("\033Eplain \033(s3Bbold\033(s-3B \033(s1Sitalic "
+                                        "\033(s3Bboth\033(s0S\033(s-3B \033(s2Salternate\f");
+    const std::string text = tool({"pdftotext", path, "-"});
+    EXPECT_NE(text.find("plain bold italic both alternate"), std::string::npos) << text;
+    const std::string fonts = tool({"pdffonts", path});
+    for (const char* face : {"DejaVuSansMono ", "DejaVuSansMono-Bold ", "DejaVuSansMono-Oblique ",
+                             "DejaVuSansMono-BoldOblique "})
+        EXPECT_NE(fonts.find(face), std::string::npos) << face << "\n" << fonts;
+    size_t subsets = 0;
+    for (size_t at = fonts.find("yes yes yes"); at != std::string::npos;
+         at = fonts.find("yes yes yes", at + 1))
+        ++subsets;
+    EXPECT_EQ(subsets, 4u) << fonts;
+}
+
 // Windows Latin 1 and PC-8 print their own characters, which come back as the text of the
 // page; a character that the monospace font lacks (Roman-8's modifier grave accent) is
 // drawn from a font that has it.
