@@ -38,8 +38,9 @@ FreeSpaceDos hostFreeSpaceDos()
 int runDravel(const std::vector<std::string>& arguments, const FreeSpaceDos& dos, OutStream& out,
               OutStream& errors)
 {
-    if (isHelpOrVersion(arguments))
-        return answerHelpOrVersion(arguments, "dravel", kUsageText, out, errors);
+    if (const std::string_view asked = helpOrVersionAsked(arguments, HelpPlace::Alone);
+        !asked.empty())
+        return answerHelpOrVersion(asked, "dravel", kUsageText, out, errors);
     unsigned char curdrv = static_cast<unsigned char>('A' + dos.currentDrive(dos.context));
     std::string drive = arguments.size() >= 2 ? arguments[1] : std::string();
     unsigned char letter = curdrv;

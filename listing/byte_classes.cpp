@@ -7,9 +7,9 @@ PlainBytes buildPlainBytes(uint16_t charMask, int extraNewline)
 {
     PlainBytes classes;
     classes.clearedByMask = static_cast<uint8_t>(~charMask & 0xFF);
-    if (extraNewline >= 32 && extraNewline <= 126)
+    if (isPrintable(extraNewline))
         classes.extraLineEnd = extraNewline;
-    for (int b = 32; b <= 126; ++b)
+    for (int b = kFirstPrintable; b <= kLastPrintable; ++b)
         classes.plain[b] = (b & charMask) == b && b != classes.extraLineEnd;
     return classes;
 }

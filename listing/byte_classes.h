@@ -12,17 +12,23 @@
 #include <emmintrin.h>
 #endif
 
-// The bytes that need no care: printable (32 to 126) after the mask, left as they are by
-// the mask, not the extra line end. CR and byte 26 are never plain, so the DOS text
-// reading leaves a plain run as it stands.
+// Printable: the characters from 32 to 126 (after the mask), each written as it is in one
+// column. The one rule of it, for the character classes and the plain bytes.
+constexpr int kFirstPrintable = 32;
+constexpr int kLastPrintable = 126;
+constexpr bool isPrintable(int c) { return c >= kFirstPrintable && c <= kLastPrintable; }
+
+// The bytes that need no care: printable after the mask, left as they are by the mask, not
+// the extra line end. The DOS text reading's own bytes (CR and byte 26) are not printable,
+// so it leaves a plain run as it stands.
 struct PlainBytes {
     bool plain[256] = {};
     uint8_t clearedByMask = 0;  // the bits that the mask clears
     int extraLineEnd = -1;      // a printable extra line end, else -1
 };
 
-// True when the plain bytes are 32 to 126, all of them: the mask clears no bit below 128
-// and no printable byte ends a line.
+// True when the plain bytes are the printable ones, all of them: the mask clears no bit
+// below 128 and no printable byte ends a line.
 inline bool printableOnly(const PlainBytes& classes)
 {
     return (classes.clearedByMask & 0x7F) == 0 && classes.extraLineEnd < 0;
@@ -47,22 +53,25 @@ inline int leadingTabs(const char* bytes)
 }
 
 // The bits of the bytes of block that are not plain, one bit per byte. Printable only:
-// the classes are just 32 to 126 (the usual settings), one compare after a shift of the
-// range to the bottom of the signed bytes.
+// the classes are just the printable bytes (the usual settings), one compare after a shift
+// of their range to the bottom of the signed bytes.
 template <bool PrintableOnly>
 inline unsigned notPlainBits(__m128i block, __m128i cleared, __m128i extra)
 {
     if constexpr (PrintableOnly) {
-        // 32..126 + 96 wraps to -128..-34.
-        __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(96));
+        // The printable bytes shifted to -128 and up, the last of them to kShiftedLast.
+        constexpr int kShift = 128 - kFirstPrintable;
+        constexpr int kShiftedLast = kLastPrintable - kFirstPrintable - 128;
+        __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(kShift)));
         (void)cleared;
         (void)extra;
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-34))));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpgt_epi8(shifted, _mm_set1_epi8(static_cast<char>(kShiftedLast)))));
     } else {
-        // Signed compares: bytes 128 to 255 are negative, so this keeps 32 to 126.
-        __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(31)),
-                                          _mm_cmplt_epi8(block, _mm_set1_epi8(127)));
+        // Signed compares: bytes 128 to 255 are negative, so this keeps the printable ones.
+        __m128i printable = _mm_and_si128(
+            _mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(kFirstPrintable - 1))),
+            _mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(kLastPrintable + 1))));
         __m128i kept = _mm_cmpeq_epi8(_mm_and_si128(block, cleared), _mm_setzero_si128());
         __m128i plain =
             _mm_andnot_si128(_mm_cmpeq_epi8(block, extra), _mm_and_si128(printable, kept));

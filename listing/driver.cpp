@@ -8,6 +8,7 @@
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
 #include "listing/page_layout.h"
+#include "listing/path_prefix.h"
 #include "listing/settings.h"
 
 #include <algorithm>
@@ -424,26 +425,6 @@ int runListing(ListingRun& run, std::vector<std::string>& arguments)
     return allWritten ? 0 : 255;
 }
 
-MaskParts splitMask(std::string& mask)
-{
-    size_t lastColon = std::string::npos;
-    size_t lastSlash = std::string::npos;
-    for (size_t i = 0; i < mask.size(); ++i) {
-        if (mask[i] == '\\')
-            mask[i] = '/';
-        if (mask[i] == ':')
-            lastColon = i;
-        else if (mask[i] == '/')
-            lastSlash = i;
-    }
-    MaskParts parts;
-    const size_t driveEnd = lastColon == std::string::npos ? 0 : lastColon + 1;
-    parts.drive.assign(mask, 0, driveEnd);
-    if (lastSlash != std::string::npos && lastSlash >= driveEnd)
-        parts.directory.assign(mask, driveEnd, lastSlash + 1 - driveEnd);
-    return parts;
-}
-
 uint32_t bitField(uint32_t value, int first, int count)
 {
     if (first < 0 || count <= 0 || first >= 32)
@@ -454,16 +435,8 @@ uint32_t bitField(uint32_t value, int first, int count)
 
 int16_t listIndex(ListingRun& run, std::string& indexName, size_t capacity, FileEntry& entry)
 {
-    size_t noted = std::string::npos;
-    for (size_t i = 0; i < indexName.size(); ++i) {
-        if (indexName[i] == '\\') {
-            indexName[i] = '/';
-            noted = i;
-        } else if (indexName[i] == ':') {
-            noted = i;
-        }
-    }
-    size_t nameStart = noted == std::string::npos ? 0 : noted + 1;
+    // A '/' as typed is no separator here: it stays in the name.
+    const size_t nameStart = pathPrefix(indexName, Separators::BackslashOnly).end;
     entry.directory.assign(indexName, 0, nameStart);
     entry.drive.clear();
     splitFoundName(std::string_view(indexName).substr(nameStart), entry);

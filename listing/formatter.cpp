@@ -214,8 +214,9 @@ bool takeWholeUtf8(const ListingStyle& style, FileReading& reading, int c,
         reading.decoder.heldCount != 0)
         return false;
     InStream& in = reading.in;
-    const auto* first = reinterpret_cast<const uint8_t*>(in.buffer.get() + in.position - 1);
-    character = decodeCharacter(TextEncoding::Utf8, first, in.length - in.position + 1);
+    const std::string_view bytes = streamFromTaken(in);
+    character = decodeCharacter(TextEncoding::Utf8, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                bytes.size());
     if (character.raw)
         return false;
     streamSkip(in, character.length - 1u);
@@ -277,7 +278,7 @@ LinesListed listLines(PageState& page, const ListingSettings& settings, const Li
         if (c == kEndOfInput)
             break;
         if (c >= 0x80)
-            watchHighByte(reading.watch, in, in.buffer.get() + in.position - 1);
+            watchHighByte(reading.watch, in, streamFromTaken(in).data());
         else if (c < 32)
             watchControlByte(reading.watch, c);
         c &= style.charMask;

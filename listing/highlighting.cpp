@@ -243,6 +243,13 @@ void makeBatches(EmphasisQueue& queue, SpanFeed& feed)
     }
 }
 
+// WorkerThread's entry: the batches of the file whose emphasis is given.
+void makeBatchesOf(void* emphasis)
+{
+    auto& e = *static_cast<FileEmphasis*>(emphasis);
+    makeBatches(*e.queue, e.feed);
+}
+
 // The next batch, after the one read is done with.
 void takeNextBatch(FileEmphasis& emphasis)
 {
@@ -374,16 +381,16 @@ bool startEmphasis(FileEmphasis& emphasis, const HighlightSetting& setting, cons
     emphasis.current = &emphasis.alone;
     emphasis.next = 0;
     emphasis.holding = false;
-    // A file that fills the first buffer is read on a thread of its own; a smaller one in
-    // step with its listing, at once.
-    emphasis.threaded = feed.in.length == kStreamBufferSize;
-    if (emphasis.threaded) {
+    // A file that fills the first buffer is read on a thread of its own (where the system
+    // has room for one); a smaller one in step with its listing, at once.
+    emphasis.threaded = false;
+    if (streamBuffered(feed.in).size() == kStreamBufferSize) {
         if (emphasis.queue == nullptr)
             emphasis.queue = std::make_unique<EmphasisQueue>();
         EmphasisQueue& queue = *emphasis.queue;
         queue.made = queue.taken = 0;
         queue.stopping = false;
-        queue.worker = std::thread(makeBatches, std::ref(queue), std::ref(feed));
+        emphasis.threaded = startWorkerThread(queue.worker, makeBatchesOf, &emphasis);
     }
     return true;
 }
@@ -413,7 +420,7 @@ void stopEmphasis(FileEmphasis& emphasis)
             queue.stopping = true;
         }
         queue.changed.notify_all();
-        queue.worker.join();
+        joinWorkerThread(queue.worker);
     }
     emphasis.feed.operations->stopReading(emphasis.feed.reader);
     emphasis.feed.reader = nullptr;

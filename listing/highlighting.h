@@ -7,9 +7,10 @@
 #pragma once
 
 #include "host/dos/streams.h"
+#include "host/dos/worker_thread.h"
 #include "host/highlight/syntax_module.h"
-#include "listing/listing_settings.h"
 #include "listing/page_state.h"
+#include "listing/settings_record.h"
 #include "listing/text_encoding.h"
 
 #include <condition_variable>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // What TARNEL_HIGHLIGHT's value (nullptr when unset) asks for, in any case; any other
@@ -76,7 +76,7 @@ struct SpanFeed {
 // the slots in turn, the listing takes them in turn.
 struct EmphasisQueue {
     static constexpr size_t kSlots = 8;  // batches made ahead of the listing at most
-    std::thread worker;
+    WorkerThread worker;
     std::mutex mutex;
     std::condition_variable changed;
     SpanBatch slots[kSlots];

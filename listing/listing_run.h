@@ -11,13 +11,11 @@
 #include "host/printer/printer_device.h"
 #include "listing/file_entry.h"
 #include "listing/highlighting.h"
-#include "listing/listing_settings.h"
 #include "listing/listing_style.h"
 #include "listing/page_state.h"
+#include "listing/settings_record.h"
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 struct ListingRun {
     ListingSettings settings;

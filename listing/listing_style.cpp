@@ -1,9 +1,9 @@
 // The listing style of one file: the character classes, the code values of the three
-// bases, the tab stops and the fast path's byte steps, from the settings.
+// bases, the tab stops and the fast path's byte steps, from the style's inputs.
 #include "listing/listing_style.h"
 
 #include "host/dos/streams.h"
-#include "listing/settings.h"
+#include "listing/settings_record.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ constexpr CodesMode kNoCodes = {};
 
 // The classes in the order the listing tests them: 8, 9, 10, 12, 13, the extra line
 // end, printable, non-printing.
-CharClass classOfCharacter(const ListingSettings& settings, int c)
+CharClass classOfCharacter(const StyleInputs& inputs, int c)
 {
     switch (c) {
     case 8: return CharClass::Backspace;
@@ -63,16 +63,20 @@ CharClass classOfCharacter(const ListingSettings& settings, int c)
     case 13: return CharClass::LineEnd;
     default: break;
     }
-    if (c == settings.extraNewline)
+    if (c == inputs.extraNewline)
         return CharClass::LineEnd;
-    if (c >= 32 && c <= 126)
+    if (isPrintable(c))
         return CharClass::Printable;
     return CharClass::NonPrinting;
 }
 
+// A plain run is copied as it stands, so none of its bytes may be one that the text
+// reading translates.
+static_assert(!isPrintable('\r') && !isPrintable(kTextEndOfFile));
+
 FastStep fastStepOfByte(const ListingStyle& style, int b)
 {
-    if (b == '\r' || b == 26)
+    if (isTextReadingByte(static_cast<unsigned char>(b)))
         return FastStep::HandBack;  // the text reading's own bytes
     if (style.plain.plain[b])
         return FastStep::Plain;
@@ -100,11 +104,11 @@ FastStep fastStepOfByte(const ListingStyle& style, int b)
     }
 }
 
-TabStops buildTabStops(const ListingSettings& settings)
+TabStops buildTabStops(const StyleInputs& inputs)
 {
     TabStops stops;
-    stops.tabWidth = settings.tabWidth > 0 ? settings.tabWidth : 1;
-    const int lineWidth = settings.lineWidth;
+    stops.tabWidth = inputs.tabWidth > 0 ? inputs.tabWidth : 1;
+    const int lineWidth = inputs.lineWidth;
     if (lineWidth < 1 || lineWidth > TabStops::kMostWidth)
         return stops;
     stops.tabled = true;
@@ -115,7 +119,7 @@ TabStops buildTabStops(const ListingSettings& settings)
     // begins with no tabs: none are counted at its start.
     int column = 1;
     stops.afterLeading[0] = 1;
-    const bool tabKept = (settings.charMask & '\t') == '\t';
+    const bool tabKept = (inputs.charMask & '\t') == '\t';
     while (tabKept && stops.leadingFit < TabStops::kMostLeading && column <= lineWidth) {
         column = stops.after[column];
         stops.afterLeading[++stops.leadingFit] = static_cast<int16_t>(column);
@@ -142,25 +146,31 @@ int columnAfterTabWorkedOut(int column, int tabWidth, int lineWidth)
     return stop < atLeast ? stop : atLeast;
 }
 
-ListingStyle buildListingStyle(const ListingSettings& settings)
+StyleInputs styleInputsOf(const ListingSettings& settings)
+{
+    return {settings.charMask,     settings.lineWidth,  settings.pageHeight, settings.tabWidth,
+            settings.extraNewline, settings.rawPrinter, settings.codesMode,  settings.encoding};
+}
+
+ListingStyle buildListingStyle(const StyleInputs& inputs)
 {
     ListingStyle style;
-    const bool raw = settings.rawPrinter != 0;
-    style.charMask = settings.charMask;
-    style.lineWidth = settings.lineWidth;
-    style.pageHeight = settings.pageHeight;
+    const bool raw = inputs.rawPrinter != 0;
+    style.charMask = inputs.charMask;
+    style.lineWidth = inputs.lineWidth;
+    style.pageHeight = inputs.pageHeight;
     style.numbered = !raw;
     // A raw printer marks no continuation row: the marker is the continuation's first 0 bytes.
     style.marker = kContinuation.substr(0, raw ? 0 : kContinuation.size());
     // A raw printer gets nothing of a non-printing character.
-    style.codes = raw ? nullptr : codesModeOf(settings.codesMode).texts;
-    style.tabs = buildTabStops(settings);
-    style.encoding = settings.encoding;
+    style.codes = raw ? nullptr : codesModeOf(inputs.codesMode).texts;
+    style.tabs = buildTabStops(inputs);
+    style.encoding = inputs.encoding;
     if (style.encoding != TextEncoding::None && style.codes != nullptr)
         style.codeSpan = static_cast<int>(style.codes->width);
     for (int c = 0; c < 256; ++c)
-        style.classOf[c] = classOfCharacter(settings, c);
-    style.plain = buildPlainBytes(settings.charMask, settings.extraNewline);
+        style.classOf[c] = classOfCharacter(inputs, c);
+    style.plain = buildPlainBytes(inputs.charMask, inputs.extraNewline);
     for (int b = 0; b < 256; ++b)
         style.fastStepOf[b] = fastStepOfByte(style, b);
     return style;
@@ -197,11 +207,9 @@ char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style, char
 
 const ListingStyle& cachedListingStyle(StyleCache& cache, const ListingSettings& settings)
 {
-    const StyleSettings wanted{settings.charMask,  settings.lineWidth,    settings.pageHeight,
-                               settings.tabWidth,  settings.extraNewline, settings.rawPrinter,
-                               settings.codesMode, settings.encoding};
+    const StyleInputs wanted = styleInputsOf(settings);
     if (!cache.made || !(cache.madeFrom == wanted)) {
-        cache.style = buildListingStyle(settings);
+        cache.style = buildListingStyle(wanted);
         cache.madeFrom = wanted;
         cache.made = true;
     }

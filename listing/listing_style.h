@@ -1,7 +1,7 @@
-// The listing style of one file, made once from the settings by buildListingStyle: the
-// class of every character after the mask, the code values and their column advance, the
-// continuation marker, the tab stops, the encoding, and what the fast path does with each
-// byte as read.
+// The listing style of one file, made once by buildListingStyle from the settings it
+// follows (StyleInputs): the class of every character after the mask, the code values and
+// their column advance, the continuation marker, the tab stops, the encoding, and what the
+// fast path does with each byte as read.
 // The plain path (formatter) and the fast path (fast_path) both read it, and the rules
 // they share are the functions here: the line width, the wrap, the tab, the code value.
 #pragma once
@@ -21,7 +21,8 @@ constexpr std::string_view kContinuation = " =>  ";
 // Ends the underline that begins a code value.
 constexpr std::string_view kUnderlineOff = "\033&d@";
 
-// What a character is, once the mask has been applied: the one place that decides it.
+// What a character is, once the mask has been applied: the one place that decides it
+// (printable as byte_classes' isPrintable says).
 enum class CharClass : uint8_t {
     Backspace,    // written as it is, the column one back
     Tab,          // spaces to the next tab stop
@@ -95,26 +96,29 @@ struct ListingStyle {
     TextEncoding encoding = TextEncoding::None;
 };
 
-ListingStyle buildListingStyle(const ListingSettings& settings);
-
-// The settings a style follows, to tell when a style made earlier still holds.
-struct StyleSettings {
-    uint16_t charMask = 0;
-    int16_t lineWidth = 0;
-    int16_t pageHeight = 0;
-    int16_t tabWidth = 0;
-    int16_t extraNewline = 0;
+// What a listing style is made from: the settings it follows, and only those, so that a
+// style made from equal inputs is the same style.
+struct StyleInputs {
+    uint16_t charMask = 255;
+    int16_t lineWidth = 80;
+    int16_t pageHeight = 69;
+    int16_t tabWidth = 8;
+    int16_t extraNewline = 257;
     int16_t rawPrinter = 0;
-    char codesMode = 0;
+    char codesMode = 'd';
     TextEncoding encoding = TextEncoding::None;
-    bool operator==(const StyleSettings&) const = default;
+    bool operator==(const StyleInputs&) const = default;
 };
 
-// A style kept from file to file: made again only when the settings it follows change,
-// so that a run of many small files does not build its tables for each.
+StyleInputs styleInputsOf(const ListingSettings& settings);
+
+ListingStyle buildListingStyle(const StyleInputs& inputs);
+
+// A style kept from file to file: made again only when its inputs change, so that a run of
+// many small files does not build its tables for each.
 struct StyleCache {
     ListingStyle style;
-    StyleSettings madeFrom;
+    StyleInputs madeFrom;
     bool made = false;
 };
 

@@ -4,8 +4,6 @@
 #include "listing/page_layout.h"
 
 #include "host/dos/streams.h"
-#include "listing/driver.h"
-#include "listing/settings.h"
 
 #include <algorithm>
 #include <cstring>

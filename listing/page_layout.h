@@ -7,8 +7,8 @@
 
 #include "host/dos/streams.h"
 #include "listing/file_entry.h"
-#include "listing/listing_settings.h"
 #include "listing/page_state.h"
+#include "listing/settings_record.h"
 #include "listing/text_encoding.h"
 
 #include <cstddef>

@@ -1,15 +1,16 @@
 // Command line of tarnel: options NAME=value matched loosely against optionTable,
-// their tests and console echoes, INDEX= and OUTPUT= files, PRINTER= escapes, usage.
+// their tests and console echoes, INDEX= and OUTPUT= files, PRINTER= escapes, the usage
+// text and the help.
 #include "listing/settings.h"
 
 #include "common/ascii.h"
 #include "host/dos/drives.h"
 #include "host/dos/process.h"
 #include "host/highlight/syntax_module.h"
-#include "listing/driver.h"
 #include "listing/highlighting.h"
 #include "listing/listing_run.h"
 #include "listing/listing_text.h"
+#include "listing/path_prefix.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -417,22 +418,13 @@ bool applyOption(ListingRun& run, char code, const std::string& name, const std:
     return true;
 }
 
-// The arguments that the rules below look at: those before the first "--".
-size_t ruledArguments(const std::vector<std::string>& arguments)
-{
-    for (size_t i = 1; i < arguments.size(); ++i)
-        if (arguments[i] == "--")
-            return i;
-    return arguments.size();
-}
-
 // So that a habit from other tools (-2, -o x.ps) never prints: an argument before the
 // first "--" that begins with '-' (other than "-" alone) ends the run, named in the
 // message; the first "--" itself is dropped, and end is set to where it stood (the
 // arguments before end are the ruled ones). False when the run must end.
 bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments, size_t& end)
 {
-    end = ruledArguments(arguments);
+    end = doubleDashAt(arguments);
     for (size_t i = 1; i < end; ++i) {
         if (arguments[i].size() > 1 && arguments[i][0] == '-') {
             // Its control bytes as '?': it may be a file name that the shell expanded.
@@ -444,6 +436,22 @@ bool applyArgumentRules(ListingRun& run, std::vector<std::string>& arguments, si
     if (end < arguments.size())
         arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(end));
     return true;
+}
+
+// The usage text, naming the program by programPath.
+void putUsage(OutStream& stream, const std::string& programPath)
+{
+    streamWrite(stream, "\nusage: ");
+    streamWrite(stream, programPath);
+    streamWrite(stream, " options filemask");
+    for (const char* const* line = kHelpLines; **line != '\0'; ++line)
+        streamWrite(stream, *line);
+    streamWrite(stream,
+                "\nunknown options or any argument without an = is considered a file mask.\n"
+                "Only enough option name to uniquely identify it is required (in caps above).");
+    streamWrite(stream, "\n\n");
+    streamWrite(stream, kBannerText);
+    streamWrite(stream, "\n\n");
 }
 
 // The encoding TARNEL_CHARSET names. False after the refusal of any other value.
@@ -508,16 +516,6 @@ bool takeHighlight(ListingRun& run, const char* highlight)
 
 }  // namespace
 
-std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments)
-{
-    const auto first = arguments.begin() + (arguments.empty() ? 0 : 1);
-    const auto end = arguments.begin() + static_cast<std::ptrdiff_t>(ruledArguments(arguments));
-    for (std::string_view wanted : {"--help", "--version"})
-        if (std::find(first, end, wanted) != end)
-            return wanted;
-    return {};
-}
-
 int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const char* charset,
                      const char* highlight)
 {
@@ -556,15 +554,19 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments, const
 
 void showUsage(ListingRun& run, const std::string& programPath)
 {
-    sayText(run, "\nusage: ", programPath, " options filemask");
-    for (const char* const* line = kHelpLines; **line != '\0'; ++line)
-        say(run, *line);
-    say(run, "\nunknown options or any argument without an = is considered a file mask.\n"
-             "Only enough option name to uniquely identify it is required (in caps above).");
-    sayText(run, "\n\n", kBannerText, "\n\n");
+    putUsage(run.console, programPath);
 }
 
-void showHostHelp(ListingRun& run) { say(run, kHostHelp); }
+std::string helpText(const std::string& programPath)
+{
+    std::string text;
+    OutStream stream;
+    attachMemory(stream, text, false);
+    putUsage(stream, programPath);
+    streamWrite(stream, kHostHelp);
+    streamClose(stream);
+    return text;
+}
 
 void decodeEscapes(char destination[24], const char* source)
 {

@@ -1,17 +1,12 @@
-// Command line and settings of tarnel: parseCommandLine
-// (options NAME=value and the file masks, with their console echoes), showUsage and
+// Command line and settings of tarnel: parseCommandLine (options NAME=value and the file
+// masks, with their console echoes), showUsage, helpText (tarnel --help) and
 // decodeEscapes for the PRINTER= initialisation text.
 #pragma once
 
 #include "listing/listing_run.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
-
-// "--help" or "--version" when either is among the arguments (after the path) before the
-// first "--", "--help" first; else empty. Such a command line asks for that answer alone.
-std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments);
 
 // Reads arguments[1..] into run.settings, echoing on run.console. First the arguments in
 // the Linux manner: one before the first "--" that begins with '-' (not "-" alone) is
@@ -30,9 +25,10 @@ int parseCommandLine(ListingRun& run, std::vector<std::string>& arguments,
 // Writes the usage text naming the program by programPath.
 void showUsage(ListingRun& run, const std::string& programPath);
 
-// Writes what tarnel --help adds after the usage text: masks and options on Linux, the
-// environment variables read, PDF and standard output, and examples.
-void showHostHelp(ListingRun& run);
+// The answer to tarnel --help: the usage text naming the program by programPath, then
+// what the host adds: masks and options on Linux, the environment variables read, PDF and
+// standard output, and examples.
+std::string helpText(const std::string& programPath);
 
 // Copies source into destination (24 bytes) decoding backslash escapes; ends with NUL.
 // source has at most 23 characters.

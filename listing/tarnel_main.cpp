@@ -7,24 +7,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-// --help gives the usage text that a run without a mask writes and the host's part after
-// it, on standard output; a failed write ends with 255, as tarnel's other write failures do.
-int answerHelpOrVersion(ListingRun& run, const std::vector<std::string>& arguments,
-                        std::string_view asked)
-{
-    std::string usage;
-    attachMemory(run.console, usage, false);
-    showUsage(run, arguments[0]);
-    showHostHelp(run);
-    streamFlush(run.console);
-    attachDescriptor(run.console, 2, false);
-    return writeHelpOrVersion(asked, "tarnel", usage, run.standardOutput, run.console, 255);
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     if (!keepStandardDescriptorsOpen())
@@ -34,10 +16,12 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(argv, argv + argc);
     attachDescriptor(run.console, 2, false);
     attachDescriptor(run.standardOutput, 1, false);
-    // --help or --version anywhere before a "--" answers as when it stands alone.
-    const std::string_view asked = helpOrVersionAsked(arguments);
+    // --help or --version anywhere before a "--" answers as when it stands alone; a failed
+    // write ends with 255, as tarnel's other write failures do.
+    const std::string_view asked = helpOrVersionAsked(arguments, HelpPlace::BeforeDoubleDash);
     if (!asked.empty())
-        return answerHelpOrVersion(run, arguments, asked);
+        return answerHelpOrVersion(asked, "tarnel", helpText(arguments[0]), run.standardOutput,
+                                   run.console, 255);
     int status = runListing(run, arguments);
     streamFlush(run.standardOutput);
     streamFlush(run.console);

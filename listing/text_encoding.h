@@ -8,7 +8,7 @@
 // listing shows it.
 #pragma once
 
-#include "render/symbol_sets.h"
+#include "pcl_interpreter/symbol_sets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct Utf8Watch {
     bool on = false;
@@ -45,14 +46,15 @@ inline const char* watchFrom(Utf8Watch& watch, const char* at, const char* end)
 // A new buffer is checked from its start, first for a sequence the last one ended inside.
 inline const char* watchStart(Utf8Watch& watch, const InStream& in)
 {
-    const char* const start = in.buffer.get();
-    const char* const end = start + in.length;
+    const std::string_view buffered = streamBuffered(in);
+    const char* const start = buffered.data();
+    const char* const end = start + buffered.size();
     if (!watch.on || !watch.check.wellFormed)
         return end;
-    if (watch.buffer != in.fills) {
-        watch.buffer = in.fills;
+    if (watch.buffer != streamFillNumber(in)) {
+        watch.buffer = streamFillNumber(in);
         watch.checkedTo = start;
-        if (watch.check.needed > 0 && in.length > 0)
+        if (watch.check.needed > 0 && !buffered.empty())
             watchFrom(watch, start, end);
     }
     return watch.checkedTo;
@@ -61,8 +63,10 @@ inline const char* watchStart(Utf8Watch& watch, const InStream& in)
 // The byte at `at`, from 128 up, was just taken from the read buffer of in.
 inline void watchHighByte(Utf8Watch& watch, const InStream& in, const char* at)
 {
-    if (at >= watchStart(watch, in))
-        watchFrom(watch, at, in.buffer.get() + in.length);
+    if (at >= watchStart(watch, in)) {
+        const std::string_view buffered = streamBuffered(in);
+        watchFrom(watch, at, buffered.data() + buffered.size());
+    }
 }
 
 // The file so far is well-formed UTF-8 with a character from U+0080 up.

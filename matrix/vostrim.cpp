@@ -139,8 +139,9 @@ void writeMatrix(MatrixRun& run, int16_t n)
 
 int runVostrim(const std::vector<std::string>& arguments, MatrixRun& run, OutStream& errors)
 {
-    if (isHelpOrVersion(arguments))
-        return answerHelpOrVersion(arguments, "vostrim", kUsageText, *run.out, errors);
+    if (const std::string_view asked = helpOrVersionAsked(arguments, HelpPlace::Alone);
+        !asked.empty())
+        return answerHelpOrVersion(asked, "vostrim", kUsageText, *run.out, errors);
     if (arguments.size() < 2) {
         streamWrite(errors, kUsageText);
         streamFlush(errors);

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     attachDescriptor(out, 1, false);
     attachDescriptor(errors, 2, false);
     const std::vector<std::string> arguments(argv, argv + argc);
-    if (!isHelpOrVersion(arguments) && !acceptClockSetting(errors))
+    if (helpOrVersionAsked(arguments, HelpPlace::Alone).empty() && !acceptClockSetting(errors))
         return 255;
     MatrixRun run;
     run.out = &out;

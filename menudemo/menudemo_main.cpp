@@ -18,8 +18,10 @@ int main(int argc, char** argv)
     OutStream out, errors;
     attachDescriptor(out, 1, false);
     attachDescriptor(errors, 2, false);
-    if (std::vector<std::string> arguments(argv, argv + argc); isHelpOrVersion(arguments))
-        return answerHelpOrVersion(arguments, "menudemo", kUsageText, out, errors);
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (const std::string_view asked = helpOrVersionAsked(arguments, HelpPlace::Alone);
+        !asked.empty())
+        return answerHelpOrVersion(asked, "menudemo", kUsageText, out, errors);
     if (!acceptClockSetting(errors))
         return 255;
     return menudemoMain();

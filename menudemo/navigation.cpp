@@ -3,6 +3,7 @@
 #include "menudemo/navigation.h"
 
 #include "host/dos/clock.h"
+#include "host/dos/streams.h"
 #include "host/screen/screen_process.h"
 #include "menudemo/figure.h"
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "common/random_source.h"
-#include "host/dos/streams.h"
 #include "host/screen/screen_window.h"
 #include "menudemo/menu_model.h"
 

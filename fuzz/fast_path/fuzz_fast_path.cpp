@@ -1,11 +1,10 @@
 // listFile with the fast path on and with it off, on any file bytes under any settings the
 // option reader can give and any encoding, in a PCL job and in one rendered as PDF: both
-// give the same bytes on the printed and on
-// the suppressed sheets, the same console line, the same page state and the same UTF-8
-// check. The input's setting bytes also
-// choose whether the suppressed sheets are seen and, seldom (one input in 512, as a long
-// file costs the plain path much under the sanitizers), whether the file is the rest of
-// the input repeated past the 64 KiB read buffer, from any first page.
+// give the same bytes on the printed and on the suppressed sheets, the same console line,
+// the same page state and the same UTF-8 check. The input's first bytes also choose
+// whether the suppressed sheets are seen and, seldom (one input in 512, as a long file
+// costs the plain path much under the sanitizers), whether the file is the rest of the
+// input repeated past the 64 KiB read buffer, from any first page.
 #include "fuzz/common/listing_input.h"
 #include "fuzz/common/scratch.h"
 #include "tests/support/listing_capture.h"
@@ -30,21 +29,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const ListingInput input = readListingInput(data, size);
-    const bool seeSuppressed = (input.spareBits & 1) != 0;
-    // The ninth byte's high bits, which START= does not read (it takes the byte mod 4).
-    const bool repeated = (input.spareBits >> 1) == 7 && (input.startByte >> 2) == 63;
     std::string file(input.file);
-    while (repeated && !input.file.empty() && file.size() < kRepeatedSize)
+    while (input.repeated && !input.file.empty() && file.size() < kRepeatedSize)
         file += input.file;
     writeWholeFile(gFilePath, file);
 
-    ListingSettings settings = input.settings;
-    settings.encoding = input.encoding;
+    const testsupport::ListingChoices& c = input.choices;
     using testsupport::captureListing;
     const auto fast =
-        captureListing(settings, {gFilePath}, true, seeSuppressed, input.everyCharacter);
+        captureListing(c.settings, {gFilePath}, true, c.seeSuppressed, c.everyCharacter);
     const auto plain =
-        captureListing(settings, {gFilePath}, false, seeSuppressed, input.everyCharacter);
+        captureListing(c.settings, {gFilePath}, false, c.seeSuppressed, c.everyCharacter);
     requireThat(fast.result == 0 && plain.result == 0, "the file is listed to its end");
     requireThat(fast.printed == plain.printed, "the printed sheets are the same");
     requireThat(fast.suppressed == plain.suppressed, "the suppressed sheets are the same");

@@ -13,6 +13,7 @@
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/page_layout.h"
+#include "tests/support/memory_run.h"
 
 #include <cstdint>
 #include <string>
@@ -73,10 +74,8 @@ Job listOnce(const ListingSettings& settings, std::string_view bytes, bool every
     Job job;
     std::string console;
     ListingRun run;
+    testsupport::startMemoryRun(run, {.printed = &job.printed, .console = &console});
     run.settings = settings;
-    attachPrinterMemory(run.printer, job.printed);
-    attachMemory(run.console, console, false);
-    run.page.currentStream = &run.printer.stream;
     run.page.everyCharacter = everyCharacter;
     startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, job.suppressed, true);
@@ -154,13 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const ListingInput input = readListingInput(data, size);
     writeWholeFile(gFilePath, input.file);
-    ListingSettings settings = input.settings;
-    settings.encoding = input.encoding;
-    const Job plain = listOnce(settings, input.file, input.everyCharacter);
+    ListingSettings settings = input.choices.settings;
+    const bool everyCharacter = input.choices.everyCharacter;
+    const Job plain = listOnce(settings, input.file, everyCharacter);
     settings.highlight.mode = HighlightMode::Named;
     settings.highlight.syntax = 0;
     settings.highlight.operations = &kLetters;
-    const Job highlighted = listOnce(settings, input.file, input.everyCharacter);
+    const Job highlighted = listOnce(settings, input.file, everyCharacter);
 
     // The set-up's light stroke weight is the job's own, no change of emphasis.
     const size_t setup = plain.printed.find('\r') + 1;

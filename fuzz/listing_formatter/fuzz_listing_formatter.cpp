@@ -1,5 +1,5 @@
 // listFile on any file bytes with any settings the option reader can give. The first
-// ten input bytes choose the settings, the rest is the file. Sheets that are not
+// input bytes choose the settings, the rest is the file. Sheets that are not
 // printed are captured too, so every page half can be seen. The line and character
 // counts reported agree with a count made here from the bytes, the page halves reported
 // agree with the headers (or, on a raw printer, the form feeds) written, and each
@@ -9,6 +9,7 @@
 #include "listing/formatter.h"
 #include "listing/listing_run.h"
 #include "listing/page_layout.h"
+#include "tests/support/memory_run.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -130,11 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string printed, suppressed, console;
     ListingRun run;
+    testsupport::startMemoryRun(run, {.printed = &printed, .console = &console});
     ListingSettings& settings = run.settings;
-    settings = input.settings;
-    attachPrinterMemory(run.printer, printed);
-    attachMemory(run.console, console, false);
-    run.page.currentStream = &run.printer.stream;
+    settings = input.choices.settings;
+    settings.encoding = TextEncoding::None;  // the counts here are of bytes
     startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, suppressed, true);  // see the sheets that are not printed
 

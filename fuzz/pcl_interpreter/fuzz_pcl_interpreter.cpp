@@ -4,11 +4,10 @@
 // whole and fed in pieces whose sizes the first byte chooses give the same characters,
 // rectangles and sheets).
 #include "fuzz/common/scratch.h"
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace {

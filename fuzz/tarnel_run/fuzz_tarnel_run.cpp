@@ -6,6 +6,7 @@
 // "-" lists a file that stands in for standard input, never the fuzzer's own.
 #include "fuzz/common/scratch.h"
 #include "listing/driver.h"
+#include "tests/support/memory_run.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -158,13 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string standardOutput;
     {
         ListingRun run;
+        testsupport::startMemoryRun(run, {.console = &console, .standardOutput = &standardOutput});
         openNullStream(run.printer.stream);
         run.printer.destination =
             PrinterDestination::Attached;  // without OUTPUT= the listing goes nowhere
         run.host.readAnswer = answerYes;
         run.host.copyStandardInput = copyAnswerFile;
-        attachMemory(run.console, console, false);
-        attachMemory(run.standardOutput, standardOutput, false);
         int status = runListing(run, arguments);
         streamFlush(run.console);
         streamFlush(run.standardOutput);

@@ -2,7 +2,9 @@
 
 #include "host/dos/clock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -67,20 +69,33 @@ bool acceptClockSetting(OutStream& errors)
     return false;
 }
 
-bool isHelpOrVersion(const std::vector<std::string>& arguments)
+size_t doubleDashAt(const std::vector<std::string>& arguments)
 {
-    return arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "--version");
+    for (size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == "--")
+            return i;
+    return arguments.size();
 }
 
-int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
-                        std::string_view usage, OutStream& out, OutStream& errors,
-                        int failureStatus)
+std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments, HelpPlace place)
 {
-    return writeHelpOrVersion(arguments[1], program, usage, out, errors, failureStatus);
+    constexpr std::string_view kAsked[] = {"--help", "--version"};
+    if (place == HelpPlace::Alone) {
+        for (std::string_view wanted : kAsked)
+            if (arguments.size() == 2 && arguments[1] == wanted)
+                return wanted;
+        return {};
+    }
+    const auto first = arguments.begin() + (arguments.empty() ? 0 : 1);
+    const auto end = arguments.begin() + static_cast<std::ptrdiff_t>(doubleDashAt(arguments));
+    for (std::string_view wanted : kAsked)
+        if (std::find(first, end, wanted) != end)
+            return wanted;
+    return {};
 }
 
-int writeHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
-                       OutStream& out, OutStream& errors, int failureStatus)
+int answerHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
+                        OutStream& out, OutStream& errors, int failureStatus)
 {
     if (asked == "--help") {
         streamWrite(out, usage);

@@ -5,6 +5,8 @@
 
 #include "host/dos/streams.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +29,26 @@ bool standardDescriptorWasClosed(int fd);
 // refusal's line to errors, and the program must end with status 255.
 bool acceptClockSetting(OutStream& errors);
 
-// True for an argument list of exactly "--help" or exactly "--version" (after the path).
-bool isHelpOrVersion(const std::vector<std::string>& arguments);
+// Where the first "--" stands among the arguments (after the path), or their count when
+// none does.
+size_t doubleDashAt(const std::vector<std::string>& arguments);
 
-// Writes usage for --help, or "<program> <version>" and a line end for --version, to out.
-// Returns the exit status: 0, or failureStatus after a message on errors when out failed.
-int answerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
-                        std::string_view usage, OutStream& out, OutStream& errors,
-                        int failureStatus = 2);
+// Where a program takes --help and --version.
+enum class HelpPlace : uint8_t {
+    Alone,             // as the one argument: any other list is the program's own (vostrim -1)
+    BeforeDoubleDash,  // among any arguments before the first "--" (a program whose options
+                       // never begin with '-'), "--help" first
+};
+
+// "--help" or "--version" when the arguments (the program's path first) ask for that
+// answer, else empty.
+std::string_view helpOrVersionAsked(const std::vector<std::string>& arguments, HelpPlace place);
+
+// The answer to asked ("--help" or "--version"): usage, or "<program> <version>" and a
+// line end, on out. Returns the exit status: 0, or failureStatus after a message on
+// errors when out failed.
+int answerHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
+                        OutStream& out, OutStream& errors, int failureStatus = 2);
 
 // The message of a write that failed: "cannot write <what>: <reason>".
 std::string writeFailureText(std::string_view what, std::string_view reason);
@@ -42,7 +56,3 @@ std::string writeFailureText(std::string_view what, std::string_view reason);
 // The system's text for errorNumber, that of EIO when it is 0 (a write that failed
 // without saying why).
 std::string_view errorText(int errorNumber);
-
-// The same answer for asked, "--help" or "--version", wherever the program found it.
-int writeHelpOrVersion(std::string_view asked, std::string_view program, std::string_view usage,
-                       OutStream& out, OutStream& errors, int failureStatus = 2);

@@ -199,17 +199,22 @@ void appendSigned(std::string& out, int64_t value, int width = 0, bool leftAlign
 // the digit count.
 int formatUnsigned(char* out, uint64_t value, unsigned base = 10);
 
+// The DOS text reading's own bytes: CR, which arrives with the LF behind it as one LF,
+// and byte 26, which ends the file. Every other byte arrives as it was read.
+constexpr unsigned char kTextEndOfFile = 26;
+constexpr bool isTextReadingByte(unsigned char b) { return b == '\r' || b == kTextEndOfFile; }
+
 // Input in the DOS text manner.
 struct InStream {
     int fd = -1;
     bool ownsDescriptor = false;
-    bool atEnd = false;  // byte 26 or end of file reached
+    bool atEnd = false;  // kTextEndOfFile or end of file reached
     bool error = false;  // a read failed
     int errorNumber = 0;
     std::unique_ptr<char[]> buffer;
     size_t position = 0;
     size_t length = 0;
-    uint64_t fills = 0;       // buffers read: a new one replaces the bytes that streamPeek showed
+    uint64_t fills = 0;       // buffers read: streamFillNumber
     bool positional = false;  // reads at offset, leaving the descriptor's own offset alone
     uint64_t offset = 0;
 };
@@ -239,6 +244,25 @@ inline std::string_view streamPeek(const InStream& stream)
 // Passes over count bytes of those that streamPeek shows.
 inline void streamSkip(InStream& stream, size_t count) { stream.position += count; }
 
+// The byte that the last textGet or rawGet returned, as it stands in the buffer, and the
+// bytes that wait behind it. For a byte that arrived as it was read (not an LF that a CR
+// LF became, nor the end).
+inline std::string_view streamFromTaken(const InStream& stream)
+{
+    return std::string_view(stream.buffer.get() + stream.position - 1,
+                            stream.length - stream.position + 1);
+}
+
+// The whole read buffer as the last fill left it, the bytes already taken included.
+inline std::string_view streamBuffered(const InStream& stream)
+{
+    return std::string_view(stream.buffer.get(), stream.length);
+}
+
+// The number of the buffer's fill: a refill, which replaces the bytes that streamBuffered
+// and streamPeek showed, gives another.
+inline uint64_t streamFillNumber(const InStream& stream) { return stream.fills; }
+
 // True once a read failed (the end of the file is no failure).
 inline bool streamReadFailed(const InStream& stream) { return stream.error; }
 
@@ -248,7 +272,7 @@ inline int textGet(InStream& stream)
     if (stream.position == stream.length && !inStreamFill(stream))
         return kEndOfInput;
     unsigned char c = static_cast<unsigned char>(stream.buffer[stream.position++]);
-    if (c == 26) {
+    if (c == kTextEndOfFile) {
         stream.atEnd = true;
         stream.position = stream.length = 0;
         return kEndOfInput;

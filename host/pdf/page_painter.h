@@ -13,7 +13,7 @@
 #include "host/pdf/font_faces.h"
 #include "host/pdf/page_drawing.h"
 #include "host/pdf/page_marks.h"
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 
 #include <cstdint>
 #include <memory>

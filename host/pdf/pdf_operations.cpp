@@ -4,6 +4,7 @@
 #include "host/pdf/pdf_render.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -13,12 +14,9 @@ PdfRender* openLinkedRender(StreamSinkFn sink, void* sinkContext, PdfPaper paper
     auto render = std::make_unique<PdfRender>();
     render->paper = paper;
     render->margins = margins;
-    outcome = PdfRenderOutcome{};
-    outcome.status = openPdfRender(*render, sink, sinkContext);
-    if (outcome.status == kRenderOk)
-        return render.release();
-    outcome.error = render->error;
-    return nullptr;
+    const int status = openPdfRender(*render, sink, sinkContext);
+    outcome = render->outcome;
+    return status == kRenderOk ? render.release() : nullptr;
 }
 
 int64_t linkedRenderPages(const PdfRender* render) { return pdfRenderPages(*render); }
@@ -28,13 +26,8 @@ bool linkedRenderSheetBegun(const PdfRender* render) { return pdfRenderSheetBegu
 PdfRenderOutcome finishLinkedRender(PdfRender* render)
 {
     const std::unique_ptr<PdfRender> owned(render);
-    PdfRenderOutcome outcome;
-    outcome.status = finishPdfRender(*render);
-    outcome.error = render->error;
-    outcome.pagesWritten = render->pagesWritten;
-    outcome.skippedSequences = render->skippedSequences;
-    outcome.droppedMarks = render->droppedMarks;
-    return outcome;
+    finishPdfRender(*render);
+    return std::move(render->outcome);
 }
 
 void discardLinkedRender(PdfRender* render) { delete render; }

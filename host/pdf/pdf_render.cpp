@@ -86,11 +86,7 @@ void RenderCanvasDeleter::operator()(RenderCanvas* canvas) const
 int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
 {
     render.canvas = newCanvas();
-    render.status = kRenderOk;
-    render.error.clear();
-    render.pagesWritten = 0;
-    render.skippedSequences = 0;
-    render.droppedMarks = 0;
+    render.outcome = PdfRenderOutcome{};
     RenderCanvas& canvas = *render.canvas;
     if (loadFonts(canvas) == kRenderOk) {
         canvas.pdf = std::make_unique<PdfSurface>();
@@ -99,11 +95,11 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
             fail(canvas, kRenderFailed, "the PDF cannot be started (compression)");
         startPainter(canvas.painter, canvas.fonts, drawing);
     }
-    render.status = canvas.status;
-    render.error = canvas.error;
-    if (render.status != kRenderOk) {
+    render.outcome.status = canvas.status;
+    render.outcome.error = canvas.error;
+    if (render.outcome.status != kRenderOk) {
         render.canvas.reset();
-        return render.status;
+        return render.outcome.status;
     }
     startPcl(render.pcl, paintPdfOp, &canvas, pclPageSize(render.paper));
     // A PDF without pages holds one blank sheet of the paper, in landscape as every other.
@@ -125,18 +121,18 @@ bool pdfRenderWrite(void* context, const char* bytes, size_t count)
 
 int64_t pdfRenderPages(const PdfRender& render)
 {
-    return render.canvas ? render.canvas->painter.pages : render.pagesWritten;
+    return render.canvas ? render.canvas->painter.pages : render.outcome.pagesWritten;
 }
 
 bool pdfRenderSheetBegun(const PdfRender& render)
 {
-    return render.canvas ? render.canvas->sheetsBegun > 0 : render.pagesWritten > 0;
+    return render.canvas ? render.canvas->sheetsBegun > 0 : render.outcome.pagesWritten > 0;
 }
 
 int finishPdfRender(PdfRender& render)
 {
     if (!render.canvas)
-        return render.status;
+        return render.outcome.status;
     RenderCanvas& canvas = *render.canvas;
     finishPcl(render.pcl);
     PdfSurface& pdf = *canvas.pdf;
@@ -145,13 +141,14 @@ int finishPdfRender(PdfRender& render)
         fail(canvas, kRenderFailed, "the font cannot be embedded");
     if (pdfSurfaceFailed(pdf))
         fail(canvas, kRenderWriteFailed, "the PDF could not be written");
-    render.status = canvas.status;
-    render.error = canvas.error;
-    render.pagesWritten = canvas.painter.pages;
-    render.skippedSequences = render.pcl.unknownSequences;
-    render.droppedMarks = canvas.painter.marks.dropped;
+    PdfRenderOutcome& outcome = render.outcome;
+    outcome.status = canvas.status;
+    outcome.error = canvas.error;
+    outcome.pagesWritten = canvas.painter.pages;
+    outcome.skippedSequences = render.pcl.unknownSequences;
+    outcome.droppedMarks = canvas.painter.marks.dropped;
     render.canvas.reset();
-    return render.status;
+    return outcome.status;
 }
 
 int renderPclImages(std::string_view job, double dotsPerInch, std::vector<PageImage>& pages,

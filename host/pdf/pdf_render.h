@@ -11,18 +11,19 @@
 // The PDF is delivered as its pages end, in pieces of 64 KiB; its font (DejaVu Sans Mono,
 // else Liberation Mono, found through fontconfig) is embedded as a subset at the end,
 // with the map from its codes to characters, so that the text can be searched and
-// copied. pagesWritten 0 after the finish means the job printed nothing (the PDF then
-// holds one blank page, as a PDF must hold one); skippedSequences counts the escape
-// sequences a LaserJet II would not know, droppedMarks the marks that a page could not
-// hold (a page draws at most kPageMarkLimit marks; a glyph struck again on its cell, or a
-// rule filled again alike, is drawn once and not counted). Every code other than
-// kRenderOk comes with a text in error.
+// copied. The rendering's outcome (PdfRenderOutcome) holds its status and, once it is
+// finished, its counts: pagesWritten 0 means the job printed nothing (the PDF then holds
+// one blank page, as a PDF must hold one); skippedSequences counts the escape sequences
+// a LaserJet II would not know (the interpreter's count), droppedMarks the marks that a
+// page could not hold (a page draws at most kPageMarkLimit marks; a glyph struck again on
+// its cell, or a rule filled again alike, is drawn once and not counted). Every code
+// other than kRenderOk comes with a text in error.
 #pragma once
 
 #include "host/dos/streams.h"
 #include "host/pdf/paper.h"
 #include "host/pdf/pdf_module.h"
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,12 +44,7 @@ struct PdfRender {
                                         // sheet's content is kept inside them (page_fit.h)
     PclInterpreter pcl;
     std::unique_ptr<RenderCanvas, RenderCanvasDeleter> canvas;
-    int status = kRenderOk;
-    std::string error;             // what failed, for a console line
-    int64_t pagesWritten = 0;      // pages of the PDF, copies included (0: the job
-                                   // printed nothing, and the PDF holds one blank page)
-    int64_t skippedSequences = 0;  // escape sequences the printer would not know
-    int64_t droppedMarks = 0;      // marks not drawn: past the limit of a page's marks
+    PdfRenderOutcome outcome;  // the status; the counts once the rendering is finished
 };
 
 // Finds the font and starts the PDF on sink. Returns kRenderOk, or kRenderNoFont or
@@ -66,8 +62,8 @@ int64_t pdfRenderPages(const PdfRender& render);
 bool pdfRenderSheetBegun(const PdfRender& render);
 
 // Ends the job (a last sheet with marks is printed), completes the PDF and delivers the
-// last of it to the sink. Returns the render's status; pagesWritten, skippedSequences
-// and droppedMarks are final. The render can be opened again afterwards.
+// last of it to the sink. Returns the render's status; its outcome's counts are final.
+// The render can be opened again afterwards.
 int finishPdfRender(PdfRender& render);
 
 // A page drawn into memory: gray levels, 0 black to 255 white, row after row.

@@ -247,8 +247,9 @@ bool openFileRendering(PrinterDevice& device, std::string& error)
     return startRendering(device, writeToFile, &file, error);
 }
 
-// Ends the rendering, if there is one: its last bytes reach its file or job. The outcome
-// says how many sequences it skipped as unknown. Returns the rendering's status.
+// Ends the rendering, if there is one: its last bytes reach its file or job, and the
+// console's lines say how many sequences it skipped as unknown and how many marks it
+// could not draw. Returns the rendering's status.
 int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
 {
     if (job.render == nullptr)
@@ -258,13 +259,12 @@ int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
     // A PDF without a page holds a blank sheet, of that paper too; a queue is sent none.
     if (!job.spooling && job.rendered.status == kRenderOk)
         outcome.message += job.paperNotice;
-    outcome.pages = job.rendered.pagesWritten;
-    outcome.skippedSequences = job.rendered.skippedSequences;
-    if (outcome.skippedSequences > 0) {
+    const int64_t skipped = job.rendered.skippedSequences;
+    if (skipped > 0) {
         outcome.message += "\nPDF rendering: ";
-        appendSigned(outcome.message, outcome.skippedSequences);
-        outcome.message += outcome.skippedSequences == 1 ? " unknown PCL sequence skipped"
-                                                         : " unknown PCL sequences skipped";
+        appendSigned(outcome.message, skipped);
+        outcome.message +=
+            skipped == 1 ? " unknown PCL sequence skipped" : " unknown PCL sequences skipped";
     }
     const int64_t dropped = job.rendered.droppedMarks;
     if (dropped > 0) {
@@ -281,7 +281,8 @@ int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
 void closeSpoolJob(PrinterJob& job, bool written, int error, int rendered, PrinterOutcome& outcome)
 {
     SpoolJob& spool = job.spool;
-    const bool noPage = job.pdf != nullptr && rendered == kRenderOk && outcome.pages == 0;
+    const bool noPage =
+        job.pdf != nullptr && rendered == kRenderOk && job.rendered.pagesWritten == 0;
     bool finished = false;
     if (written && rendered == kRenderOk && !noPage)
         finished = (job.pdf == nullptr || openPdfSpoolJob(job)) && finishSpoolJob(spool);

@@ -36,10 +36,9 @@ struct PrinterDevice {
 
 // What became of the job.
 struct PrinterOutcome {
-    bool written = true;           // the destination took the whole job
-    std::string message;           // the console's lines about it (each begins with LF)
-    int64_t pages = 0;             // pages of a PDF rendering, copies included
-    int64_t skippedSequences = 0;  // escape sequences the rendering did not know
+    bool written = true;  // the destination took the whole job
+    std::string message;  // the console's lines about it (each begins with LF): the
+                          // rendering's counts among them
     // The job that reached a print queue: the queue (shown as names are), the spooler's
     // number of the job (0: none reached a queue), and its form.
     std::string queue;

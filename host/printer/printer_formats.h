@@ -9,7 +9,6 @@
 #include "host/printer/printer_spool.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct QueueFormats {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,16 +62,61 @@ TEST(StandardDescriptors, OpenOnesAreLeftAlone)
     EXPECT_EQ(before.st_dev, after.st_dev);
 }
 
-TEST(HelpAndVersion, OnlyExactlyOneOfTheTwoArguments)
+struct AskedCase {
+    std::vector<std::string> arguments;
+    std::string_view asked;
+};
+
+TEST(HelpAndVersion, AskedAloneOnlyByExactlyOneOfTheTwoArguments)
+{
+    const AskedCase cases[] = {
+        {{"p", "--help"}, "--help"},
+        {{"p", "--version"}, "--version"},
+        {{"p"}, ""},
+        {{"p", "--help", "x"}, ""},
+        {{"p", "x", "--help"}, ""},
+        {{"p", "--HELP"}, ""},
+        {{"p", "-h"}, ""},
+        {{"p", "--help="}, ""},
+        {{"p", "--versio"}, ""},
+        {{"p", "--version", ""}, ""},
+        {{}, ""},
+    };
+    for (const AskedCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(helpOrVersionAsked(c.arguments, HelpPlace::Alone), c.asked);
+    }
+}
+
+TEST(HelpAndVersion, AskedWhereverItStandsBeforeADoubleDash)
+{
+    const AskedCase cases[] = {
+        {{"tarnel", "--help"}, "--help"},
+        {{"tarnel", "--version"}, "--version"},
+        {{"tarnel", "main.c", "--help", "OUTPUT=w.pcl"}, "--help"},
+        {{"tarnel", "--version", "-2", "--help"}, "--help"},  // --help first
+        {{"tarnel", "-o", "x.ps", "--version"}, "--version"},
+        {{"tarnel", "a.c", "--version", "--", "--help"}, "--version"},
+        {{"tarnel", "--", "--help"}, ""},
+        {{"tarnel", "--", "--", "--version"}, ""},
+        {{"tarnel", "--HELP", "--versio", "-help", "--help=x"}, ""},
+        {{"tarnel"}, ""},
+        {{}, ""},
+        {{"--help"}, ""},  // the program's path is no argument
+    };
+    for (const AskedCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(helpOrVersionAsked(c.arguments, HelpPlace::BeforeDoubleDash), c.asked);
+    }
+}
+
+TEST(HelpAndVersion, TheFirstDoubleDashEndsTheArgumentsThatAreRuled)
 {
     using Arguments = std::vector<std::string>;
-    EXPECT_TRUE(isHelpOrVersion(Arguments{"p", "--help"}));
-    EXPECT_TRUE(isHelpOrVersion(Arguments{"p", "--version"}));
-    for (const Arguments& other :
-         {Arguments{"p"}, Arguments{"p", "--help", "x"}, Arguments{"p", "x", "--help"},
-          Arguments{"p", "--HELP"}, Arguments{"p", "-h"}, Arguments{"p", "--help="},
-          Arguments{"p", "--versio"}, Arguments{"p", "--version", ""}})
-        EXPECT_FALSE(isHelpOrVersion(other)) << other.size() << " " << other.back();
+    EXPECT_EQ(doubleDashAt(Arguments{"p", "a", "--", "b", "--"}), 2u);
+    EXPECT_EQ(doubleDashAt(Arguments{"--", "a"}), 2u);  // the path is no argument
+    EXPECT_EQ(doubleDashAt(Arguments{"p", "a"}), 2u);
+    EXPECT_EQ(doubleDashAt(Arguments{}), 0u);
 }
 
 TEST(HelpAndVersion, AnswersOnTheOutputAndReportsAFailedOne)
@@ -79,14 +125,14 @@ TEST(HelpAndVersion, AnswersOnTheOutputAndReportsAFailedOne)
     OutStream output, console;
     attachMemory(output, out, false);
     attachMemory(console, errors, false);
-    EXPECT_EQ(answerHelpOrVersion({"p", "--help"}, "prog", "usage: prog\n", output, console), 0);
-    EXPECT_EQ(answerHelpOrVersion({"p", "--version"}, "prog", "usage: prog\n", output, console), 0);
+    EXPECT_EQ(answerHelpOrVersion("--help", "prog", "usage: prog\n", output, console), 0);
+    EXPECT_EQ(answerHelpOrVersion("--version", "prog", "usage: prog\n", output, console), 0);
     EXPECT_EQ(out, "usage: prog\nprog " PROJECT_VERSION_TEXT "\n");
     EXPECT_EQ(errors, "");
 
     OutStream full;
     ASSERT_TRUE(createFileStream(full, "/dev/full", false));
-    EXPECT_EQ(answerHelpOrVersion({"p", "--version"}, "prog", "", full, console), 2);
+    EXPECT_EQ(answerHelpOrVersion("--version", "prog", "", full, console), 2);
     streamClose(full);
     EXPECT_EQ(errors, "prog: cannot write to standard output: No space left on device\n");
 }

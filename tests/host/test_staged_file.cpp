@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -138,6 +139,20 @@ TEST_P(StagedFileFolder, ANewNameAppearsOnlyAtTheCommitWithTheUsualMode)
     ::umask(mask);
     EXPECT_EQ(testsupport::readBytes(folder / "new.idx"), "index");
     EXPECT_EQ(statOf(path("new.idx")).st_mode & 0777, 0644u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"new.idx", "tmp"}));
+}
+
+TEST_P(StagedFileFolder, ACommitThatFailsKeepsItsErrorNumberAndLeavesTheName)
+{
+    StagedFile staged;
+    int fd = openStagedFile(staged, path("new.idx"));
+    ASSERT_GE(fd, 0);
+    writeAll(fd, "index");
+    ::close(fd);
+    fs::create_directories(folder / "new.idx" / "inside");  // the name taken meanwhile
+    EXPECT_FALSE(commitStagedFile(staged));
+    EXPECT_EQ(staged.commitError, EISDIR);
+    EXPECT_TRUE(fs::is_directory(folder / "new.idx" / "inside"));
     EXPECT_EQ(names(), (std::vector<std::string>{"new.idx", "tmp"}));
 }
 

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -234,6 +233,33 @@ TEST(InStream, PeekShowsTheWaitingBytesUntranslatedAndSkipPassesThem)
     EXPECT_EQ(streamPeek(in), "cd");
     streamSkip(in, 2);
     EXPECT_EQ(textGet(in), kEndOfInput);
+    closeInStream(in);
+    ::unlink(path);
+}
+
+TEST(InStream, TheByteTakenAndTheBufferAreShownAcrossAFill)
+{
+    char path[] = "/tmp/streams_takenXXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string bytes(kStreamBufferSize - 1, 'y');
+    bytes += "\xC3\xA9z";  // the first buffer ends inside the character
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    InStream in;
+    ASSERT_TRUE(openInFile(in, path));
+    EXPECT_EQ(textGet(in), 'y');
+    const uint64_t first = streamFillNumber(in);
+    EXPECT_EQ(streamBuffered(in), bytes.substr(0, kStreamBufferSize));
+    EXPECT_EQ(streamFromTaken(in), bytes.substr(0, kStreamBufferSize));
+    streamSkip(in, kStreamBufferSize - 2);
+    EXPECT_EQ(textGet(in), 0xC3);
+    EXPECT_EQ(streamFromTaken(in), "\xC3");
+    EXPECT_EQ(streamFillNumber(in), first);
+    EXPECT_EQ(textGet(in), 0xA9);  // from the next fill, which replaced the buffer
+    EXPECT_NE(streamFillNumber(in), first);
+    EXPECT_EQ(streamBuffered(in), "\xA9z");
+    EXPECT_EQ(streamFromTaken(in), "\xA9z");
     closeInStream(in);
     ::unlink(path);
 }

@@ -4,6 +4,7 @@
 
 #include "listing/listing_run.h"
 #include "listing/page_layout.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/text_fields.h"
 
 #include <gtest/gtest.h>
@@ -115,10 +116,8 @@ class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        attachMemory(run.printer.stream, printed, true);
-        attachMemory(run.console, console, false);
-        attachMemory(run.index, indexed, true);
-        run.page.currentStream = &run.printer.stream;
+        testsupport::startMemoryRun(run,
+                                    {.printed = &printed, .console = &console, .index = &indexed});
         run.settings.label = "*.TXT";
         run.settings.labelSet = true;
         stampEntry(stamp);
@@ -146,8 +145,7 @@ protected:
         run.settings.label = "*.TXT";
         run.settings.labelSet = true;
         set(run.settings);
-        run.page = PageState{};
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         run.page.everyCharacter = everyCharacter;
         run.utf8Listed = false;
         startJob(run.page, run.settings, run.nullSink);

@@ -3,16 +3,17 @@
 // splitMask, bitField and listIndex.
 #include "listing/driver.h"
 #include "listing/page_layout.h"
+#include "listing/path_prefix.h"
 
 #include "pcl_expect.h"
 #include "tests/support/listing_stand_ins.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -66,13 +67,11 @@ protected:
     // services but the answer to the question, which is the end of input.
     void freshRun()
     {
-        run = ListingRun{};
         printed.clear();
         console.clear();
         standardOutput.clear();
-        attachPrinterMemory(run.printer, printed);
-        attachMemory(run.console, console, false);
-        attachMemory(run.standardOutput, standardOutput, false);
+        testsupport::startMemoryRun(
+            run, {.printed = &printed, .console = &console, .standardOutput = &standardOutput});
         standIns = testsupport::ListingStandIns{};
         run.host = standIns.table();
     }
@@ -293,9 +292,8 @@ TEST_F(Driver, TheQueryGoesOnOnlyForY)
         SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
         ListingRun fresh;
         std::string out, errors, standard;
-        attachPrinterMemory(fresh.printer, out);
-        attachMemory(fresh.console, errors, false);
-        attachMemory(fresh.standardOutput, standard, false);
+        testsupport::startMemoryRun(
+            fresh, {.printed = &out, .console = &errors, .standardOutput = &standard});
         testsupport::ListingStandIns answered;
         answered.answer = c.answer;
         fresh.host = answered.table();
@@ -370,8 +368,7 @@ TEST_F(Driver, AWriteThatFailsIsReportedAndEndsWith255)
 
     ListingRun second;
     std::string out, errors;
-    attachPrinterMemory(second.printer, out);
-    attachMemory(second.console, errors, false);
+    testsupport::startMemoryRun(second, {.printed = &out, .console = &errors});
     std::vector<std::string> arguments = {"tarnel", "*.C", "INDEX=/dev/full"};
     EXPECT_EQ(runListing(second, arguments), 255);
     streamFlush(second.console);
@@ -425,7 +422,7 @@ TEST_F(Driver, OutputFilesAreAsTheyWereUntilTheRunHasEndedItsJob)
           std::vector<std::string>{"tarnel", "INDEX=same.out", "OUTPUT=same.out", "*.C"}}) {
         ListingRun fresh;
         std::string errors;
-        attachMemory(fresh.console, errors, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors});
         std::vector<std::string> arguments = ended;
         EXPECT_EQ(runListing(fresh, arguments), 255) << ended[1];
     }
@@ -470,7 +467,7 @@ TEST_F(Driver, AStoppedRunLeavesTheOutputFilesAsTheyWere)
             ::_exit(3);
         ListingRun stopped;
         std::string errors;
-        attachMemory(stopped.console, errors, false);
+        testsupport::startMemoryRun(stopped, {.console = &errors});
         std::vector<std::string> arguments = {"tarnel", "OUTPUT=out.pcl", "INDEX=new.idx",
                                               "QUERY=Y", "*.C"};
         std::thread stop([] {
@@ -515,8 +512,7 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         ListingRun fresh;
         std::string errors, standard;
-        attachMemory(fresh.console, errors, false);
-        attachMemory(fresh.standardOutput, standard, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors, .standardOutput = &standard});
         fresh.printer.destination = PrinterDestination::Attached;
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
@@ -540,7 +536,7 @@ TEST_F(Driver, OutputAndIndexThatAreOneFileEndTheRunWith255)
         SCOPED_TRACE(names[0] + " " + names[1]);
         ListingRun fresh;
         std::string errors;
-        attachMemory(fresh.console, errors, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors});
         std::vector<std::string> arguments = {"tarnel", names[0], names[1], "*.C"};
         EXPECT_EQ(runListing(fresh, arguments), 255);
         streamFlush(fresh.console);
@@ -623,8 +619,7 @@ TEST_F(Driver, AFileReachedThroughLinksByLaterMasksIsListedOnce)
     // One mask lists every name it finds, as it always did.
     ListingRun single;
     std::string errors, out;
-    attachMemory(single.console, errors, false);
-    attachPrinterMemory(single.printer, out);
+    testsupport::startMemoryRun(single, {.printed = &out, .console = &errors});
     std::vector<std::string> arguments = {"tarnel", "*.C"};
     EXPECT_EQ(runListing(single, arguments), 0);
     streamFlush(single.console);
@@ -638,8 +633,7 @@ TEST_F(Driver, TextsThatNameTheMaskOnceJoinTheMasks)
 
     console.clear();
     ListingRun fresh;
-    attachMemory(fresh.console, console, false);
-    attachPrinterMemory(fresh.printer, printed);
+    testsupport::startMemoryRun(fresh, {.printed = &printed, .console = &console});
     std::vector<std::string> arguments = {"tarnel", "X*.Q", "SUB\\Y*.Q"};
     EXPECT_EQ(runListing(fresh, arguments), 0);
     streamFlush(fresh.console);
@@ -698,7 +692,7 @@ TEST_F(Driver, WhenNoFileIsListedTheUsageLinesStandForTheCount)
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         ListingRun fresh;
         std::string errors;
-        attachMemory(fresh.console, errors, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors});
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
         EXPECT_EQ(runListing(fresh, arguments), 0);
@@ -1271,7 +1265,7 @@ TEST_F(Driver, ListIndexSplitsTheNameAndListsThatFile)
         run.settings.label = "*.C";
         run.entry = FileEntry{};
         run.entry.year = 11;
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         startJob(run.page, run.settings, run.nullSink);
         run.page.jobHalves = 7;
         run.page.sheetNumber = 4;
@@ -1305,7 +1299,7 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
         SCOPED_TRACE(c.labelLength);
         const std::string label(c.labelLength, 'L');
         run.settings.label = label;
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         startJob(run.page, run.settings, run.nullSink);
         std::string indexName = "IDX.LST";
         listIndex(run, indexName, kIndexNameCapacity, run.entry);
@@ -1316,7 +1310,6 @@ TEST_F(Driver, ListIndexExtendsTheLabelOnlyBelowTheCapacity)
 
 TEST_F(Driver, ListIndexBeginsWithAFormFeedEvenWhenTheFileIsMissing)
 {
-    run.page.currentStream = &run.printer.stream;
     run.page.sheetNumber = 3;
     std::string indexName = "GONE.IDX";
     EXPECT_EQ(listIndex(run, indexName, kIndexNameCapacity, run.entry), -1);
@@ -1341,9 +1334,8 @@ TEST_F(Driver, LongArgumentsAndOddMasksDoNotUpsetTheRun)
                                                {"*.*\\"}}) {
         ListingRun fresh;
         std::string out, errors, standard;
-        attachPrinterMemory(fresh.printer, out);
-        attachMemory(fresh.console, errors, false);
-        attachMemory(fresh.standardOutput, standard, false);
+        testsupport::startMemoryRun(
+            fresh, {.printed = &out, .console = &errors, .standardOutput = &standard});
         std::vector<std::string> all = arguments;
         all.insert(all.begin(), "tarnel");
         EXPECT_EQ(runListing(fresh, all), 0);

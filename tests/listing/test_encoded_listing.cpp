@@ -296,8 +296,7 @@ TEST_F(EncodedListing, TheSuppressedSheetsTrackTheirOwnSet)
     run.settings = ListingSettings{};
     run.settings.label = "*.TXT";
     set(run.settings);
-    run.page = PageState{};
-    run.page.currentStream = &run.printer.stream;
+    testsupport::resetPage(run);
     startJob(run.page, run.settings, run.nullSink);
     attachMemory(run.nullSink, suppressed, true);
     run.entry.hostPath = write("a.txt", kBox + "\n" + kBox + "\n" + kEAcute + "\nx\n" + kBox);

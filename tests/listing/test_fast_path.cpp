@@ -2,16 +2,18 @@
 // path a file that mixes every byte class (long lines, deep indentation, CR LF and lone
 // CRs, form feeds, backspaces, code values, byte 26 at the end) listed with the fast path
 // on and off gives the same bytes, the same console line and the same page state, under
-// random TABS, WIDTH, HEIGHT, MASK, NEWLINE and CODES, on a raw printer too, and on
-// sheets that are not printed, and under random encodings: the same characters decoded,
-// the same symbol sets selected, the same UTF-8 check for the run's hint.
+// random TABS, WIDTH, HEIGHT, MASK, NEWLINE, CODES, PAGES, START and STOP, on a raw
+// printer too, and on sheets that are not printed, and under random encodings: the same
+// characters decoded, the same symbol sets selected, the same UTF-8 check for the run's
+// hint.
 #include "listing/fast_path.h"
 #include "listing/formatter.h"
-#include "listing/listing_run.h"
 #include "listing/listing_style.h"
+#include "listing/page_state.h"
 #include "listing/utf8_watch.h"
 #include "pcl_expect.h"
 #include "tests/support/listing_capture.h"
+#include "tests/support/listing_choices.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -111,36 +113,13 @@ std::string mixedText(Random& random, size_t size, bool wellFormed = false)
     return text + "\x1a" + "\xC0never read\n";
 }
 
-ListingSettings randomSettings(Random& random)
-{
-    ListingSettings settings;
-    settings.lineWidth = static_cast<int16_t>(pick(random, 1, 80));
-    settings.pageHeight = static_cast<int16_t>(pick(random, 1, 69));
-    settings.tabWidth = static_cast<int16_t>(pick(random, 1, 40));
-    settings.codesMode = "dhon"[pick(random, 0, 3)];
-    const int16_t newlines[] = {257, 257, 257, 0, 8, 9, 10, 12, 13, 26, 'x', ' ', '\t', 127, 200};
-    settings.extraNewline = static_cast<int16_t>(
-        pick(random, 0, 3) == 0 ? pick(random, 0, 255) : pickFrom(random, newlines));
-    const uint16_t masks[] = {255, 255, 255, 127, 0xFE, 0xDF, 0xF7, 0x1FF, 0xFFFF};
-    settings.charMask = static_cast<uint16_t>(pick(random, 0, 3) == 0 ? pick(random, 1, 0xFFFF)
-                                                                      : pickFrom(random, masks));
-    settings.rawPrinter = static_cast<int16_t>(pick(random, 0, 7) == 0 ? 1 : 0);
-    settings.printerInit[0] = '\0';
-    settings.pagesMode = "aaoe"[pick(random, 0, 3)];
-    const TextEncoding encodings[] = {
-        TextEncoding::None,   TextEncoding::None,   TextEncoding::Utf8,  TextEncoding::Utf8,
-        TextEncoding::Latin1, TextEncoding::Cp1252, TextEncoding::Cp437, TextEncoding::Cp1250};
-    settings.encoding = pickFrom(random, encodings);
-    return settings;
-}
-
 std::string describe(const ListingSettings& s)
 {
     std::ostringstream text;
     text << "WIDTH=" << s.lineWidth << " HEIGHT=" << s.pageHeight << " TABS=" << s.tabWidth
          << " CODES=" << s.codesMode << " NEWLINE=" << s.extraNewline << " MASK=" << s.charMask
-         << " raw=" << s.rawPrinter << " PAGES=" << s.pagesMode
-         << " charset=" << static_cast<int>(s.encoding);
+         << " raw=" << s.rawPrinter << " PAGES=" << s.pagesMode << " START=" << s.startPage
+         << " STOP=" << s.stopPage << " charset=" << static_cast<int>(s.encoding);
     return text.str();
 }
 
@@ -156,19 +135,18 @@ std::string firstDifference(const std::string& a, const std::string& b)
     return text.str();
 }
 
-void expectSameListing(const ListingSettings& settings, const std::vector<fs::path>& files,
-                       bool seeSuppressed, bool everyCharacter = false)
+void expectSameListing(const testsupport::ListingChoices& c, const std::vector<fs::path>& files)
 {
-    SCOPED_TRACE(describe(settings) + (seeSuppressed ? " (suppressed sheets seen)" : "") +
-                 (everyCharacter ? " (rendered as PDF)" : ""));
+    SCOPED_TRACE(describe(c.settings) + (c.seeSuppressed ? " (suppressed sheets seen)" : "") +
+                 (c.everyCharacter ? " (rendered as PDF)" : ""));
     std::vector<std::string> paths;
     for (const fs::path& file : files)
         paths.push_back(file.string());
     using testsupport::captureListing;
     const testsupport::CapturedListing fast =
-        captureListing(settings, paths, true, seeSuppressed, everyCharacter);
+        captureListing(c.settings, paths, true, c.seeSuppressed, c.everyCharacter);
     const testsupport::CapturedListing plain =
-        captureListing(settings, paths, false, seeSuppressed, everyCharacter);
+        captureListing(c.settings, paths, false, c.seeSuppressed, c.everyCharacter);
     EXPECT_EQ(fast.result, 0);
     EXPECT_EQ(plain.result, 0);
     EXPECT_TRUE(fast.printed == plain.printed) << firstDifference(fast.printed, plain.printed);
@@ -226,6 +204,7 @@ protected:
 
     testsupport::WorkingFolder work{"fast_path_test"};
     Random random{20240305};
+    testsupport::RandomDraw draw{random};
 };
 
 struct HandBackCase {
@@ -293,12 +272,12 @@ TEST_F(FastPath, HandsBackWhereThePlainPathMustGoOn)
         SCOPED_TRACE(c.what);
         ListingSettings settings;
         c.settings(settings);
-        const Taken taken = takeFast(buildListingStyle(settings), c.text, c.column);
+        const Taken taken = takeFast(buildListingStyle(styleInputsOf(settings)), c.text, c.column);
         EXPECT_EQ(taken.characters, c.characters);
         EXPECT_EQ(taken.written, crlf(c.written));
         EXPECT_EQ(taken.column, c.columnAfter);
     }
-    ListingStyle off = buildListingStyle(ListingSettings{});
+    ListingStyle off = buildListingStyle(StyleInputs{});
     off.fastPath = false;
     EXPECT_EQ(takeFast(off, "abc", 1).characters, 0);
 }
@@ -311,14 +290,14 @@ TEST_F(FastPath, GivesThePlainPathsBytesUnderRandomSettings)
     // Every third text is well-formed UTF-8, for the check of a run with no encoding; every
     // other one of them has one stray byte from 128 up, which the check must meet.
     for (int round = 0; round < 300; ++round) {
-        const ListingSettings settings = round == 0 ? ListingSettings{} : randomSettings(random);
+        const testsupport::ListingChoices choices =
+            round == 0 ? testsupport::ListingChoices{} : testsupport::drawListingChoices(draw);
         std::string text =
             mixedText(random, static_cast<size_t>(pick(random, 1, 6000)), round % 3 == 1);
         if (round % 6 == 4)
             text.insert(static_cast<size_t>(pick(random, 0, static_cast<int>(text.size()) - 14)), 1,
                         static_cast<char>(pick(random, 128, 255)));
-        expectSameListing(settings, {write("mixed.txt", text), shortFile}, round % 2 == 0,
-                          round % 4 == 1);
+        expectSameListing(choices, {write("mixed.txt", text), shortFile});
     }
 }
 
@@ -334,9 +313,10 @@ TEST_F(FastPath, GivesThePlainPathsBytesAcrossReadAndWriteBuffers)
                               write("large.txt", mixedText(random, 200000)),
                               write("utf8.txt", mixedText(random, 200000, true))};
     for (int round = 0; round < 12; ++round) {
-        const ListingSettings settings = round == 0 ? ListingSettings{} : randomSettings(random);
+        const testsupport::ListingChoices choices =
+            round == 0 ? testsupport::ListingChoices{} : testsupport::drawListingChoices(draw);
         for (const fs::path& file : files)
-            expectSameListing(settings, {file}, round % 2 == 1, round % 3 == 2);
+            expectSameListing(choices, {file});
     }
 }
 

@@ -6,7 +6,6 @@
 #include "pcl_expect.h"
 #include "tests/support/test_support.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -183,8 +182,7 @@ TEST_F(Formatter, ListsEachCaseByThePageRules)
         console.clear();
         run.settings = ListingSettings{};
         run.settings.label = "*.TXT";
-        run.page = PageState{};
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         c.settings(run.settings);
         EXPECT_EQ(list(c.content), 0);
         EXPECT_EQ(output(), firstHalfThen(c.body));
@@ -210,8 +208,7 @@ TEST_F(Formatter, ALineEndAcrossTheReadBufferCountsOnce)
     // CR LF is one line end; a lone CR is one line end and the next byte stays text.
     for (const Case& c : {Case{"\r\nz", 6555}, Case{"\rz", 6555}}) {
         console.clear();
-        run.page = PageState{};
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         EXPECT_EQ(list(content + c.ending), 0);
         // 6555 lines fill 95 halves of 69 exactly; the last line is on row 69: no trailer.
         EXPECT_EQ(consoleText(), consoleLine(stamp, 1, c.lines, 95));
@@ -239,8 +236,7 @@ TEST_F(Formatter, TrailerOnlyBelowRow69WhateverTheHeight)
     for (Case c :
          {Case{69, 66, true}, Case{69, 67, false}, Case{69, 68, false}, Case{40, 39, true}}) {
         printed.clear();
-        run.page = PageState{};
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         run.settings.pageHeight = static_cast<int16_t>(c.pageHeight);
         EXPECT_EQ(list(std::string(static_cast<size_t>(c.lineEnds), '\n')), 0);
         const std::string& out = output();

@@ -3,14 +3,13 @@
 #include "listing/driver.h"
 
 #include "pcl_expect.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/test_support.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,8 +48,7 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back("OUTPUT=out.pcl");
         ListingRun run;
-        attachMemory(run.console, console, false);
-        attachMemory(run.standardOutput, standardOutput, false);
+        testsupport::startMemoryRun(run, {.console = &console, .standardOutput = &standardOutput});
         status = runListing(run, arguments);
         streamFlush(run.console);
         return testsupport::readBytes(folder / "out.pcl");

@@ -31,7 +31,6 @@ TEST_F(PageLayout, JobSetupCarriesTopMarginCopiesAndFeed)
     for (const SetupCase& c : cases) {
         std::string bytes;
         attachPrinterMemory(run.printer, bytes);
-        run.page.currentStream = &run.printer.stream;
         run.settings.topMargin = static_cast<int16_t>(c.topMargin);
         run.settings.copies = static_cast<int16_t>(c.copies);
         run.settings.feedMode = c.feedMode;
@@ -62,7 +61,6 @@ TEST_F(PageLayout, RawModeSendsOnlyTheInitTextUpToItsNul)
     for (const auto& [init, sent] : cases) {
         std::string bytes;
         attachPrinterMemory(run.printer, bytes);
-        run.page.currentStream = &run.printer.stream;
         run.settings.rawPrinter = 1;
         std::fill(std::begin(run.settings.printerInit), std::end(run.settings.printerInit), '\0');
         std::copy(init.begin(), init.end(), run.settings.printerInit);
@@ -146,8 +144,7 @@ TEST_F(PageLayout, SheetsGoToThePrinterByParityAndRange)
     for (const RoutingCase& c : cases) {
         std::string bytes;
         attachPrinterMemory(run.printer, bytes);
-        run.page = PageState{};
-        run.page.currentStream = &run.printer.stream;
+        testsupport::resetPage(run);
         run.settings.pagesMode = c.pagesMode;
         run.settings.startPage = static_cast<uint16_t>(c.startPage);
         run.settings.stopPage = static_cast<uint16_t>(c.stopPage);

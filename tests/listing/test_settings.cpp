@@ -2,11 +2,11 @@
 // PRINTER= with its escapes, the usage text.
 #include "listing/settings.h"
 
+#include "tests/support/memory_run.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +24,7 @@ class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        attachMemory(run.console, console, false);
-        attachPrinterMemory(run.printer, printed);
-        run.page.currentStream = &run.printer.stream;
+        testsupport::startMemoryRun(run, {.printed = &printed, .console = &console});
     }
     void TearDown() override
     {
@@ -200,7 +198,7 @@ TEST_F(CommandLine, OptionsPassTheirTestsAndEchoByteForByte)
             joined += a + " ";
         SCOPED_TRACE(joined);
         ListingRun fresh;
-        attachMemory(fresh.console, console, false);
+        testsupport::startMemoryRun(fresh, {.console = &console});
         console.clear();
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
@@ -309,7 +307,7 @@ TEST_F(CommandLine, ADashArgumentEndsTheRunBeforeAnyOptionIsRead)
         SCOPED_TRACE(c.named);
         ListingRun fresh;
         std::string errors;
-        attachMemory(fresh.console, errors, false);
+        testsupport::startMemoryRun(fresh, {.console = &errors});
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.begin(), "tarnel");
         EXPECT_EQ(parseCommandLine(fresh, arguments), 255);
@@ -330,33 +328,6 @@ TEST_F(CommandLine, TheFirstDoubleDashMakesTheRestOrdinaryArguments)
     EXPECT_EQ(run.settings.fileMasks,
               (std::vector<std::string>{"-", "-notes.txt", "--", "--help", "-X"}));
     EXPECT_EQ(run.settings.fileMask, "- -notes.txt -- --help -X");
-}
-
-TEST(HelpOrVersion, AnsweredWhereverItStandsBeforeADoubleDash)
-{
-    using Arguments = std::vector<std::string>;
-    struct Case {
-        Arguments arguments;
-        std::string_view asked;
-    };
-    const Case cases[] = {
-        {{"tarnel", "--help"}, "--help"},
-        {{"tarnel", "--version"}, "--version"},
-        {{"tarnel", "main.c", "--help", "OUTPUT=w.pcl"}, "--help"},
-        {{"tarnel", "--version", "-2", "--help"}, "--help"},  // --help first
-        {{"tarnel", "-o", "x.ps", "--version"}, "--version"},
-        {{"tarnel", "a.c", "--version", "--", "--help"}, "--version"},
-        {{"tarnel", "--", "--help"}, ""},
-        {{"tarnel", "--", "--", "--version"}, ""},
-        {{"tarnel", "--HELP", "--versio", "-help", "--help=x"}, ""},
-        {{"tarnel"}, ""},
-        {{}, ""},
-        {{"--help"}, ""},  // the program's path is no argument
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.size());
-        EXPECT_EQ(helpOrVersionAsked(c.arguments), c.asked);
-    }
 }
 
 struct EscapeCase {
@@ -436,12 +407,15 @@ TEST_F(CommandLine, UsageTextNamesTheProgram)
     EXPECT_EQ(console, expected);
 }
 
-// tarnel --help's own part, after the usage text: each variable it reads, the PDF and
-// standard output, and examples, in lines that fit a terminal of 80 columns.
-TEST_F(CommandLine, HostHelpNamesTheEnvironmentOutputsAndExamples)
+// tarnel --help: the usage text, then a part of its own: each variable it reads, the PDF
+// and standard output, and examples, in lines that fit a terminal of 80 columns.
+TEST_F(CommandLine, HelpAddsTheEnvironmentOutputsAndExamplesToTheUsage)
 {
-    showHostHelp(run);
+    const std::string help = helpText("tarnel");
+    showUsage(run, "tarnel");
     streamFlush(run.console);
+    ASSERT_EQ(help.substr(0, console.size()), console);
+    console = help.substr(console.size());
     for (const char* named :
          {"LPDEST", "PRINTER", "TARNEL_FORMAT", "TARNEL_CHARSET", "utf-8, latin1, cp1252",
           "TARNEL_HIGHLIGHT", "auto", "list", "PAPERSIZE", "SOURCE_DATE_EPOCH", "DOS_DRIVE_X",

@@ -2,7 +2,7 @@
 // tarnel program itself into a folder of the test's own.
 #pragma once
 
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text_fields.h"
 

@@ -6,7 +6,6 @@
 // dots (10 per inch), so the first character sits at (75, 187.5).
 #include "render_fixture.h"
 
-#include <cmath>
 #include <random>
 
 namespace {

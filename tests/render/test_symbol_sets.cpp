@@ -1,7 +1,7 @@
 // The symbol set tables: characters of single codes in each set, worked out from the code
 // pages, the shape of PC-8's upper half (accented letters, box drawing, Greek, mathematics),
 // which codes print, and the sets' IDs.
-#include "render/symbol_sets.h"
+#include "pcl_interpreter/symbol_sets.h"
 
 #include <gtest/gtest.h>
 

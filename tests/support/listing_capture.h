@@ -7,6 +7,7 @@
 #include "listing/listing_run.h"
 #include "listing/listing_style.h"
 #include "listing/page_layout.h"
+#include "tests/support/memory_run.h"
 
 #include <cstdint>
 #include <string>
@@ -36,17 +37,15 @@ inline CapturedListing captureListing(const ListingSettings& settings,
 {
     CapturedListing listing;
     ListingRun run;
+    startMemoryRun(run, {.printed = &listing.printed, .console = &listing.console});
     run.settings = settings;
-    attachPrinterMemory(run.printer, listing.printed);
-    attachMemory(run.console, listing.console, false);
-    run.page.currentStream = &run.printer.stream;
     run.page.everyCharacter = everyCharacter;
     startJob(run.page, run.settings, run.nullSink);
     if (seeSuppressed)
         attachMemory(run.nullSink, listing.suppressed, true);
     run.entry.name = "LISTED";
     run.entry.extension = "TXT";
-    ListingStyle style = buildListingStyle(run.settings);
+    ListingStyle style = buildListingStyle(styleInputsOf(run.settings));
     style.fastPath = fastPath;
     for (const std::string& hostPath : hostPaths) {
         run.entry.hostPath = hostPath;

@@ -17,7 +17,7 @@
 // interpreter adds those offsets.)
 #pragma once
 
-#include "render/symbol_sets.h"
+#include "pcl_interpreter/symbol_sets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // PCL interpreter of the LaserJet II class: parses escape sequences as PCL's syntax
 // delimits them, keeps the printer's settings and cursor, and turns characters, rules and
 // page ejects into page operations for a back end.
-#include "render/pcl_interpreter.h"
+#include "pcl_interpreter/pcl_interpreter.h"
 
-#include "render/symbol_sets.h"
+#include "pcl_interpreter/symbol_sets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The symbol set tables and their IDs.
-#include "render/symbol_sets.h"
+#include "pcl_interpreter/symbol_sets.h"
 
 namespace {
 
