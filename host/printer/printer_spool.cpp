@@ -11,16 +11,21 @@
 #include "host/dos/stop_signals.h"
 #include "host/printer/cups_library.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
-// The stall limit of a stop signal's withdrawal: the signal ends the run within about it.
+// The stall limit of a stop signal's withdrawal, and the longest it waits for the answer
+// to a job's creation: the signal ends the run within about it.
 constexpr double kWithdrawSeconds = 1.0;
+// How often the withdrawal looks whether that answer has come.
+constexpr auto kCreationPoll = std::chrono::milliseconds(2);
 
 // The last "Default name[/instance]" line of an lpoptions file; empty without one.
 std::string lpoptionsDefault(const std::filesystem::path& path)
@@ -76,7 +81,7 @@ bool askDefaultQueue(SpoolerLink& link, std::string& queue, std::string& error)
     return !queue.empty();
 }
 
-// Creates the job on the chosen queue: its number.
+// Creates the job on the chosen queue: its number (0 when it has none).
 bool createJob(SpoolJob& job, const char* title)
 {
     SpoolerLink& link = *job.link;
@@ -88,7 +93,8 @@ bool createJob(SpoolJob& job, const char* title)
     ipp_t* answer = exchangeRequest(link, request, queueResource(job.target).c_str(), reason);
     ipp_attribute_t* id =
         answer != nullptr ? cups.ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER) : nullptr;
-    job.jobId = id != nullptr ? cups.ippGetInteger(id, 0) : 0;
+    const int number = id != nullptr ? cups.ippGetInteger(id, 0) : 0;
+    job.jobId = number > 0 ? number : 0;
     if (answer == nullptr)
         job.error = reason;
     else if (job.jobId <= 0)
@@ -107,11 +113,20 @@ void sendCancel(SpoolerLink& link, const SpoolJob& job)
     link.cups.ippDelete(exchangeRequest(link, request, "/jobs/", ignored));
 }
 
-// A stop signal's action for a job that was created: withdrawn on a connection of its
-// own, since the job's own may be in the middle of the document.
+// A stop signal's action for a job from the moment its creation is asked for: withdrawn on
+// a connection of its own, since the job's own may be in the middle of the document. While
+// the creation's answer is still to come (the spooler may list the job already), the run's
+// thread goes on reading it, and the withdrawal waits for the number it brings.
 void withdrawOnStop(void* context)
 {
     const SpoolJob& job = *static_cast<const SpoolJob*>(context);
+    const auto givenUp = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(kWithdrawSeconds));
+    while (job.jobId == kJobBeingCreated && std::chrono::steady_clock::now() < givenUp)
+        std::this_thread::sleep_for(kCreationPoll);
+    if (job.jobId <= 0)
+        return;
     SpoolerLink link;
     std::string ignored;
     if (connectSpoolerLink(link, kWithdrawSeconds, ignored))
@@ -225,13 +240,17 @@ bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format)
         return false;
     }
     const char* jobTitle = title && *title ? title : "listing";
-    if (!createJob(job, jobTitle)) {
+    // Withdrawn from before the spooler is asked: it holds the job before its answer comes.
+    job.jobId = kJobBeingCreated;
+    if (!addStopAction(withdrawOnStop, &job)) {
+        job.jobId = 0;
+        job.error = "cannot watch for stop signals";
         job.link.reset();
         return false;
     }
-    if (!addStopAction(withdrawOnStop, &job)) {
-        job.error = "cannot watch for stop signals";
-        cancelSpoolJob(job);
+    if (!createJob(job, jobTitle)) {
+        dropStopAction(withdrawOnStop, &job);
+        job.link.reset();
         return false;
     }
     if (!startDocument(job, jobTitle, format)) {

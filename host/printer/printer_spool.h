@@ -9,6 +9,7 @@
 // cancelSpoolJob.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -28,9 +29,35 @@ struct SpoolerConnection {
     std::string defaultQueue;           // the default queue, once asked
 };
 
+// The job's number while its creation is being asked for: the spooler may hold the job
+// already, and a stop signal's withdrawal waits for the answer.
+constexpr int kJobBeingCreated = -1;
+
+// A job's number, which a stop signal's withdrawal reads on the stop signals' thread while
+// the run's thread may be setting it; copied as a plain number.
+class SharedJobId {
+public:
+    SharedJobId() = default;
+    SharedJobId(const SharedJobId& other) : value_(other.value_.load()) {}
+    SharedJobId& operator=(const SharedJobId& other)
+    {
+        value_.store(other.value_.load());
+        return *this;
+    }
+    SharedJobId& operator=(int value)
+    {
+        value_.store(value);
+        return *this;
+    }
+    operator int() const { return value_.load(); }
+
+private:
+    std::atomic<int> value_{0};
+};
+
 struct SpoolJob {
     std::shared_ptr<SpoolerLink> link;  // the spooler connection, while the job is open
-    int jobId = 0;
+    SharedJobId jobId;                  // 0 without a job, else kJobBeingCreated or its number
     bool open = false;
     std::string queue;   // the queue chosen (or tried), as it may be shown
     std::string target;  // its name as the spooler knows it
@@ -73,8 +100,9 @@ bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& 
 bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted);
 
 // Creates the readied job and starts its one document of format. False (error set) when
-// the spooler refuses either; the job is then given up. From its creation until it is
-// finished or cancelled, a stop signal withdraws the job (job must stay where it is).
+// the spooler refuses either; the job is then given up. From the moment its creation is
+// asked for until it is finished or cancelled, a stop signal withdraws the job (job must
+// stay where it is).
 bool startSpoolJob(SpoolJob& job, const char* title, SpoolFormat format);
 
 // StreamSinkFn for an open job: passes bytes to the spooler.

@@ -66,7 +66,8 @@ TEST(Screenshot, PngHoldsTheFrame)
     plotPixel(frame, 0, 0, kColourWhite);
     plotPixel(frame, 319, 199, kColourWhite);
     plotPixel(frame, 10, 5, 4);
-    std::string path = testing::TempDir() + "frame_test.png";
+    testsupport::WorkingFolder work("frame_test");  // its own: test runs go side by side
+    std::string path = (work.path() / "frame_test.png").string();
     std::string problem;
     ASSERT_TRUE(writeFramePng(frame, path, problem)) << problem;
     png_image image;
@@ -86,7 +87,6 @@ TEST(Screenshot, PngHoldsTheFrame)
     EXPECT_EQ(at(319, 199), 0xFFFFFFu);
     EXPECT_EQ(at(1, 0), 0x000000u);
     EXPECT_EQ(at(10, 5), 0xAA0000u);
-    std::remove(path.c_str());
     EXPECT_FALSE(writeFramePng(frame, "/nonexistent-directory/x.png", problem));
     EXPECT_EQ(problem, "No such file or directory");
 }

@@ -27,7 +27,8 @@ TEST(ModuleFile, AWholeModulePassesAndACutOneAtAnyPlaceDoesNot)
     std::string problem;
     EXPECT_TRUE(moduleFileIsWhole(PDF_MODULE, problem)) << problem;
 
-    const fs::path cut = fs::path(testing::TempDir()) / "cut_module.so";
+    testsupport::WorkingFolder work("module_file");  // its own: test runs go side by side
+    const fs::path cut = work.path() / "cut_module.so";
     const struct {
         size_t keep;
         const char* says;
@@ -46,23 +47,21 @@ TEST(ModuleFile, AWholeModulePassesAndACutOneAtAnyPlaceDoesNot)
     }
     std::ofstream(cut, std::ios::binary | std::ios::trunc) << "#!/bin/sh\necho not a library\n";
     EXPECT_FALSE(moduleFileIsWhole(cut.string(), problem));
-    EXPECT_FALSE(moduleFileIsWhole((fs::path(testing::TempDir()) / "absent.so").string(), problem));
+    EXPECT_FALSE(moduleFileIsWhole((work.path() / "absent.so").string(), problem));
     EXPECT_NE(problem.find("No such file"), std::string::npos) << problem;
-    fs::remove(cut);
 }
 
 // A pipe or a device in the module's place is refused at once, not waited on.
 TEST(ModuleFile, APipeOrADeviceIsNoModule)
 {
-    const fs::path pipe = fs::path(testing::TempDir()) / "pipe_module.so";
-    fs::remove(pipe);
+    testsupport::WorkingFolder work("module_file");
+    const fs::path pipe = work.path() / "pipe_module.so";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& path : {pipe.string(), std::string("/dev/zero")}) {
         std::string problem;
         EXPECT_FALSE(moduleFileIsWhole(path, problem));
         EXPECT_EQ(problem, path + ": not a regular file");
     }
-    fs::remove(pipe);
 }
 
 }  // namespace

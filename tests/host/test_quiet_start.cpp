@@ -40,7 +40,8 @@ template <typename Body> int inChild(const std::string& path, Body body)
 
 TEST(QuietStart, LinesWithinTheStretchAreDropped)
 {
-    std::string path = testing::TempDir() + "quiet_start_dropped.txt";
+    testsupport::WorkingFolder work("quiet_start");  // its own: test runs go side by side
+    std::string path = (work.path() / "dropped.txt").string();
     int status = inChild(path, [] {
         say("before\n");
         QuietStart quiet;
@@ -52,12 +53,12 @@ TEST(QuietStart, LinesWithinTheStretchAreDropped)
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(testsupport::readBytes(path), "before\nafter\n");
-    std::remove(path.c_str());
 }
 
 TEST(QuietStart, ALibraryThatEndsTheProcessIsHeard)
 {
-    std::string path = testing::TempDir() + "quiet_start_heard.txt";
+    testsupport::WorkingFolder work("quiet_start");
+    std::string path = (work.path() / "heard.txt").string();
     int status = inChild(path, [] {
         QuietStart quiet;
         beginQuietStart(quiet);
@@ -66,5 +67,4 @@ TEST(QuietStart, ALibraryThatEndsTheProcessIsHeard)
     });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(testsupport::readBytes(path), "X Error of failed request: BadWindow\n");
-    std::remove(path.c_str());
 }

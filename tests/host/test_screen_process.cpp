@@ -1,9 +1,11 @@
 // Where the keys of the running program come from.
 #include "host/screen/screen_process.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -16,12 +18,12 @@ TEST(KeyInputFor, PipesAndRegularFilesHoldKeysOtherInputLeavesThemToTheWindow)
     close(fds[0]);
     close(fds[1]);
 
-    std::string path = testing::TempDir() + "keys_test.txt";
+    testsupport::WorkingFolder work("keys_test");  // its own: test runs go side by side
+    std::string path = (work.path() / "keys_test.txt").string();
     int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(file, 0);
     EXPECT_EQ(keyInputFor(file), KeyInput::Stream);
     close(file);
-    std::remove(path.c_str());
 
     int null = open("/dev/null", O_RDONLY);
     ASSERT_GE(null, 0);

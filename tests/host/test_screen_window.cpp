@@ -5,9 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+// Whether thread (of this process) is blocked in a poll that waits: its wait channel, as
+// the system names it, is the poll's.
+bool waitsInPoll(pid_t thread)
+{
+    std::ifstream channel("/proc/self/task/" + std::to_string(thread) + "/wchan");
+    std::string name;
+    return std::getline(channel, name) && name.find("poll") != std::string::npos;
+}
+
+}  // namespace
 
 TEST(KeySourceScript, CodesThenEnd)
 {
@@ -81,9 +95,12 @@ TEST(KeySourceStream, WaitingKeysAreReadWithoutPresentingTheFrame)
         ASSERT_EQ(readKeyCode(keys, screen), 'P');
     EXPECT_EQ(screen.window.framesShown, shownBefore);
     // Nothing waits now: the next read presents the frame, then waits until the writer
-    // goes and the input ends.
+    // goes and the input ends. The writer goes once the read waits (looked for for at most
+    // a minute): before it, the input would end with no wait at all.
+    const pid_t reader = gettid();
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int tries = 0; tries < 60000 && !waitsInPoll(reader); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         close(fds[1]);
     });
     EXPECT_EQ(readKeyCode(keys, screen), kEndOfInput);

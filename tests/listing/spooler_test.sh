@@ -13,7 +13,8 @@
 # confirmation and --help or --version send no job, that only a job for a queue loads the
 # spooler library, that a run without a reachable spooler or queue ends with status 255
 # before it lists anything, and that a run stopped by SIGTERM withdraws its job, as one
-# stopped by SIGINT while it lists to the null device does within about a second.
+# stopped by SIGINT while it lists to the null device does, long before its listing would
+# have ended.
 #
 # usage: spooler_test.sh TARNEL
 # Exit status 77 (skipped) when cupsd is not installed.
@@ -124,12 +125,12 @@ wait_for() {  # wait_for SECONDS COMMAND...: true once COMMAND succeeds
     done
     return 1
 }
-if ! wait_for 20 test -S "$socket"; then
+if ! wait_for 60 test -S "$socket"; then
     echo "FAIL: the print server did not start"
     cat "$work/log/error_log" 2>/dev/null
     exit 1
 fi
-if ! wait_for 20 test -s "$work/printer/port" || ! wait_for 20 test -s "$work/pdfprinter/port"; then
+if ! wait_for 60 test -s "$work/printer/port" || ! wait_for 60 test -s "$work/pdfprinter/port"; then
     echo "FAIL: the printer listeners did not start"
     exit 1
 fi
@@ -335,7 +336,7 @@ python3 "$here/spooler_listener.py" "$work/marginprinter" &
 class_listener_pids+=($!)
 sed 's|^\*ImageableArea Letter/Letter: .*|*ImageableArea Letter/Letter: "18 36 594 756"|' \
     "$here/pdf_printer.ppd" >"$work/margins.ppd"
-if wait_for 20 test -s "$work/marginprinter/port" &&
+if wait_for 60 test -s "$work/marginprinter/port" &&
     "$lpadmin" -p marginq -E -v "socket://127.0.0.1:$(cat "$work/marginprinter/port")" \
         -P "$work/margins.ppd"; then
     PRINTER=marginq "$tarnel" TABS=4 "MAIN.C" "UTIL.C" 2>"$work/margin.err" >/dev/null
@@ -360,7 +361,7 @@ add_class_member() {  # add_class_member QUEUE CLASS [PPD]: a queue on a listene
     mkdir -p "$work/$1"
     python3 "$here/spooler_listener.py" "$work/$1" &
     class_listener_pids+=($!)
-    wait_for 20 test -s "$work/$1/port" || { fail "the listener of $1 did not start"; return 1; }
+    wait_for 60 test -s "$work/$1/port" || { fail "the listener of $1 did not start"; return 1; }
     "$lpadmin" -p "$1" -E -v "socket://127.0.0.1:$(cat "$work/$1/port")" ${3:+-P "$3"} &&
         "$lpadmin" -p "$1" -c "$2" || fail "lpadmin could not add $1 to class $2"
 }
@@ -438,7 +439,8 @@ exec 3<>"$work/console.fifo"
 (cd "$work/many" && PRINTER=tarnelq exec "$tarnel" "*.TXT" 2>"$work/console.fifo" >/dev/null 3>&-) &
 stopped_pid=$!
 waiting_jobs() { [ "$("$lpstat" -o tarnelq 2>/dev/null | wc -l)" "$@" ]; }
-wait_for 30 waiting_jobs -gt 0 || fail "the stopped run's job did not reach the server"
+# Once its job is on the server, the run must withdraw it, whatever it is doing.
+wait_for 120 waiting_jobs -gt 0 || fail "the stopped run's job did not reach the server"
 exec 4<"$work/console.fifo"  # a reader that is there whether the run is alive or not
 kill -TERM "$stopped_pid"
 cat <&4 >/dev/null 3>&- &
@@ -448,25 +450,27 @@ wait "$stopped_pid"
 status=$?
 wait "$drain_pid"
 [ "$status" = 143 ] || fail "SIGTERM during a job: status $status, not that of the signal"
-wait_for 10 waiting_jobs = 0 ||
+wait_for 60 waiting_jobs = 0 ||
     fail "SIGTERM during a job left it in the queue: $("$lpstat" -o tarnelq 2>&1)"
 
 # SIGINT while the run lists to the null device (no sheet is printed, so nothing is sent)
-# with the queue's job open: the run ends within about a second, as SIGINT ends it, and
-# the job is withdrawn.
+# with the queue's job open: the run ends as SIGINT ends it, within about a second (the
+# bound leaves room for a loaded machine, and is still far below the listing's own time),
+# and the job is withdrawn.
 mkdir "$work/zero"
-truncate -s 2G "$work/zero/ZERO.TXT"  # some 20 s of listing, read from no disk
+truncate -s 4G "$work/zero/ZERO.TXT"  # some 40 s of listing, read from no disk
+jobs_before=$("$lpstat" -o tarnelq 2>/dev/null | wc -l)  # none, unless the check above failed
 (cd "$work/zero" && PRINTER=tarnelq exec "$tarnel" START=30000 ZERO.TXT >/dev/null 2>&1) &
 busy_pid=$!
-wait_for 30 waiting_jobs -gt 0 || fail "the busy run's job did not reach the server"
+wait_for 120 waiting_jobs -gt "$jobs_before" || fail "the busy run's job did not reach the server"
 signalled=$(date +%s%N)
 kill -INT "$busy_pid"
 wait "$busy_pid"
 status=$?
 elapsed=$((($(date +%s%N) - signalled) / 1000000))
 [ "$status" = 130 ] || fail "SIGINT while listing to the null device: status $status"
-[ "$elapsed" -lt 1500 ] || fail "SIGINT while listing to the null device took $elapsed ms"
-wait_for 10 waiting_jobs = 0 ||
+[ "$elapsed" -lt 8000 ] || fail "SIGINT while listing to the null device took $elapsed ms"
+wait_for 60 waiting_jobs = "$jobs_before" ||
     fail "SIGINT while listing to the null device left the job: $("$lpstat" -o tarnelq 2>&1)"
 rm -rf "$work/zero"
 

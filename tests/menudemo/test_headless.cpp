@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -32,21 +34,45 @@ struct ProgramRun {
 
 using testsupport::readBytes;
 
+// Whether process has a handler of its own for signal (its status line SigCgt has the
+// signal's bit).
+bool catches(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// Polls until condition holds, for at most a minute (a loaded machine, a sanitizer's pace);
+// whether it came to hold.
+template <typename Condition> bool eventually(Condition condition)
+{
+    for (int tries = 0; tries < 6000; ++tries) {
+        if (condition())
+            return true;
+        usleep(10000);
+    }
+    return condition();
+}
+
 class HeadlessTest : public ::testing::Test {
 protected:
+    // Each test's files in a folder of its own, so that runs of the tests side by side (two
+    // builds' at once) do not meet.
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        base = testing::TempDir() + "menudemo_" + info->name();
+        std::string pattern = testing::TempDir() + "menudemo_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        base = folder + "/" + info->name();
         screenshot = base + ".png";
-        std::remove(screenshot.c_str());
     }
 
-    void TearDown() override
-    {
-        for (const char* suffix : {".png", ".keys", ".out", ".err"})
-            std::remove((base + suffix).c_str());
-    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Runs a shell command whose output goes to the run's .out and .err files.
     ProgramRun runShell(const std::string& command)
@@ -69,74 +95,80 @@ protected:
         return runShell(command);
     }
 
-    // Runs the program with standard input from inputPath, sends it the signal after
-    // half a second and waits for its end.
-    ProgramRun runSignalled(const std::string& inputPath, const std::string& environment,
-                            const char* signal)
+    // Runs the program headless (the environment without a display, and the settings) with
+    // standard input from the descriptor input. Once the program has its handler for the
+    // signal in place, sends it the signal, and waits (at most a minute) for its end. The
+    // status is -1 when it did not exit.
+    ProgramRun runStopped(int input, const std::vector<std::string>& settings, int signalNumber)
     {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                              environment + " '" MENUDEMO_BINARY "' < " + inputPath + " > '" +
-                              base + ".out' 2> '" + base + ".err' & pid=$!; sleep 0.5; kill -" +
-                              signal + " $pid; wait $pid";
-        return runShell(command);
-    }
-
-    // Runs the program headless with `yes x` piped in, a stream of keys that never runs
-    // dry, sends it the signal after half a second and waits (at most five seconds) for
-    // its end. The status is -1 when it did not end.
-    ProgramRun runUnderKeyStream(int signalNumber)
-    {
-        std::vector<std::string> settings{"SDL_VIDEODRIVER=offscreen",
-                                          "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch)};
-        std::vector<char*> environment;
-        for (std::string& setting : settings)
-            environment.push_back(setting.data());
-        environment.push_back(nullptr);
-        std::string out = base + ".out", err = base + ".err";
-        int keys[2];
-        EXPECT_EQ(pipe(keys), 0);
-        pid_t feeder = fork();
-        if (feeder == 0) {
-            dup2(keys[1], 1);
-            close(keys[0]);
-            close(keys[1]);
-            execlp("yes", "yes", "x", static_cast<char*>(nullptr));
-            _exit(127);
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string setting = *variable;
+            const std::string name = setting.substr(0, setting.find('='));
+            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER")
+                variables.push_back(setting);
         }
-        pid_t demo = fork();
+        variables.insert(variables.end(), settings.begin(), settings.end());
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        const std::string out = base + ".out", err = base + ".err";
+        // Its write end closes when the program starts (exec): until then the child is a
+        // copy of the test, with the test's handlers.
+        int started[2];
+        EXPECT_EQ(pipe2(started, O_CLOEXEC), 0);
+        const pid_t demo = fork();
         if (demo == 0) {
-            dup2(keys[0], 0);
-            close(keys[0]);
-            close(keys[1]);
-            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            dup2(input, 0);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 2);
             signal(SIGINT, SIG_DFL);
             signal(SIGTERM, SIG_DFL);
             execle(MENUDEMO_BINARY, MENUDEMO_BINARY, static_cast<char*>(nullptr),
                    environment.data());
             _exit(127);
         }
-        close(keys[0]);
-        close(keys[1]);
-        usleep(500000);
-        kill(demo, signalNumber);
+        close(started[1]);
+        char byte;
+        while (read(started[0], &byte, 1) < 0 && errno == EINTR)
+            ;
+        close(started[0]);
         int raw = 0;
         ProgramRun result;
-        for (int tries = 0; tries < 50; ++tries) {
-            if (waitpid(demo, &raw, WNOHANG) == demo) {
-                result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-                break;
-            }
-            usleep(100000);
-        }
-        if (result.status == -1) {
+        EXPECT_TRUE(eventually([&] { return catches(demo, signalNumber); }))
+            << "the program did not take over signal " << signalNumber;
+        kill(demo, signalNumber);
+        if (eventually([&] { return waitpid(demo, &raw, WNOHANG) == demo; })) {
+            result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        } else {
             kill(demo, SIGKILL);
             waitpid(demo, &raw, 0);
         }
-        kill(feeder, SIGTERM);
-        waitpid(feeder, &raw, 0);
         result.out = readBytes(out);
         result.errors = readBytes(err);
+        return result;
+    }
+
+    // runStopped with `yes x` piped in, a stream of keys that never runs dry.
+    ProgramRun runUnderKeyStream(int signalNumber)
+    {
+        int keys[2];
+        EXPECT_EQ(pipe2(keys, O_CLOEXEC), 0);
+        const pid_t feeder = fork();
+        if (feeder == 0) {
+            dup2(keys[1], 1);
+            execlp("yes", "yes", "x", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(keys[1]);
+        ProgramRun result = runStopped(
+            keys[0], {"SDL_VIDEODRIVER=offscreen", "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch)},
+            signalNumber);
+        close(keys[0]);
+        int raw = 0;
+        kill(feeder, SIGTERM);
+        waitpid(feeder, &raw, 0);
         return result;
     }
 
@@ -146,7 +178,7 @@ protected:
                " MENUDEMO_SCREENSHOT='" + screenshot + "'";
     }
 
-    std::string base, screenshot;
+    std::string folder, base, screenshot;
 };
 
 bool columnIs(const PngPicture& p, int x, int y1, int y2, uint32_t colour)
@@ -329,7 +361,13 @@ TEST_F(HeadlessTest, NullDeviceAsInputLeavesTheKeysToTheWindow)
 {
     // /dev/null holds no keys: the window stays open until the program is asked to end,
     // which it does as Escape does.
-    ProgramRun r = runSignalled("/dev/null", headless(), "TERM");
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ProgramRun r =
+        runStopped(nothing,
+                   {"SDL_VIDEODRIVER=offscreen", "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch),
+                    "MENUDEMO_SCREENSHOT=" + screenshot},
+                   SIGTERM);
+    close(nothing);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "THAT'S ALL FOLKS....");
 }

@@ -19,6 +19,8 @@ names (for CUPS-Get-Default, on the --default name):
   refuse, shout                           an IPP error with its status message (shout's
                                           holds control bytes)
   doc-BEHAVIOUR                           a printer whose Send-Document meets BEHAVIOUR
+  late-QUEUE                              QUEUE, whose Create-Job is answered only once
+                                          FOLDER/go exists
   throttle-KBS                            a PDF printer that reads a document at KBS
                                           kilobytes a second
 
@@ -239,6 +241,11 @@ class Handler(socketserver.StreamRequestHandler):
         behaviour = name
         if name.startswith("doc-"):
             behaviour = name[4:] if operation == SEND_DOCUMENT else "pclq"
+        if name.startswith("late-"):
+            behaviour = name[5:]
+            go = os.path.join(self.server.folder, "go")
+            while operation == CREATE_JOB and not os.path.exists(go):
+                time.sleep(0.005)
         return self.behave(behaviour, request_id, body, operation, name)
 
     def default(self):

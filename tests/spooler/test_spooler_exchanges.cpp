@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -73,7 +74,7 @@ protected:
     void SetUp() override
     {
         for (const char* name :
-             {"requests", "paths", "default", "hang-up", "plain", "home/.cups/lpoptions"})
+             {"requests", "paths", "default", "hang-up", "plain", "go", "home/.cups/lpoptions"})
             fs::remove(folder / name);
     }
 
@@ -107,7 +108,39 @@ template <typename Call> double secondsOf(Call call)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// True once condition holds, looked at every 10 ms for at most a minute.
+template <typename Condition> bool eventually(Condition condition)
+{
+    const auto givenUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > givenUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Whether signal is still waiting to be taken by process (its status line ShdPnd, or
+// SigPnd, has its bit); false once it has been taken, or the process has ended (a zombie
+// keeps the signal that ended it among its pending ones).
+bool signalPending(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    bool pending = false;
+    while (std::getline(status, line)) {
+        std::istringstream fields(line);
+        std::string name, state;
+        if (fields >> name >> state && name == "State:" && (state == "Z" || state == "X"))
+            return false;
+        if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+            pending = pending || ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1);
+    }
+    return pending;
+}
+
 constexpr const char* kGetPrinterAttributes = "000b";
+constexpr const char* kCreateJob = "0005";
 constexpr const char* kCancelJob = "0008";
 constexpr const char* kGetDefault = "4001";
 
@@ -506,6 +539,39 @@ TEST_F(FakeSpooler, AStopSignalWithdrawsTheJobAndRemovesTheStagedFile)
             EXPECT_TRUE(fs::is_empty(staging));
             fs::remove_all(staging);
         }
+    }
+}
+
+// A stop signal that comes while the spooler has the job's creation and its answer is still
+// to come (the spooler lists the job already) withdraws the job once the answer comes.
+TEST_F(FakeSpooler, AStopSignalDuringTheJobsCreationWithdrawsTheJob)
+{
+    ScopedVariable printer("PRINTER", "late-pclq");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove(folder / "requests");
+        fs::remove(folder / "go");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SpoolJob job;
+            openSpoolJob(job, "a title", SpoolFormat::Raw);
+            for (;;)
+                ::pause();
+        }
+        if (!eventually([] { return requests(kCreateJob, "late-pclq") == 1; })) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            FAIL() << "the spooler was not asked to create the job";
+        }
+        ::kill(child, signal);
+        // Only once the signal has been taken does the answer go out.
+        EXPECT_TRUE(eventually([&] { return !signalPending(child, signal); }));
+        put("go", "");
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(requests(kCancelJob, "late-pclq"), 1);
     }
 }
 
