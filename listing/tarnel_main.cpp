@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     static ListingRun run;
     std::vector<std::string> arguments(argv, argv + argc);
     attachDescriptor(run.console, 2, false);
-    attachDescriptor(run.standardOutput, 1, false);
+    attachStandardOutput(run.standardOutput);
     // --help or --version anywhere before a "--" answers as when it stands alone; a failed
     // write ends with 255, as tarnel's other write failures do.
     const std::string_view asked = helpOrVersionAsked(arguments, HelpPlace::BeforeDoubleDash);

@@ -7,7 +7,7 @@ int main(int argc, char** argv)
     if (!keepStandardDescriptorsOpen())
         return 2;
     OutStream out, errors;
-    attachDescriptor(out, 1, false);
+    attachStandardOutput(out);
     attachDescriptor(errors, 2, false);
     const std::vector<std::string> arguments(argv, argv + argc);
     if (helpOrVersionAsked(arguments, HelpPlace::Alone).empty() && !acceptClockSetting(errors))

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     if (!keepStandardDescriptorsOpen())
         return 2;
     OutStream out, errors;
-    attachDescriptor(out, 1, false);
+    attachStandardOutput(out);
     attachDescriptor(errors, 2, false);
     const std::vector<std::string> arguments(argv, argv + argc);
     if (const std::string_view asked = helpOrVersionAsked(arguments, HelpPlace::Alone);

@@ -59,6 +59,11 @@ void dropUnsoundFontConfiguration()
 
 bool standardDescriptorWasClosed(int fd) { return fd >= 0 && fd <= 2 && gClosedAtStart[fd]; }
 
+void attachStandardOutput(OutStream& out)
+{
+    attachDescriptor(out, standardDescriptorWasClosed(1) ? -1 : 1, false);
+}
+
 bool acceptClockSetting(OutStream& errors)
 {
     std::string refusal;

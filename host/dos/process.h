@@ -25,6 +25,11 @@ void dropUnsoundFontConfiguration();
 // it on /dev/null: the program was started without it.
 bool standardDescriptorWasClosed(int fd);
 
+// Attaches out to standard output. Standard output that was closed when the program
+// started takes nothing: its writes fail (EBADF), as they would have, rather than vanish
+// into /dev/null.
+void attachStandardOutput(OutStream& out);
+
 // True when the clock's setting (SOURCE_DATE_EPOCH) may be used; otherwise writes the
 // refusal's line to errors, and the program must end with status 255.
 bool acceptClockSetting(OutStream& errors);

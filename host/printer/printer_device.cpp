@@ -355,11 +355,6 @@ bool openPrinterOutput(PrinterDevice& device, const std::string& name,
     if (name == "-") {
         device.destination = PrinterDestination::StandardOutput;
         attachAlongside(device.stream, standardOutput, true);
-        // Standard output that was closed when the program started takes no job: its
-        // writes fail, as they would have.
-        if (device.stream.kind == StreamKind::Descriptor &&
-            standardDescriptorWasClosed(device.stream.fd))
-            attachDescriptor(device.stream, -1, true);
         return true;
     }
     device.destination = PrinterDestination::File;

@@ -190,10 +190,11 @@ TEST_F(Conventions, ClosedStandardDescriptorsKeepTheConsoleOutOfTheJob)
     }
 }
 
-TEST_F(Conventions, ClosedStandardDescriptorsDiscardWhatTheyWouldHaveShown)
+// A closed standard input or console takes nothing from a program's run.
+TEST_F(Conventions, ClosedInputAndConsoleDiscardWhatTheyWouldHaveShown)
 {
     ProgramStreams streams;
-    streams.closed = {0, 1, 2};
+    streams.closed = {0, 2};
     const std::vector<std::vector<std::string>> runs = {{VOSTRIM_BINARY, "3", "1"},
                                                         {DRAVEL_BINARY},
                                                         {VOSTRIM_BINARY, "--version"},
@@ -245,6 +246,29 @@ TEST_F(Conventions, TarnelReportsAJobThatAClosedStandardOutputLost)
         EXPECT_NE(r.errors.find("\ncannot write output file -: Bad file descriptor"),
                   std::string::npos)
             << r.errors;
+    }
+}
+
+// The matrix, the report and an answer to --help are lost as well to a closed standard
+// output: said, status 2.
+TEST_F(Conventions, TheOtherProgramsReportWhatAClosedStandardOutputLost)
+{
+    ProgramStreams streams;
+    streams.closed = {1};
+    const struct {
+        std::vector<std::string> arguments;
+        std::string errors;
+    } cases[] = {
+        {{VOSTRIM_BINARY, "3", "1"}, "vostrim: cannot write the matrix: Bad file descriptor\n"},
+        {{DRAVEL_BINARY}, "dravel: cannot write the report: Bad file descriptor\n"},
+        {{MENUDEMO_BINARY, "--help"},
+         "menudemo: cannot write to standard output: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        ProgramResult r = runProgram(c.arguments, streams);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.errors, c.errors);
     }
 }
 
