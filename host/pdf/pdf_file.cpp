@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstring>
 
-// A compressor for each packing, made on first use.
+// The compressor of the streams deflated here (the pages' content is deflated by the
+// deflate pool), made on first use.
 struct PdfDeflater {
-    libdeflate_compressor* fast = nullptr;
-    libdeflate_compressor* small = nullptr;
+    libdeflate_compressor* compressor = nullptr;
 };
 
 namespace {
@@ -27,8 +27,7 @@ constexpr int kSmallLevel = 9;
 
 void destroyDeflater(PdfDeflater* deflater)
 {
-    libdeflate_free_compressor(deflater->fast);
-    libdeflate_free_compressor(deflater->small);
+    libdeflate_free_compressor(deflater->compressor);
     delete deflater;
 }
 
@@ -54,12 +53,11 @@ void put(PdfFile& file, const char* bytes, size_t count)
 }
 
 // Deflates data into the file's scratch. False when it cannot.
-bool deflateInto(PdfFile& file, std::string_view data, PdfPacking packing)
+bool deflateInto(PdfFile& file, std::string_view data)
 {
-    const bool fast = packing == PdfPacking::Fast;
-    libdeflate_compressor*& compressor = fast ? file.deflater->fast : file.deflater->small;
+    libdeflate_compressor*& compressor = file.deflater->compressor;
     if (compressor == nullptr)
-        compressor = libdeflate_alloc_compressor(fast ? kPdfFastLevel : kSmallLevel);
+        compressor = libdeflate_alloc_compressor(kSmallLevel);
     return compressor != nullptr && pdfDeflate(compressor, data, file.scratch);
 }
 
@@ -298,7 +296,7 @@ void putPdfStream(PdfFile& file, int number, std::string_view dictionary, std::s
                   PdfPacking packing)
 {
     bool compress = packing != PdfPacking::Plain;
-    if (compress && !deflateInto(file, data, packing)) {
+    if (compress && !deflateInto(file, data)) {
         file.failed = true;
         compress = false;
     }

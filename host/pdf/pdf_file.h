@@ -19,10 +19,7 @@
 #include <string_view>
 #include <vector>
 
-struct PdfDeflater;  // the compressors, kept from one stream to the next
-
-// The deflate level of the pages' content, most of the file: the fastest.
-constexpr int kPdfFastLevel = 1;
+struct PdfDeflater;  // the compressor, kept from one stream to the next
 
 // Objects numbered first to first + count - 1, each the same text, written one after
 // another from offset.
@@ -68,7 +65,6 @@ void putPdfObject(PdfFile& file, int number, std::string_view text);
 int putPdfObjectCopies(PdfFile& file, int count, std::string_view text);
 enum class PdfPacking : uint8_t {
     Plain,  // as it is
-    Fast,   // deflated quickly: the pages' content, most of the file
     Small,  // deflated as small as it goes: what a file holds once (fonts, maps)
 };
 

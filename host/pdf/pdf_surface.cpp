@@ -17,6 +17,7 @@ constexpr int kPlaces = 3;       // decimals of boxes' corners and colours, in p
 constexpr int kScalePlaces = 6;  // decimals of text positions and scales
 constexpr double kScaleUnits = 1e6;
 constexpr size_t kTreePiece = 1 << 16;
+constexpr int kContentLevel = 1;  // the deflate level of the pages' content: the fastest
 
 void appendNumbers(std::string& out, std::initializer_list<double> values, int places)
 {
@@ -555,7 +556,7 @@ bool openPdfSurface(PdfSurface& surface, StreamSinkFn sink, void* sinkContext,
 {
     drawing = {&kPdfOperations, &surface};
     if (!startPdfFile(surface.file, sink, sinkContext) ||
-        !startDeflatePool(surface.deflating, threads, kPdfFastLevel))
+        !startDeflatePool(surface.deflating, threads, kContentLevel))
         return false;
     surface.fonts.faces = &faces;
     surface.catalog = newPdfObject(surface.file);
