@@ -85,7 +85,7 @@ void putStreamObject(PdfFile& file, int number, std::string_view dictionary, std
 uint32_t takeNumbers(PdfFile& file, uint32_t count)
 {
     if (count > kLargestNumber - file.objects + 1) {
-        file.failed = file.unnumbered = true;
+        file.failed = true;
         return 0;
     }
     const uint32_t first = file.objects;
@@ -240,7 +240,6 @@ bool startPdfFile(PdfFile& file, StreamSinkFn sink, void* sinkContext)
     file.failed = false;
     file.offset = 0;
     file.objects = 1;
-    file.unnumbered = false;
     file.places.assign(1, 0);
     file.runs.clear();
     file.deflater = {new PdfDeflater, destroyDeflater};

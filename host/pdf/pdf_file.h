@@ -39,8 +39,8 @@ struct PdfFile {
     void* sinkContext = nullptr;
     std::unique_ptr<char[]> buffer;  // gathers the file's bytes for the sink
     size_t used = 0;
-    bool failed = false;             // the sink refused bytes, or compression failed
-    bool unnumbered = false;         // more objects than a number holds: the file fails
+    bool failed = false;             // the sink refused bytes, compression failed, or
+                                     // there were more objects than a number holds
     uint64_t offset = 0;             // bytes of the file so far
     uint32_t objects = 1;            // numbers taken so far, 0 (the free object) included
     std::vector<uint64_t> places;    // offset of each object outside runs, in the order of
