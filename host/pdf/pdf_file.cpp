@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kFileBufferSize = 1 << 16;
 constexpr uint32_t kLargestNumber = 0x7FFFFFFF;  // object numbers are ints
 constexpr std::string_view kObjectEnd = "\nendobj\n";
-constexpr size_t kObjectHead = 7;  // " 0 obj\n" after the number
+constexpr std::string_view kObjectHead = " 0 obj\n";  // after the number
 constexpr int kSmallLevel = 9;
 
 void destroyDeflater(PdfDeflater* deflater)
@@ -106,12 +106,23 @@ size_t placeIndex(const PdfFile& file, int number)
     return run.placesBefore + (wanted - run.first - run.count);
 }
 
-void putObjectText(PdfFile& file, uint32_t number, std::string_view text)
+// Appends "n 0 obj\n", which begins object number.
+void appendObjectHead(std::string& out, int64_t number)
+{
+    pdfAppendInteger(out, number);
+    out += kObjectHead;
+}
+
+void putObjectHead(PdfFile& file, int64_t number)
 {
     std::string head;
-    pdfAppendInteger(head, number);
-    head += " 0 obj\n";
+    appendObjectHead(head, number);
     pdfPutText(file, head);
+}
+
+void putObjectText(PdfFile& file, uint32_t number, std::string_view text)
+{
+    putObjectHead(file, number);
     pdfPutText(file, text);
     pdfPutText(file, kObjectEnd);
 }
@@ -136,7 +147,7 @@ template <typename Each> void forEachObject(const PdfFile& file, Each each)
         uint64_t at = run.offset;
         for (uint32_t copy = 0; copy < run.count; ++copy, ++number) {
             each(number, at);
-            at += digitCount(number) + kObjectHead + run.textLength + kObjectEnd.size();
+            at += digitCount(number) + kObjectHead.size() + run.textLength + kObjectEnd.size();
         }
     }
     for (; place < file.places.size(); ++number)
@@ -202,8 +213,8 @@ void putXrefStream(PdfFile& file, int root, int info)
         ++width;
     const uint64_t entrySize = 3 + static_cast<uint64_t>(width);
     std::string text;
-    pdfAppendInteger(text, self);
-    text += " 0 obj\n<< /Type /XRef /Size ";
+    appendObjectHead(text, self);
+    text += "<< /Type /XRef /Size ";
     pdfAppendInteger(text, file.objects);
     text += " /W [1 ";
     pdfAppendInteger(text, width);
@@ -259,10 +270,7 @@ void beginPdfObject(PdfFile& file, int number)
 {
     if (number > 0)
         file.places[placeIndex(file, number)] = file.offset;
-    std::string head;
-    pdfAppendInteger(head, number);
-    head += " 0 obj\n";
-    pdfPutText(file, head);
+    putObjectHead(file, number);
 }
 
 void endPdfObject(PdfFile& file) { pdfPutText(file, kObjectEnd); }
