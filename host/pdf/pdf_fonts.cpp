@@ -336,11 +336,12 @@ int16_t readInt16(hb_blob_t* table, unsigned at)
     return static_cast<int16_t>((data[at] << 8) | data[at + 1]);
 }
 
-// The descriptor of the face: its box and heights in thousandths of the em, and its
-// embedded program (TrueType, or CFF).
-void appendDescriptor(std::string& out, const FontFace& face, const std::string& name, int fontFile,
-                      bool cff)
+// The descriptor of the face, an object of its own (its number is returned): its box and
+// heights in thousandths of the em, and its embedded program (TrueType, or CFF).
+int putDescriptor(PdfFile& file, const FontFace& face, const std::string& name, int fontFile,
+                  bool cff)
 {
+    std::string out;
     const double scale = 1000.0 / face.unitsPerEm;
     hb_blob_t* head = hb_face_reference_table(face.face, HB_TAG('h', 'e', 'a', 'd'));
     hb_font_extents_t extents{};
@@ -363,6 +364,9 @@ void appendDescriptor(std::string& out, const FontFace& face, const std::string&
     out += cff ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ";
     pdfAppendReference(out, fontFile);
     out += " >>";
+    const int descriptor = newPdfObject(file);
+    putPdfObject(file, descriptor, out);
+    return descriptor;
 }
 
 // The entries of /W for widths by CID that differ from common, the default.
@@ -521,6 +525,40 @@ std::vector<CodeCharacter> codeCharacters(const PdfCodePage& page)
     return codes;
 }
 
+// The map from the used codes of a page (of bytes bytes) to their characters, an object of
+// its own; its number.
+int putUnicodeMap(PdfFile& file, const PdfCodePage& page, int bytes)
+{
+    const int number = newPdfObject(file);
+    putPdfStream(file, number, "", unicodeMap(codeCharacters(page), bytes), PdfPacking::Small);
+    return number;
+}
+
+// The start of a CIDFont's dictionary of subtype, up to its descriptor.
+std::string cidFontHead(std::string_view subtype, const std::string& name, int descriptor)
+{
+    std::string text = "<< /Type /Font /Subtype /";
+    text += subtype;
+    text += " /BaseFont /" + name + " " + kIdentitySystem + " /FontDescriptor ";
+    pdfAppendReference(text, descriptor);
+    return text;
+}
+
+// The page's font: a Type0 font over cidFont, whose codes encoding reads (a CMap's name,
+// or a reference to one), with the Unicode map unicode.
+void putType0Font(PdfFile& file, const PdfCodePage& page, const std::string& name,
+                  std::string_view encoding, int cidFont, int unicode)
+{
+    std::string text = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding ";
+    text += encoding;
+    text += " /DescendantFonts [";
+    pdfAppendReference(text, cidFont);
+    text += "] /ToUnicode ";
+    pdfAppendReference(text, unicode);
+    text += " >>";
+    putPdfObject(file, page.fontObject, text);
+}
+
 // The encoding of every code page: one byte a code, the code its own CID.
 int writeByteEncoding(PdfFile& file)
 {
@@ -550,25 +588,17 @@ void writeCodePage(PdfFile& file, const PdfCodePage& page, const Subset& subset,
     }
     const int map = newPdfObject(file);
     putPdfStream(file, map, "", glyphMap, PdfPacking::Small);
-    const int unicode = newPdfObject(file);
-    putPdfStream(file, unicode, "", unicodeMap(codeCharacters(page), 1), PdfPacking::Small);
+    const int unicode = putUnicodeMap(file, page, 1);
     const int cidFont = newPdfObject(file);
-    std::string text = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " " +
-                       kIdentitySystem + " /FontDescriptor ";
-    pdfAppendReference(text, descriptor);
+    std::string text = cidFontHead("CIDFontType2", name, descriptor);
     appendWidths(text, page);
     text += " /CIDToGIDMap ";
     pdfAppendReference(text, map);
     text += " >>";
     putPdfObject(file, cidFont, text);
-    text = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding ";
-    pdfAppendReference(text, encoding);
-    text += " /DescendantFonts [";
-    pdfAppendReference(text, cidFont);
-    text += "] /ToUnicode ";
-    pdfAppendReference(text, unicode);
-    text += " >>";
-    putPdfObject(file, page.fontObject, text);
+    std::string reference;
+    pdfAppendReference(reference, encoding);
+    putType0Font(file, page, name, reference, cidFont, unicode);
 }
 
 // The font of a CFF face: its two-byte codes are the CIDs of its glyphs, which the subset's
@@ -598,27 +628,15 @@ bool writeTwoByteFace(PdfFile& file, const PdfCodePage& page, const FontFace& fa
     const std::string name = subsetTag(glyphs, face.name) + fontName(face);
     const int fontFile = newPdfObject(file);
     putPdfStream(file, fontFile, "/Subtype /CIDFontType0C", subset.bytes, PdfPacking::Small);
-    const int descriptor = newPdfObject(file);
-    std::string text;
-    appendDescriptor(text, face, name, fontFile, true);
-    putPdfObject(file, descriptor, text);
-    const int unicode = newPdfObject(file);
-    putPdfStream(file, unicode, "", unicodeMap(codeCharacters(page), 2), PdfPacking::Small);
+    const int descriptor = putDescriptor(file, face, name, fontFile, true);
+    const int unicode = putUnicodeMap(file, page, 2);
     const int cidFont = newPdfObject(file);
-    text = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name + " " + kIdentitySystem +
-           " /FontDescriptor ";
-    pdfAppendReference(text, descriptor);
+    std::string text = cidFontHead("CIDFontType0", name, descriptor);
     const int common = commonWidth(widths);
     appendWidthEntries(text, common, std::move(widths));
     text += " >>";
     putPdfObject(file, cidFont, text);
-    text = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-           " /Encoding /Identity-H /DescendantFonts [";
-    pdfAppendReference(text, cidFont);
-    text += "] /ToUnicode ";
-    pdfAppendReference(text, unicode);
-    text += " >>";
-    putPdfObject(file, page.fontObject, text);
+    putType0Font(file, page, name, "/Identity-H", cidFont, unicode);
     return true;
 }
 
@@ -645,10 +663,7 @@ bool writeFace(PdfFile& file, const PdfFonts& fonts, size_t face, int encoding)
     std::string length = "/Length1 ";
     pdfAppendInteger(length, static_cast<int64_t>(subset.bytes.size()));
     putPdfStream(file, fontFile, length, subset.bytes, PdfPacking::Small);
-    const int descriptor = newPdfObject(file);
-    std::string text;
-    appendDescriptor(text, fontFace, name, fontFile, false);
-    putPdfObject(file, descriptor, text);
+    const int descriptor = putDescriptor(file, fontFace, name, fontFile, false);
     for (uint32_t number : codes.pages)
         writeCodePage(file, fonts.pages[number], subset, name, descriptor, encoding);
     return true;
