@@ -691,7 +691,7 @@ PdfCode newPdfCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, 
         return assignCode(file, fonts, face, glyph, character, width);
     if (codes.twoBytes)
         return {codes.pages.front(), entry - 1, true};
-    return {(entry - 1) / 256, (entry - 1) % 256, false};
+    return oneBytePdfCode(entry);
 }
 
 int twoBytePdfCodeWidth(const PdfCodePage& page, uint32_t code)

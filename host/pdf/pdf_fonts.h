@@ -60,6 +60,12 @@ struct PdfFonts {
     std::vector<PdfCodePage> pages;
 };
 
+// The one-byte code that an entry of PdfFaceCodes (not 0, not of a two-byte face) stands for.
+inline PdfCode oneBytePdfCode(uint32_t entry)
+{
+    return {(entry - 1) >> 8, (entry - 1) & 0xFF, false};
+}
+
 // The code of character drawn with glyph of face, given one on its first use, with the
 // width in thousandths of the em that its text then takes (below 0: the glyph's own).
 PdfCode newPdfCode(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t glyph, char32_t character,
@@ -73,7 +79,7 @@ inline PdfCode pdfCodeOf(PdfFile& file, PdfFonts& fonts, size_t face, uint32_t g
         const PdfFaceCodes& codes = fonts.byFace[face];
         const uint32_t entry = codes.basic != nullptr ? codes.basic[character] : 0;
         if (entry != 0 && !codes.twoBytes)
-            return {(entry - 1) >> 8, (entry - 1) & 0xFF, false};
+            return oneBytePdfCode(entry);
     }
     return newPdfCode(file, fonts, face, glyph, character, width);
 }

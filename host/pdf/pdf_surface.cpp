@@ -308,16 +308,21 @@ void spillCodes(PdfSurface& surface, ShownCodes& codes)
     codes.used = 0;
 }
 
-// The code entry (pdfCodeOf's: code page * 256 + code + 1) that the glyph has already in
-// the run's face, 0 for none yet or one of two bytes.
-uint32_t knownEntry(const PdfSurface& surface, const PageGlyph& glyph, size_t face)
+// The one-byte code that the glyph has already in the run's face; false for none yet or one
+// of two bytes.
+bool knownCode(const PdfSurface& surface, const PageGlyph& glyph, size_t face, PdfCode& code)
 {
     const PdfFaceCodes& codes = surface.fonts.byFace[face];
     if (glyph.advance >= 0 || glyph.character >= 0x10000 || codes.twoBytes)
-        return 0;
-    return codes.basic[glyph.character];
+        return false;
+    const uint32_t entry = codes.basic[glyph.character];
+    if (entry == 0)
+        return false;
+    code = oneBytePdfCode(entry);
+    return true;
 }
 
+// A one-byte code's page and width in one key (never 0).
 uint64_t tableKey(uint32_t page, int width)
 {
     return (uint64_t{page} + 1) << 32 | static_cast<uint32_t>(width);
@@ -326,14 +331,13 @@ uint64_t tableKey(uint32_t page, int width)
 // The key of byte in a run's table, learnt when its glyph has a code (0: it has none yet).
 uint64_t learnTableCode(PdfSurface& surface, const GlyphRun& run, TableCodes& codes, uint8_t byte)
 {
-    const uint32_t entry = knownEntry(surface, run.table[byte], run.face);
-    if (entry == 0)
+    PdfCode code;
+    if (!knownCode(surface, run.table[byte], run.face, code))
         return 0;
-    const uint32_t page = (entry - 1) >> 8;
-    const auto code = static_cast<uint8_t>(entry - 1);
-    codes.keys[byte] = tableKey(page, surface.fonts.pages[page].widths[code]);
+    const auto byteCode = static_cast<uint8_t>(code.code);
+    codes.keys[byte] = tableKey(code.page, surface.fonts.pages[code.page].widths[byteCode]);
     codes.shownLength[byte] =
-        static_cast<uint8_t>(putCodeByte(codes.shown[byte], code) - codes.shown[byte]);
+        static_cast<uint8_t>(putCodeByte(codes.shown[byte], byteCode) - codes.shown[byte]);
     return codes.keys[byte];
 }
 
@@ -360,14 +364,13 @@ bool glyphRunCodes(const PdfSurface& surface, const GlyphRun& run, uint64_t key,
 {
     char* at = out;
     for (size_t i = 0; i < run.count; ++i) {
-        const uint32_t entry = knownEntry(surface, run.glyphs[i], run.face);
-        if (entry == 0)
+        PdfCode code;
+        if (!knownCode(surface, run.glyphs[i], run.face, code))
             return false;
-        const uint32_t page = (entry - 1) >> 8;
-        const auto code = static_cast<uint8_t>(entry - 1);
-        if (tableKey(page, surface.fonts.pages[page].widths[code]) != key)
+        const auto byteCode = static_cast<uint8_t>(code.code);
+        if (tableKey(code.page, surface.fonts.pages[code.page].widths[byteCode]) != key)
             return false;
-        at = putCodeByte(at, code);
+        at = putCodeByte(at, byteCode);
     }
     out = at;
     return true;
@@ -386,10 +389,10 @@ bool showWhole(PdfSurface& surface, const GlyphRun& run, double x, double advanc
         (run.bytes != nullptr && run.tableId >= kGlyphTables))
         return false;
     const auto page = static_cast<uint32_t>(surface.fontPage);
-    const uint32_t first = knownEntry(surface, glyphAt(run, 0), run.face);
-    if (first == 0 || (first - 1) >> 8 != page)
+    PdfCode first;
+    if (!knownCode(surface, glyphAt(run, 0), run.face, first) || first.page != page)
         return false;
-    const int width = surface.fonts.pages[page].widths[static_cast<uint8_t>(first - 1)];
+    const int width = surface.fonts.pages[page].widths[first.code];
     // The pen strays from the cells by the same distance at every glyph, from where it
     // begins (x, or where the last run left it): at the last one it has strayed the most.
     const double step = width * pointsPerUnit;
