@@ -283,15 +283,29 @@ void continueRun(PclInterpreter& pcl)
     pcl.runUtf8Text = pcl.env.utf8Text;
 }
 
-// A character that would cross the right margin is not printed (unless end-of-line wrap
-// takes it to the next line); a cursor placed beyond the margin prints up to the logical
-// page's edge.
-bool characterFits(const PclInterpreter& pcl)
+// How far right a character at the cursor may reach, within the tolerance: to the right
+// margin, or from a cursor placed beyond it to the logical page's edge.
+double rightLimit(const PclInterpreter& pcl)
 {
     const PclEnvironment& env = pcl.env;
-    const double limit =
-        pcl.x <= env.rightMargin + kEpsilon ? env.rightMargin : env.format.logicalWidth;
-    return pcl.x + env.hmi <= limit + kEpsilon;
+    return (pcl.x <= env.rightMargin + kEpsilon ? env.rightMargin : env.format.logicalWidth) +
+           kEpsilon;
+}
+
+// A character that would cross the right margin is not printed (unless end-of-line wrap
+// takes it to the next line).
+bool characterFits(const PclInterpreter& pcl) { return pcl.x + pcl.env.hmi <= rightLimit(pcl); }
+
+// The cursor's row lies on the sheet: a character there marks it.
+bool rowOnPage(const PclInterpreter& pcl) { return pcl.y >= 0 && pcl.y <= pageLength(pcl); }
+
+// Whether a run can be taken whole at the cursor (limit: rightLimit's): a character there
+// is marked and moves the cursor on, and nothing more (no wrap, no underline, no UTF-8
+// sequence open).
+bool runsTakenHere(const PclInterpreter& pcl, double limit)
+{
+    return pcl.x + pcl.env.hmi <= limit && !pcl.env.underline && pcl.utf8Needed == 0 &&
+           rowOnPage(pcl);
 }
 
 // Prints one mark at the cursor and moves it on: character() gives what the mark stands
@@ -307,7 +321,7 @@ void printMark(PclInterpreter& pcl, Character character, Bytes bytes)
         if (!characterFits(pcl))
             return;
     }
-    if (pcl.y >= 0 && pcl.y <= pageLength(pcl)) {
+    if (rowOnPage(pcl)) {
         continueRun(pcl);
         const char32_t marked = character();
         pcl.runCharacters[pcl.runLength++] = marked;
@@ -362,11 +376,8 @@ size_t takePrintableRun(PclInterpreter& pcl, const char* bytes, size_t count)
     const bool* const printable = codes.printable[env.utf8Text ? 1 : 0];
     const auto* const from = reinterpret_cast<const unsigned char*>(bytes);
     const double hmi = env.hmi;
-    const double limit =
-        (pcl.x <= env.rightMargin + kEpsilon ? env.rightMargin : env.format.logicalWidth) +
-        kEpsilon;
-    if (!printable[from[0]] || !(pcl.x + hmi <= limit) || env.underline || pcl.utf8Needed > 0 ||
-        pcl.y < 0 || pcl.y > pageLength(pcl))
+    const double limit = rightLimit(pcl);
+    if (!printable[from[0]] || !runsTakenHere(pcl, limit))
         return 0;
     size_t taken = 0;
     for (;;) {
@@ -436,11 +447,8 @@ size_t takeUnicodeRun(PclInterpreter& pcl, const char* bytes, size_t count)
     const PrintableCodes& codes = printableCodesOf(SymbolSet::Unicode);
     const auto* const from = reinterpret_cast<const unsigned char*>(bytes);
     const double hmi = env.hmi;
-    const double limit =
-        (pcl.x <= env.rightMargin + kEpsilon ? env.rightMargin : env.format.logicalWidth) +
-        kEpsilon;
-    if (!(pcl.x + hmi <= limit) || env.underline || pcl.utf8Needed > 0 || pcl.y < 0 ||
-        pcl.y > pageLength(pcl))
+    const double limit = rightLimit(pcl);
+    if (!runsTakenHere(pcl, limit))
         return 0;
     // The mark at from[at]: its bytes (0: not one this run takes) and character.
     const auto markAt = [&](size_t at, char32_t& character) -> size_t {
