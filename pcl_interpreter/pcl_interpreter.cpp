@@ -409,27 +409,41 @@ size_t takePrintableRun(PclInterpreter& pcl, const char* bytes, size_t count)
     }
 }
 
+// What a byte from 128 up begins in UTF-8: the length of its sequence (0: none, for a
+// continuation byte or one that no shortest form uses), and the range of the second byte
+// that keeps out overlong forms, surrogates and code points past U+10FFFF.
+struct Utf8Lead {
+    uint8_t length = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+};
+
+Utf8Lead utf8Lead(unsigned char byte)
+{
+    Utf8Lead lead;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        lead.length = 2;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        lead.length = 3;
+        lead.low = byte == 0xE0 ? 0xA0 : 0x80;
+        lead.high = byte == 0xED ? 0x9F : 0xBF;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        lead.length = 4;
+        lead.low = byte == 0xF0 ? 0x90 : 0x80;
+        lead.high = byte == 0xF4 ? 0x8F : 0xBF;
+    }
+    return lead;
+}
+
 // The length of the well-formed UTF-8 sequence that bytes[0..count) begins with, of a
 // character from U+0080 up, and its code point; 0 when it is malformed or cut short.
-size_t wholeSequence(const unsigned char* bytes, size_t count, char32_t& codePoint)
+inline size_t wholeSequence(const unsigned char* bytes, size_t count, char32_t& codePoint)
 {
-    const unsigned char lead = bytes[0];
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    if (length == 0 || length > count || bytes[1] < low || bytes[1] > high)
+    const Utf8Lead lead = utf8Lead(bytes[0]);
+    const size_t length = lead.length;
+    if (length == 0 || length > count || bytes[1] < lead.low || bytes[1] > lead.high)
         return 0;
-    codePoint = lead & (0x7Fu >> length);
+    codePoint = bytes[0] & (0x7Fu >> length);
     for (size_t i = 1; i < length; ++i) {
         if (i > 1 && (bytes[i] & 0xC0) != 0x80)
             return 0;
@@ -539,23 +553,15 @@ void utf8TextByte(PclInterpreter& pcl, unsigned char byte)
         }
         pcl.utf8Needed = 0;
     }
-    // The lead byte: its length, and the range of the second byte that keeps out overlong
-    // forms, surrogates and code points past U+10FFFF.
-    uint8_t length = 0;
-    if (byte >= 0xC2 && byte <= 0xDF)
-        length = 2;
-    else if (byte >= 0xE0 && byte <= 0xEF)
-        length = 3;
-    else if (byte >= 0xF0 && byte <= 0xF4)
-        length = 4;
-    if (length == 0)
+    const Utf8Lead lead = utf8Lead(byte);
+    if (lead.length == 0)
         return;
-    pcl.utf8Needed = static_cast<uint8_t>(length - 1);
-    pcl.utf8Character = byte & (0x7Fu >> length);
+    pcl.utf8Needed = static_cast<uint8_t>(lead.length - 1);
+    pcl.utf8Character = byte & (0x7Fu >> lead.length);
     pcl.utf8Bytes[0] = static_cast<char>(byte);
     pcl.utf8Length = 1;
-    pcl.utf8Low = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
-    pcl.utf8High = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+    pcl.utf8Low = lead.low;
+    pcl.utf8High = lead.high;
 }
 
 void textByte(PclInterpreter& pcl, unsigned char byte)
