@@ -23,6 +23,14 @@ size_t mix(size_t hash, uint64_t value)
     return hash;
 }
 
+// A baseline with no marks.
+void clearRow(MarkRow& row)
+{
+    row.frontier = INT64_MIN;
+    row.noted.clear();
+    row.index.reset();
+}
+
 GlyphMark markOf(const GlyphRun& run, size_t i)
 {
     return {units(run.x + static_cast<double>(i) * run.advance), units(run.width),
@@ -97,11 +105,8 @@ void startPageMarks(PageMarks& marks)
     marks.lastRow = nullptr;
     if (marks.rows.size() > kRowsKept)
         marks.rows.clear();
-    for (auto& [baseline, row] : marks.rows) {
-        row.frontier = INT64_MIN;
-        row.noted.clear();
-        row.index.reset();
-    }
+    for (auto& [baseline, row] : marks.rows)
+        clearRow(row);
     marks.boxes.clear();
     marks.glyphs.clear();
     marks.bytes.clear();
@@ -151,11 +156,8 @@ bool admitBox(PageMarks& marks, const FilledBox& box)
     const bool erases = box.gray >= 1 && !box.darken;
     if (erases) {
         // What lies below is gone: a glyph or box drawn there again shows again.
-        for (auto& [baseline, row] : marks.rows) {
-            row.noted.clear();
-            row.index.reset();
-            row.frontier = INT64_MIN;
-        }
+        for (auto& [baseline, row] : marks.rows)
+            clearRow(row);
         marks.boxes.clear();
     }
     const BoxMark mark{units(box.x),
