@@ -137,6 +137,17 @@ void destroyFace(FontFace& face)
         hb_blob_destroy(face.blob);
 }
 
+// One of the face's names, as far as 63 bytes (a PostScript name's most); empty when it
+// has none.
+std::string nameOf(const FontFace& face, hb_ot_name_id_t id)
+{
+    char name[64];
+    unsigned size = sizeof name;
+    if (hb_ot_name_get_utf8(face.face, id, HB_LANGUAGE_INVALID, &size, name) == 0)
+        return {};
+    return name;
+}
+
 // Reads the face at index of a font file. Null when it cannot be read.
 std::unique_ptr<FontFace> openFace(const char* file, unsigned index)
 {
@@ -152,11 +163,7 @@ std::unique_ptr<FontFace> openFace(const char* file, unsigned index)
     }
     face->unitsPerEm = hb_face_get_upem(face->face);
     face->font = hb_font_create(face->face);
-    char name[64];
-    unsigned size = sizeof name;
-    if (hb_ot_name_get_utf8(face->face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size,
-                            name) > 0)
-        face->name = name;
+    face->name = nameOf(*face, HB_OT_NAME_ID_POSTSCRIPT_NAME);
     return face;
 }
 
@@ -172,15 +179,6 @@ std::unique_ptr<FontFace> openFace(FcPattern* pattern)
         face = openFace(reinterpret_cast<const char*>(file), static_cast<unsigned>(index));
     FcPatternDestroy(pattern);
     return face;
-}
-
-std::string nameOf(const FontFace& face, hb_ot_name_id_t id)
-{
-    char name[128];
-    unsigned size = sizeof name;
-    if (hb_ot_name_get_utf8(face.face, id, HB_LANGUAGE_INVALID, &size, name) == 0)
-        return {};
-    return name;
 }
 
 // The first family's faces from their installed files, one a style, each of the family
