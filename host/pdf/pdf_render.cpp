@@ -13,8 +13,6 @@
 
 struct RenderCanvas {
     FontFaces fonts;
-    int status = kRenderOk;
-    std::string error;
     PagePainter painter;
     std::unique_ptr<PdfSurface> pdf;  // the PDF surface, when the pages make a PDF
     int64_t sheetsBegun = 0;
@@ -22,26 +20,27 @@ struct RenderCanvas {
 
 namespace {
 
-void fail(RenderCanvas& canvas, int code, const std::string& text)
+// The first failure is the one said.
+void fail(PdfRenderOutcome& outcome, int code, const std::string& text)
 {
-    if (canvas.status != kRenderOk)
+    if (outcome.status != kRenderOk)
         return;
-    canvas.status = code;
-    canvas.error = text;
+    outcome.status = code;
+    outcome.error = text;
 }
 
-int loadFonts(RenderCanvas& canvas)
+int loadFonts(RenderCanvas& canvas, PdfRenderOutcome& outcome)
 {
     std::string error;
     const int loaded = loadFontFaces(canvas.fonts, error);
     if (loaded != kFacesOk)
-        fail(canvas, loaded == kFacesNoFont ? kRenderNoFont : kRenderFailed, error);
-    return canvas.status;
+        fail(outcome, loaded == kFacesNoFont ? kRenderNoFont : kRenderFailed, error);
+    return outcome.status;
 }
 
-bool drawingFailed(const RenderCanvas& canvas)
+bool drawingFailed(const PdfRender& render)
 {
-    return canvas.status != kRenderOk || painterFailed(canvas.painter);
+    return render.outcome.status != kRenderOk || painterFailed(render.canvas->painter);
 }
 
 using CanvasHandle = std::unique_ptr<RenderCanvas, RenderCanvasDeleter>;
@@ -102,16 +101,14 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
     render.canvas = newCanvas();
     render.outcome = PdfRenderOutcome{};
     RenderCanvas& canvas = *render.canvas;
-    if (loadFonts(canvas) == kRenderOk) {
+    if (loadFonts(canvas, render.outcome) == kRenderOk) {
         canvas.pdf = std::make_unique<PdfSurface>();
         PageSurface drawing;
         const int threads = render.threads > 0 ? render.threads : pdfDeflateThreads();
         if (!openPdfSurface(*canvas.pdf, sink, sinkContext, canvas.fonts, threads, drawing))
-            fail(canvas, kRenderFailed, "the PDF cannot be started (compression)");
+            fail(render.outcome, kRenderFailed, "the PDF cannot be started (compression)");
         startPainter(canvas.painter, canvas.fonts, drawing);
     }
-    render.outcome.status = canvas.status;
-    render.outcome.error = canvas.error;
     if (render.outcome.status != kRenderOk) {
         render.canvas.reset();
         return render.outcome.status;
@@ -128,10 +125,10 @@ int openPdfRender(PdfRender& render, StreamSinkFn sink, void* sinkContext)
 bool pdfRenderWrite(void* context, const char* bytes, size_t count)
 {
     PdfRender& render = *static_cast<PdfRender*>(context);
-    if (!render.canvas || drawingFailed(*render.canvas))
+    if (!render.canvas || drawingFailed(render))
         return false;
     feedPcl(render.pcl, bytes, count);
-    return !drawingFailed(*render.canvas);
+    return !drawingFailed(render);
 }
 
 int64_t pdfRenderPages(const PdfRender& render)
@@ -151,14 +148,12 @@ int finishPdfRender(PdfRender& render)
     RenderCanvas& canvas = *render.canvas;
     finishPcl(render.pcl);
     PdfSurface& pdf = *canvas.pdf;
-    if (canvas.status == kRenderOk && !pdfSurfaceFailed(pdf) && !finishPdfSurface(pdf) &&
-        !pdfSurfaceFailed(pdf))
-        fail(canvas, kRenderFailed, "the font cannot be embedded");
-    if (pdfSurfaceFailed(pdf))
-        fail(canvas, kRenderWriteFailed, "the PDF could not be written");
     PdfRenderOutcome& outcome = render.outcome;
-    outcome.status = canvas.status;
-    outcome.error = canvas.error;
+    if (outcome.status == kRenderOk && !pdfSurfaceFailed(pdf) && !finishPdfSurface(pdf) &&
+        !pdfSurfaceFailed(pdf))
+        fail(outcome, kRenderFailed, "the font cannot be embedded");
+    if (pdfSurfaceFailed(pdf))
+        fail(outcome, kRenderWriteFailed, "the PDF could not be written");
     outcome.pagesWritten = canvas.painter.pages;
     outcome.skippedSequences = render.pcl.unknownSequences;
     outcome.droppedMarks = canvas.painter.marks.dropped;
