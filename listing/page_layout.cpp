@@ -329,12 +329,10 @@ char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char*
     }
     if (character.columns == 0)
         *out++ = '\b';
-    if (!utf8.empty()) {
-        for (const char byte : utf8)
-            *out++ = byte;
-    } else {
+    if (!utf8.empty())
+        put(utf8);
+    else
         out += encodeUtf8(character.codePoint, out);
-    }
     if (character.columns == 2)
         *out++ = ' ';
     return out;
