@@ -33,31 +33,12 @@ struct SpoolerConnection {
 // already, and a stop signal's withdrawal waits for the answer.
 constexpr int kJobBeingCreated = -1;
 
-// A job's number, which a stop signal's withdrawal reads on the stop signals' thread while
-// the run's thread may be setting it; copied as a plain number.
-class SharedJobId {
-public:
-    SharedJobId() = default;
-    SharedJobId(const SharedJobId& other) : value_(other.value_.load()) {}
-    SharedJobId& operator=(const SharedJobId& other)
-    {
-        value_.store(other.value_.load());
-        return *this;
-    }
-    SharedJobId& operator=(int value)
-    {
-        value_.store(value);
-        return *this;
-    }
-    operator int() const { return value_.load(); }
-
-private:
-    std::atomic<int> value_{0};
-};
-
+// A job on the spooler. It stays where it is (neither copied nor moved): a stop signal's
+// withdrawal reads it, its number on the stop signals' thread while the run's thread may
+// be setting it.
 struct SpoolJob {
     std::shared_ptr<SpoolerLink> link;  // the spooler connection, while the job is open
-    SharedJobId jobId;                  // 0 without a job, else kJobBeingCreated or its number
+    std::atomic<int> jobId{0};          // 0 without a job, else kJobBeingCreated or its number
     bool open = false;
     std::string queue;   // the queue chosen (or tried), as it may be shown
     std::string target;  // its name as the spooler knows it
