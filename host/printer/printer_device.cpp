@@ -39,14 +39,6 @@ void PrinterJobDeleter::operator()(PrinterJob* job) const
 
 namespace {
 
-constexpr std::string_view kDefaultQueue = "(default)";
-
-// The queue wanted, as the console shows it.
-std::string shownWanted(const std::string& wanted)
-{
-    return wanted.empty() ? std::string(kDefaultQueue) : shownQueueName(wanted);
-}
-
 std::string unreachableText(std::string_view queue, std::string_view error)
 {
     std::string text = "\ncannot print: queue ";
@@ -90,7 +82,7 @@ bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, bool for
     QueueFormats formats;
     std::string reason;
     if (!askQueueFormats(spooler, wanted, formats, reason)) {
-        error = unreachableText(shownWanted(wanted), reason);
+        error = unreachableText(shownWantedQueue(wanted), reason);
         return false;
     }
     if (!forced)
@@ -209,7 +201,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     SpoolerConnection spooler;
     std::string reason;
     if (!connectSpooler(spooler, reason)) {
-        error = unreachableText(shownWanted(wanted), reason);
+        error = unreachableText(shownWantedQueue(wanted), reason);
         return false;
     }
     // A forced PCL job needs no answer; a PDF's sheets are the queue's paper.

@@ -160,7 +160,7 @@ void clearSpoolJob(SpoolJob& job, const std::string& wanted)
     job.link.reset();
     job.jobId = 0;
     job.open = false;
-    job.queue = !wanted.empty() ? shownQueueName(wanted) : "(default)";
+    job.queue = shownWantedQueue(wanted);
     job.target.clear();
     job.error.clear();
 }
@@ -178,6 +178,11 @@ std::string wantedSpoolQueue()
 }
 
 std::string shownQueueName(const std::string& name) { return shownName(name); }
+
+std::string shownWantedQueue(const std::string& wanted)
+{
+    return wanted.empty() ? "(default)" : shownQueueName(wanted);
+}
 
 bool connectSpooler(SpoolerConnection& spooler, std::string& error, double stallSeconds)
 {

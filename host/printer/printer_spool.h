@@ -4,9 +4,9 @@
 // when the first job opens, not at start-up. No exchange with the spooler may stall for
 // longer than kSpoolerStallSeconds, so that no server can hold a run; a stop signal
 // withdraws an open job (through the stop signals' owner).
-// Operations: wantedSpoolQueue, shownQueueName, connectSpooler, chooseSpoolQueue,
-// openSpoolJob (prepareSpoolJob, startSpoolJob), spoolWrite, finishSpoolJob,
-// cancelSpoolJob.
+// Operations: wantedSpoolQueue, shownQueueName, shownWantedQueue, connectSpooler,
+// chooseSpoolQueue, openSpoolJob (prepareSpoolJob, startSpoolJob), spoolWrite,
+// finishSpoolJob, cancelSpoolJob.
 #pragma once
 
 #include <atomic>
@@ -52,6 +52,10 @@ std::string wantedSpoolQueue();
 // A queue's name (or another text from the spooler) for the terminal: control bytes
 // (0-31, 127) shown as '?'.
 std::string shownQueueName(const std::string& name);
+
+// The queue wanted as the console shows it: shownQueueName of it, or "(default)" for the
+// spooler's default queue (an empty wanted).
+std::string shownWantedQueue(const std::string& wanted);
 
 // Loads the spooler library and connects. False (error set) when the library cannot be
 // loaded or the spooler cannot be reached. stallSeconds: the stall limit of each exchange.
