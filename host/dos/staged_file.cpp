@@ -5,6 +5,7 @@
 // killed outright left (unlocked, its process gone) from a live run's.
 #include "host/dos/staged_file.h"
 
+#include "host/dos/process.h"
 #include "host/dos/stop_signals.h"
 
 #include <algorithm>
@@ -226,12 +227,6 @@ void dropStaging(StagedFile& staged, int fd)
         dropStopFile(staged.temporary);
         staged.temporary.clear();
     }
-}
-
-std::string temporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 // The job of an existing file that is written over at the commit: the file is opened for
