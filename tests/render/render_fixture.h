@@ -153,6 +153,32 @@ inline void expectWellFormed(const Recording& r)
     EXPECT_FALSE(open);
 }
 
+// A fontconfig configuration of the test's own, fonts.conf in folder, that FONTCONFIG_FILE
+// names until the end of the scope: with no font folder it finds no font at all, with one
+// that folder's fonts alone (their cache in folder too).
+class ScopedFontConfig {
+public:
+    explicit ScopedFontConfig(const std::filesystem::path& folder,
+                              const std::string& fontFolder = {})
+        : variable_{"FONTCONFIG_FILE", written(folder, fontFolder)}
+    {
+    }
+
+private:
+    static std::string written(const std::filesystem::path& folder, const std::string& fontFolder)
+    {
+        const std::filesystem::path file = folder / "fonts.conf";
+        std::ofstream out(file);
+        if (fontFolder.empty())
+            out << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
+        else
+            out << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << fontFolder << "</dir><cachedir>"
+                << (folder / "cache").string() << "</cachedir></fontconfig>\n";
+        return file.string();
+    }
+    testsupport::ScopedVariable variable_;
+};
+
 using testsupport::ljust;
 using testsupport::rjust;
 

@@ -624,9 +624,7 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
 TEST(PdfRenderResult, AMissingFontIsReported)
 {
     testsupport::WorkingFolder work{"render_font"};
-    std::ofstream(work.path() / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
-    const testsupport::ScopedVariable noFonts{"FONTCONFIG_FILE",
-                                              (work.path() / "fonts.conf").string()};
+    const ScopedFontConfig noFonts{work.path()};
     PdfOutput out;
     PdfRenderOutcome opened;
     EXPECT_EQ(kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, opened), nullptr);

@@ -233,12 +233,7 @@ TEST_F(PdfScripts, EachCharacterTheFontsHoldIsDrawnAsItself)
 // hollow boxes, their text still there.
 TEST_F(PdfScripts, WithTheMonospaceFontAloneTheRestAreBoxes)
 {
-    std::ofstream(folder / "fonts.conf")
-        << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
-           "<cachedir>"
-        << (folder / "cache").string() << "</cachedir></fontconfig>\n";
-    const testsupport::ScopedVariable dejaVuAlone{"FONTCONFIG_FILE",
-                                                  (folder / "fonts.conf").string()};
+    const ScopedFontConfig dejaVuAlone{folder, "/usr/share/fonts/truetype/dejavu"};
     write("D.TXT", "\u0416 \u4E2D\u6587 \U0001F600 end\n");
     const std::string pdf = listedPdf("D.TXT");
     const std::string fonts = tool({"pdffonts", pdf});
