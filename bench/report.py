@@ -181,9 +181,7 @@ SECTIONS = [
 
 def main():
     manifest, machine = sys.argv[1], sys.argv[2]
-    groups = {"listing": [], "to-file": [], "charset": [], "matrix": [], "pdf": [],
-              "pdf-start": [], "pdf-threads": [], "pdf-script": [], "highlight": [],
-              "highlight-pdf": []}
+    groups = {kind: [] for kind in ["listing"] + [section[0] for section in SECTIONS]}
     skipped = {}
     with open(manifest, encoding="utf-8") as source:
         for line in source:

@@ -163,6 +163,15 @@ record()
     printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$(peak_rss "$5")" >>"$manifest"
 }
 
+# Whether this tarnel lists the probe file PROBE.TXT into OUTPUT=$1, in the inputs folder,
+# with the settings that follow (NAME=value) in its environment: what it knows, asked.
+lists_probe()
+{
+    local output=$1
+    shift
+    (cd "$inputs" && env "$@" sh -c "$tarnel OUTPUT=$output PROBE.TXT" </dev/null >/dev/null 2>&1)
+}
+
 # Names of commands that several comparisons share. For the folders the other tools are
 # handed the names as the shell's glob expands them, within their time: "shell glob
 # alone" measures that expansion by itself.
@@ -235,10 +244,8 @@ rm -f "$inputs"/LISTING.PCL "$inputs"/*.OUT
 # ---- TARNEL_CHARSET=utf-8 against the default listing ----------------------------------
 # Only where this tarnel knows the variable: it refuses a name it does not know.
 printf 'probe\n' >"$inputs/PROBE.TXT"
-if ! (cd "$inputs" && TARNEL_CHARSET=no-such-charset sh -c "$tarnel OUTPUT=/dev/null PROBE.TXT" \
-    </dev/null >/dev/null 2>&1); then
-    if (cd "$inputs" && TARNEL_CHARSET=utf-8 sh -c "$tarnel OUTPUT=/dev/null PROBE.TXT" \
-        </dev/null >/dev/null 2>&1); then
+if ! lists_probe /dev/null TARNEL_CHARSET=no-such-charset; then
+    if lists_probe /dev/null TARNEL_CHARSET=utf-8; then
         say "listing with TARNEL_CHARSET=utf-8: text, $other_size MB"
         utf8_command="TARNEL_CHARSET=utf-8 $tarnel TABS=4 OUTPUT=/dev/null $text </dev/null"
         json="$results/charset-$other_size.json"
@@ -305,7 +312,7 @@ done
 # shell command. ps2pdf reading a pipe (ps2pdf -) takes its standard input one byte per
 # read(), which makes it several times slower: that row is kept on the smallest text only,
 # and marked so.
-(cd "$inputs" && sh -c "$tarnel OUTPUT=probe.pdf PROBE.TXT" </dev/null >/dev/null 2>&1) || true
+lists_probe probe.pdf || true
 if [ "$(head -c 4 "$inputs/probe.pdf" 2>/dev/null)" = "%PDF" ]; then
     enscript_file="enscript, then ps2pdf of its file"
     enscript_pipe="enscript | ps2pdf - (reads a byte at a time)"
@@ -338,8 +345,7 @@ if [ "$(head -c 4 "$inputs/probe.pdf" 2>/dev/null)" = "%PDF" ]; then
     record pdf-start "a one-line file" "$(input_bytes ONELINE.TXT)" "$json" "$pdf_command"
     # The PDF on 1, 2 and 8 threads (TARNEL_PDF_THREADS) against the default, where this
     # tarnel knows the variable (it refuses 0); the PDFs are compared first.
-    if ! (cd "$inputs" && TARNEL_PDF_THREADS=0 sh -c "$tarnel OUTPUT=probe.pdf PROBE.TXT" \
-        </dev/null >/dev/null 2>&1); then
+    if ! lists_probe probe.pdf TARNEL_PDF_THREADS=0; then
         text="TEXT$other_size.TXT"
         for threads in 1 2 8; do
             (cd "$inputs" && SOURCE_DATE_EPOCH=0 TARNEL_PDF_THREADS=$threads \
@@ -386,10 +392,8 @@ fi
 # C source: the text inputs (source-like text, comments among it) under a name ending in
 # .c, so that the syntax comes from the name. Only where this tarnel knows the variable:
 # it refuses a syntax name that the library does not know.
-if ! (cd "$inputs" && TARNEL_HIGHLIGHT=no-such-syntax sh -c "$tarnel OUTPUT=/dev/null PROBE.TXT" \
-    </dev/null >/dev/null 2>&1) &&
-    (cd "$inputs" && TARNEL_HIGHLIGHT=auto sh -c "$tarnel OUTPUT=/dev/null PROBE.TXT" \
-        </dev/null >/dev/null 2>&1); then
+if ! lists_probe /dev/null TARNEL_HIGHLIGHT=no-such-syntax &&
+    lists_probe /dev/null TARNEL_HIGHLIGHT=auto; then
     for size in $text_sizes; do
         [ "$size" -le 50 ] || continue
         source="source$size.c"

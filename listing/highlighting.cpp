@@ -192,7 +192,7 @@ bool takeBuffer(SpanFeed& feed)
             }
             takeByte(feed, '\r');
         }
-        if (byte == 26) {
+        if (byte == kTextEndOfFile) {
             streamSkip(feed.in, bytes.size());
             return false;
         }
@@ -368,8 +368,8 @@ bool startEmphasis(FileEmphasis& emphasis, const HighlightSetting& setting, cons
     feed.crHeld = false;
     for (unsigned byte = 0; byte < 256; ++byte) {
         const unsigned c = byte & charMask;
-        feed.plain[byte] = byte != '\r' && byte != 26 && c != '\n' && c != '\r' &&
-                           (encoding == TextEncoding::None || c < 0x80);
+        feed.plain[byte] = !isTextReadingByte(static_cast<unsigned char>(byte)) && c != '\n' &&
+                           c != '\r' && (encoding == TextEncoding::None || c < 0x80);
     }
     if (feed.units == nullptr)  // room for a piece of a line and a pair
         feed.units = std::make_unique_for_overwrite<char16_t[]>(kMostLineUnits + 2);

@@ -240,7 +240,7 @@ char* putWideCodeValue(char* out, LinePlace& at, const ListingStyle& style,
                        const CodeDigits& digits)
 {
     // The field: its blanks and digits, the last positions of the eight, then the end.
-    const size_t field = std::max(style.codes->width, digits.count);
+    const auto field = static_cast<size_t>(wideCodeValueSpan(style, digits));
     std::memcpy(out, kUnderlineOn.data(), 4);
     std::memcpy(out + 4, digits.text + CodeDigits::kField - field, 16);
     at.column += static_cast<int>(field) + 2;

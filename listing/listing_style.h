@@ -147,11 +147,6 @@ inline bool beyondWidth(const ListingStyle& style, int column) { return column >
 // The wrap exemption set: backspace, LF, CR, form feed and NUL never begin a continuation row.
 inline bool wrapExempt(int c) { return c == 8 || c == 10 || c == 13 || c == 12 || c == 0; }
 
-inline bool wrapsBefore(const ListingStyle& style, int column, int c)
-{
-    return beyondWidth(style, column) && !wrapExempt(c);
-}
-
 // Whether a character that takes span columns (a code value: the positions it prints)
 // wraps before it at column: a character of one column when the line is full; a wider one
 // when its last column would pass the line width (at column 1 it is written all the

@@ -73,17 +73,17 @@ SymbolSetInForce& setInForce(PageState& page)
 // after it), from the parts made for the label. A label over its 75 positions, and a
 // sheet number over its 5, take their overrun from the banner's 78, down to the banner's
 // own length; a label longer still is cut, so that the footer never runs over its 171
-// characters and always ends with the banner.
-void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber,
-                  TextEncoding encoding, bool everyCharacter)
+// characters and always ends with the banner. Shown in the texts' encoding.
+void appendFooter(HalfTexts& texts, const std::string& label, int64_t sheetNumber)
 {
+    const TextEncoding encoding = texts.encoding;
     constexpr size_t kLabelField = 75;
     constexpr size_t kBannerField = 78;
     const size_t numberOver = overrun(decimalLength(sheetNumber), 5);
     if (!texts.footerMade || texts.footerLabel != label || texts.footerNumberOver != numberOver) {
         const size_t spare = kBannerField - std::strlen(kBannerText);
         const size_t given = std::min(numberOver, spare);
-        const std::string shown = shownInEncoding(label, encoding, everyCharacter);
+        const std::string shown = shownInEncoding(label, encoding, texts.everyCharacter);
         const size_t labelOver =
             std::min(overrun(shownLength(shown, encoding), kLabelField), spare - given);
         texts.footerLabel = label;
@@ -111,10 +111,10 @@ int stampOf(const FileEntry& entry)
 }
 
 // Row 0 and the header line of the file's fileHalves-th half, from the part made for
-// the file.
-void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves,
-                  TextEncoding encoding, bool everyCharacter)
+// the file. Shown in the texts' encoding.
+void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves)
 {
+    const TextEncoding encoding = texts.encoding;
     const int stamp = stampOf(entry);
     if (!texts.headerMade || texts.headerStamp != stamp || texts.headerSize != entry.size ||
         texts.headerName != entry.name || texts.headerExtension != entry.extension) {
@@ -123,8 +123,9 @@ void appendHeader(HalfTexts& texts, const FileEntry& entry, int64_t fileHalves,
         texts.headerSize = entry.size;
         texts.headerStamp = stamp;
         std::string& text = texts.headerStart;
-        const std::string name = shownInEncoding(entry.name, encoding, everyCharacter);
-        const std::string extension = shownInEncoding(entry.extension, encoding, everyCharacter);
+        const std::string name = shownInEncoding(entry.name, encoding, texts.everyCharacter);
+        const std::string extension =
+            shownInEncoding(entry.extension, encoding, texts.everyCharacter);
         text.assign(kRowZero);
         text += "      ";
         appendShown(text, name, 8, false, encoding);
@@ -242,9 +243,8 @@ void newPageHalf(PageState& page, const ListingSettings& settings, const FileEnt
     if ((page.jobHalves & 1) == 0)
         texts.text += kRightHalfMargins;
     else
-        appendFooter(texts, settings.label, page.sheetNumber, settings.encoding,
-                     page.everyCharacter);
-    appendHeader(texts, entry, page.fileHalves, settings.encoding, page.everyCharacter);
+        appendFooter(texts, settings.label, page.sheetNumber);
+    appendHeader(texts, entry, page.fileHalves);
     writeInSymbolSets(page, texts.text, settings.encoding);
 }
 
@@ -329,12 +329,10 @@ char* putInSymbolSetAt(PageState& page, const PrinterCharacter& character, char*
     }
     if (character.columns == 0)
         *out++ = '\b';
-    if (!utf8.empty()) {
-        for (const char byte : utf8)
-            *out++ = byte;
-    } else {
+    if (!utf8.empty())
+        put(utf8);
+    else
         out += encodeUtf8(character.codePoint, out);
-    }
     if (character.columns == 2)
         *out++ = ' ';
     return out;

@@ -12,7 +12,6 @@
 #include "listing/listing_text.h"
 #include "listing/path_prefix.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>

@@ -397,11 +397,6 @@ const PrinterCharacter* twoBytePrinterCharacters(bool everyCharacter)
     return tables[everyCharacter ? 1 : 0].data();
 }
 
-const PrinterCharacter& twoBytePrinterCharacter(char32_t codePoint, bool everyCharacter)
-{
-    return twoBytePrinterCharacters(everyCharacter)[codePoint - 0x80];
-}
-
 size_t encodeUtf8(char32_t codePoint, char* out)
 {
     if (codePoint < 0x80) {

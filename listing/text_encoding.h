@@ -95,9 +95,8 @@ inline PrinterCharacter printerCharacter(const DecodedCharacter& character,
                          : printerCharacter(character.codePoint, everyCharacter);
 }
 
-// printerCharacter of a character of two UTF-8 bytes (U+0080 to U+07FF), from a table;
-// the table itself (its first entry U+0080's).
-const PrinterCharacter& twoBytePrinterCharacter(char32_t codePoint, bool everyCharacter);
+// printerCharacter of each character of two UTF-8 bytes (U+0080 to U+07FF), as a table:
+// its first entry is U+0080's.
 const PrinterCharacter* twoBytePrinterCharacters(bool everyCharacter);
 
 // The character's UTF-8 bytes at out (room for 4); their count.

@@ -27,7 +27,7 @@ struct Utf8Watch {
 inline const char* watchFrom(Utf8Watch& watch, const char* at, const char* end)
 {
     const auto count = static_cast<size_t>(end - at);
-    const void* const stop = count > 0 ? std::memchr(at, 26, count) : nullptr;
+    const void* const stop = count > 0 ? std::memchr(at, kTextEndOfFile, count) : nullptr;
     const char* const limit = stop != nullptr ? static_cast<const char*>(stop) : end;
     checkUtf8(watch.check, reinterpret_cast<const uint8_t*>(at), static_cast<size_t>(limit - at));
     watch.checkedTo = watch.check.wellFormed ? limit : end;

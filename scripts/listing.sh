@@ -23,7 +23,7 @@ tarnel="$build/listing/tarnel"
 
 out="$root/out"
 mkdir -p "$out"
-folders=(common host/dos host/printer host/pdf host/screen pcl_interpreter listing menudemo matrix freespace)
+folders=(common host/dos host/printer host/pdf host/highlight host/screen pcl_interpreter listing menudemo matrix freespace)
 # What earlier versions of this script left: a job and an index per folder.
 for folder in "${folders[@]}"; do
     rm -f "$out/${folder//\//_}.pcl" "$out/${folder//\//_}.idx"

@@ -14,8 +14,8 @@ BUILD_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libpng
 # and check it with qpdf, draw it with mupdf-tools and ghostscript too, and draw the
 # characters that DejaVu Sans Mono lacks from fonts-noto-mono, fonts-noto-core (Hebrew
 # and the other scripts), fonts-noto-cjk and fonts-symbola (emoji and symbols);
-# clang-format checks the sources.
-TEST_PACKAGES="cups cups-client python3 xvfb xdotool libx11-dev valgrind mandoc poppler-utils qpdf mupdf-tools ghostscript fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-symbola clang-format"
+# clang-format checks the sources, which git names.
+TEST_PACKAGES="cups cups-client python3 xvfb xdotool libx11-dev valgrind mandoc poppler-utils qpdf mupdf-tools ghostscript fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-symbola clang-format git"
 # The benchmark times whole processes and runs the listers people use instead.
 BENCH_PACKAGES="hyperfine enscript a2ps ghostscript time gcc python3"
 # The fuzz build: clang and its libFuzzer and sanitizer runtimes.

@@ -39,6 +39,18 @@ bool hostOpenStandardInput(void*, const StandardInputCopy& copy, InStream& in)
     return openStandardInputCopy(copy, in);
 }
 
+// The answer to the confirmation from the terminal (/dev/tty) as readAnswerLine reads it;
+// -1 when the process has no terminal.
+int readTerminalAnswer()
+{
+    const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int answer = readAnswerLine(fd);
+    ::close(fd);
+    return answer;
+}
+
 int hostReadAnswer(void*, bool fromTerminal)
 {
     return fromTerminal ? readTerminalAnswer() : readAnswerLine(0);
@@ -62,14 +74,4 @@ ListingHost hostListingServices()
     host.readAnswer = hostReadAnswer;
     host.variable = hostVariable;
     return host;
-}
-
-int readTerminalAnswer()
-{
-    const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const int answer = readAnswerLine(fd);
-    ::close(fd);
-    return answer;
 }

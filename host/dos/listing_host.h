@@ -42,7 +42,3 @@ struct ListingHost {
 // folders, resolveExisting and openInFile, standard input (descriptor 0), the answer read
 // from descriptor 0 or /dev/tty, getenv.
 ListingHost hostListingServices();
-
-// The answer to the confirmation from the terminal (/dev/tty) as readAnswerLine reads it;
-// -1 when the process has no terminal.
-int readTerminalAnswer();

@@ -131,3 +131,9 @@ std::string_view errorText(int errorNumber)
 {
     return std::strerror(errorNumber != 0 ? errorNumber : EIO);
 }
+
+std::string temporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}

@@ -1,6 +1,6 @@
 // Start-up conventions that every program keeps on Linux: standard descriptors that are
 // always open, the --help and --version answers, the clock's setting refused at start
-// when it is no number, and the words of a failed write.
+// when it is no number, the words of a failed write, and the temporary folder.
 #pragma once
 
 #include "host/dos/streams.h"
@@ -61,3 +61,6 @@ std::string writeFailureText(std::string_view what, std::string_view reason);
 // The system's text for errorNumber, that of EIO when it is 0 (a write that failed
 // without saying why).
 std::string_view errorText(int errorNumber);
+
+// The folder for temporary files: TMPDIR, else /tmp.
+std::string temporaryFolder();

@@ -5,6 +5,7 @@
 // killed outright left (unlocked, its process gone) from a live run's.
 #include "host/dos/staged_file.h"
 
+#include "host/dos/process.h"
 #include "host/dos/stop_signals.h"
 
 #include <algorithm>
@@ -217,21 +218,21 @@ bool takeGroupAndMode(int fd, const struct stat& file)
     return true;
 }
 
+// Removes the staging's name, when it has one.
+void removeStagingName(StagedFile& staged)
+{
+    if (staged.temporary.empty())
+        return;
+    ::unlink(staged.temporary.c_str());
+    dropStopFile(staged.temporary);
+    staged.temporary.clear();
+}
+
 // Closes a staging that will not be used and removes its name.
 void dropStaging(StagedFile& staged, int fd)
 {
     ::close(fd);
-    if (!staged.temporary.empty()) {
-        ::unlink(staged.temporary.c_str());
-        dropStopFile(staged.temporary);
-        staged.temporary.clear();
-    }
-}
-
-std::string temporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    removeStagingName(staged);
 }
 
 // The job of an existing file that is written over at the commit: the file is opened for
@@ -374,10 +375,7 @@ bool copyOver(int from, int to)
 // Ends the staging: its name removed (when it still has one), its descriptors closed.
 void release(StagedFile& staged)
 {
-    if (!staged.temporary.empty()) {
-        ::unlink(staged.temporary.c_str());
-        dropStopFile(staged.temporary);
-    }
+    removeStagingName(staged);
     for (int fd : {staged.fd, staged.targetFd})
         if (fd >= 0)
             ::close(fd);

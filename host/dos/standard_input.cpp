@@ -16,12 +16,6 @@ namespace {
 
 constexpr size_t kCopyBuffer = 1 << 18;
 
-std::string temporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
 // An unnamed file open for reading and writing, or -1 (errno set).
 int unnamedFile()
 {

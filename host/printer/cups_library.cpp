@@ -5,7 +5,7 @@
 // process: it keeps thread-local state whose destructors must remain mapped.
 #include "host/printer/cups_library.h"
 
-#include "host/printer/printer_spool.h"
+#include "common/ascii.h"
 
 #include <dlfcn.h>
 #include <linux/sockios.h>
@@ -235,9 +235,9 @@ std::string refusalText(const CupsLibrary& cups, ipp_t* answer)
 {
     ipp_attribute_t* message = cups.ippFindAttribute(answer, "status-message", IPP_TAG_TEXT);
     const char* text = message != nullptr ? cups.ippGetString(message, 0, nullptr) : nullptr;
-    return shownQueueName(text != nullptr && *text != '\0'
-                              ? text
-                              : cups.ippErrorString(cups.ippGetStatusCode(answer)));
+    return shownName(text != nullptr && *text != '\0'
+                         ? text
+                         : cups.ippErrorString(cups.ippGetStatusCode(answer)));
 }
 
 // The connection is made anew when the last one was left in an unknown state.

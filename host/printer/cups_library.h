@@ -22,7 +22,7 @@
     F(cupsServer) F(ippPort) F(cupsEncryption) F(cupsSetPasswordCB2) F(cupsUser)               \
     F(cupsDoAuthentication) F(cupsSendRequest) F(cupsWriteRequestData) F(httpConnect2)         \
     F(httpReconnect2) F(httpSetTimeout) F(httpClose) F(httpAssembleURIf) F(httpUpdate)         \
-    F(httpGetState) F(httpRead2) F(httpWrite2) F(httpFlush) F(httpGetFd) F(httpError)          \
+    F(httpRead2) F(httpWrite2) F(httpFlush) F(httpGetFd) F(httpError)                          \
     F(ippNew) F(ippNewRequest) F(ippAddString) F(ippAddStrings) F(ippAddInteger) \
     F(ippAddBoolean) F(ippFindAttribute) F(ippGetString) F(ippGetInteger) F(ippGetCount)       \
     F(ippGetCollection)                                                                        \

@@ -39,14 +39,6 @@ void PrinterJobDeleter::operator()(PrinterJob* job) const
 
 namespace {
 
-constexpr std::string_view kDefaultQueue = "(default)";
-
-// The queue wanted, as the console shows it.
-std::string shownWanted(const std::string& wanted)
-{
-    return wanted.empty() ? std::string(kDefaultQueue) : shownQueueName(wanted);
-}
-
 std::string unreachableText(std::string_view queue, std::string_view error)
 {
     std::string text = "\ncannot print: queue ";
@@ -90,7 +82,7 @@ bool askedFormat(SpoolerConnection& spooler, const std::string& wanted, bool for
     QueueFormats formats;
     std::string reason;
     if (!askQueueFormats(spooler, wanted, formats, reason)) {
-        error = unreachableText(shownWanted(wanted), reason);
+        error = unreachableText(shownWantedQueue(wanted), reason);
         return false;
     }
     if (!forced)
@@ -209,7 +201,7 @@ bool openQueueJob(PrinterDevice& device, const std::string& title, bool forced, 
     SpoolerConnection spooler;
     std::string reason;
     if (!connectSpooler(spooler, reason)) {
-        error = unreachableText(shownWanted(wanted), reason);
+        error = unreachableText(shownWantedQueue(wanted), reason);
         return false;
     }
     // A forced PCL job needs no answer; a PDF's sheets are the queue's paper.
@@ -260,6 +252,17 @@ bool openFileRendering(PrinterDevice& device, std::string& error)
     return startRendering(device, writeToFile, &file, error);
 }
 
+// The console's line of a count of the rendering's, when it is not 0: "PDF rendering: ",
+// the count and what one or many of it are.
+void noteRenderingCount(std::string& message, int64_t count, const char* one, const char* many)
+{
+    if (count <= 0)
+        return;
+    message += "\nPDF rendering: ";
+    appendSigned(message, count);
+    message += count == 1 ? one : many;
+}
+
 // Ends the rendering, if there is one: its last bytes reach its file or job, and the
 // console's lines say how many sequences it skipped as unknown and how many marks it
 // could not draw. Returns the rendering's status.
@@ -272,20 +275,11 @@ int finishRendering(PrinterJob& job, PrinterOutcome& outcome)
     // A PDF without a page holds a blank sheet, of that paper too; a queue is sent none.
     if (!job.spooling && job.rendered.status == kRenderOk)
         outcome.message += job.paperNotice;
-    const int64_t skipped = job.rendered.skippedSequences;
-    if (skipped > 0) {
-        outcome.message += "\nPDF rendering: ";
-        appendSigned(outcome.message, skipped);
-        outcome.message +=
-            skipped == 1 ? " unknown PCL sequence skipped" : " unknown PCL sequences skipped";
-    }
-    const int64_t dropped = job.rendered.droppedMarks;
-    if (dropped > 0) {
-        outcome.message += "\nPDF rendering: ";
-        appendSigned(outcome.message, dropped);
-        outcome.message += dropped == 1 ? " mark not drawn, past what a page holds"
-                                        : " marks not drawn, past what a page holds";
-    }
+    noteRenderingCount(outcome.message, job.rendered.skippedSequences,
+                       " unknown PCL sequence skipped", " unknown PCL sequences skipped");
+    noteRenderingCount(outcome.message, job.rendered.droppedMarks,
+                       " mark not drawn, past what a page holds",
+                       " marks not drawn, past what a page holds");
     return job.rendered.status;
 }
 

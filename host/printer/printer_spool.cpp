@@ -152,6 +152,19 @@ bool startDocument(SpoolJob& job, const char* title, SpoolFormat format)
     return false;
 }
 
+// Readies job for the queue wanted: a stop signal no longer withdraws what it held, and
+// it holds nothing but the queue's name as it is shown.
+void clearSpoolJob(SpoolJob& job, const std::string& wanted)
+{
+    dropStopAction(withdrawOnStop, &job);
+    job.link.reset();
+    job.jobId = 0;
+    job.open = false;
+    job.queue = shownWantedQueue(wanted);
+    job.target.clear();
+    job.error.clear();
+}
+
 }  // namespace
 
 std::string wantedSpoolQueue()
@@ -165,6 +178,11 @@ std::string wantedSpoolQueue()
 }
 
 std::string shownQueueName(const std::string& name) { return shownName(name); }
+
+std::string shownWantedQueue(const std::string& wanted)
+{
+    return wanted.empty() ? "(default)" : shownQueueName(wanted);
+}
 
 bool connectSpooler(SpoolerConnection& spooler, std::string& error, double stallSeconds)
 {
@@ -200,9 +218,7 @@ bool openSpoolJob(SpoolJob& job, const char* title, SpoolFormat format, double s
     SpoolerConnection spooler;
     std::string error;
     if (!connectSpooler(spooler, error, stallSeconds)) {
-        dropStopAction(withdrawOnStop, &job);
-        job = SpoolJob{};
-        job.queue = !wanted.empty() ? shownQueueName(wanted) : "(default)";
+        clearSpoolJob(job, wanted);
         job.error = error;
         return false;
     }
@@ -217,9 +233,7 @@ bool openSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& 
 
 bool prepareSpoolJob(SpoolerConnection& spooler, SpoolJob& job, const std::string& wanted)
 {
-    dropStopAction(withdrawOnStop, &job);
-    job = SpoolJob{};
-    job.queue = !wanted.empty() ? shownQueueName(wanted) : "(default)";
+    clearSpoolJob(job, wanted);
     if (spooler.link == nullptr) {
         job.error = "not connected to the print spooler";
         return false;

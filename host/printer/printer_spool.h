@@ -4,9 +4,9 @@
 // when the first job opens, not at start-up. No exchange with the spooler may stall for
 // longer than kSpoolerStallSeconds, so that no server can hold a run; a stop signal
 // withdraws an open job (through the stop signals' owner).
-// Operations: wantedSpoolQueue, shownQueueName, connectSpooler, chooseSpoolQueue,
-// openSpoolJob (prepareSpoolJob, startSpoolJob), spoolWrite, finishSpoolJob,
-// cancelSpoolJob.
+// Operations: wantedSpoolQueue, shownQueueName, shownWantedQueue, connectSpooler,
+// chooseSpoolQueue, openSpoolJob (prepareSpoolJob, startSpoolJob), spoolWrite,
+// finishSpoolJob, cancelSpoolJob.
 #pragma once
 
 #include <atomic>
@@ -33,31 +33,12 @@ struct SpoolerConnection {
 // already, and a stop signal's withdrawal waits for the answer.
 constexpr int kJobBeingCreated = -1;
 
-// A job's number, which a stop signal's withdrawal reads on the stop signals' thread while
-// the run's thread may be setting it; copied as a plain number.
-class SharedJobId {
-public:
-    SharedJobId() = default;
-    SharedJobId(const SharedJobId& other) : value_(other.value_.load()) {}
-    SharedJobId& operator=(const SharedJobId& other)
-    {
-        value_.store(other.value_.load());
-        return *this;
-    }
-    SharedJobId& operator=(int value)
-    {
-        value_.store(value);
-        return *this;
-    }
-    operator int() const { return value_.load(); }
-
-private:
-    std::atomic<int> value_{0};
-};
-
+// A job on the spooler. It stays where it is (neither copied nor moved): a stop signal's
+// withdrawal reads it, its number on the stop signals' thread while the run's thread may
+// be setting it.
 struct SpoolJob {
     std::shared_ptr<SpoolerLink> link;  // the spooler connection, while the job is open
-    SharedJobId jobId;                  // 0 without a job, else kJobBeingCreated or its number
+    std::atomic<int> jobId{0};          // 0 without a job, else kJobBeingCreated or its number
     bool open = false;
     std::string queue;   // the queue chosen (or tried), as it may be shown
     std::string target;  // its name as the spooler knows it
@@ -71,6 +52,10 @@ std::string wantedSpoolQueue();
 // A queue's name (or another text from the spooler) for the terminal: control bytes
 // (0-31, 127) shown as '?'.
 std::string shownQueueName(const std::string& name);
+
+// The queue wanted as the console shows it: shownQueueName of it, or "(default)" for the
+// spooler's default queue (an empty wanted).
+std::string shownWantedQueue(const std::string& wanted);
 
 // Loads the spooler library and connects. False (error set) when the library cannot be
 // loaded or the spooler cannot be reached. stallSeconds: the stall limit of each exchange.

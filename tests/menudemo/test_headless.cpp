@@ -32,6 +32,7 @@ struct ProgramRun {
     std::string errors;
 };
 
+using testsupport::eventually;
 using testsupport::readBytes;
 
 // Whether process has a handler of its own for signal (its status line SigCgt has the
@@ -44,18 +45,6 @@ bool catches(pid_t process, int signal)
         if (line.rfind("SigCgt:", 0) == 0)
             return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
     return false;
-}
-
-// Polls until condition holds, for at most a minute (a loaded machine, a sanitizer's pace);
-// whether it came to hold.
-template <typename Condition> bool eventually(Condition condition)
-{
-    for (int tries = 0; tries < 6000; ++tries) {
-        if (condition())
-            return true;
-        usleep(10000);
-    }
-    return condition();
 }
 
 class HeadlessTest : public ::testing::Test {

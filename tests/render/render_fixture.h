@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -152,6 +153,59 @@ inline void expectWellFormed(const Recording& r)
     }
     EXPECT_FALSE(open);
 }
+
+// The size of a binary PGM image (P5, gray levels up to 255; comments skipped, as
+// Ghostscript writes them) and where in file its pixels begin; false when file holds no
+// such image whole.
+inline bool readPgmHeader(const std::string& file, int& width, int& height, size_t& pixels)
+{
+    size_t at = 0;
+    std::vector<long> fields;
+    while (fields.size() < 4 && at < file.size()) {
+        if (std::isspace(static_cast<unsigned char>(file[at]))) {
+            ++at;
+        } else if (file[at] == '#') {
+            at = file.find('\n', at);
+        } else {
+            const size_t end = file.find_first_of(" \t\r\n", at);
+            const std::string field = file.substr(at, end - at);
+            fields.push_back(fields.empty() ? (field == "P5" ? 5 : 0) : std::stol(field));
+            at = end;
+        }
+    }
+    if (fields.size() < 4 || fields[0] != 5 || fields[3] != 255)
+        return false;
+    width = static_cast<int>(fields[1]);
+    height = static_cast<int>(fields[2]);
+    pixels = at + 1;
+    return pixels + static_cast<size_t>(width) * static_cast<size_t>(height) <= file.size();
+}
+
+// A fontconfig configuration of the test's own, fonts.conf in folder, that FONTCONFIG_FILE
+// names until the end of the scope: with no font folder it finds no font at all, with one
+// that folder's fonts alone (their cache in folder too).
+class ScopedFontConfig {
+public:
+    explicit ScopedFontConfig(const std::filesystem::path& folder,
+                              const std::string& fontFolder = {})
+        : variable_{"FONTCONFIG_FILE", written(folder, fontFolder)}
+    {
+    }
+
+private:
+    static std::string written(const std::filesystem::path& folder, const std::string& fontFolder)
+    {
+        const std::filesystem::path file = folder / "fonts.conf";
+        std::ofstream out(file);
+        if (fontFolder.empty())
+            out << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
+        else
+            out << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << fontFolder << "</dir><cachedir>"
+                << (folder / "cache").string() << "</cachedir></fontconfig>\n";
+        return file.string();
+    }
+    testsupport::ScopedVariable variable_;
+};
 
 using testsupport::ljust;
 using testsupport::rjust;

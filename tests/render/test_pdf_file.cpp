@@ -4,14 +4,11 @@
 // back by qpdf and poppler as the same pages.
 #include "host/pdf/font_faces.h"
 #include "host/pdf/pdf_surface.h"
-#include "tests/support/test_support.h"
-
-#include <gtest/gtest.h>
+#include "render_fixture.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -23,7 +20,7 @@ bool collect(void* context, const char* bytes, size_t count)
     return true;
 }
 
-class PdfFrame : public ::testing::Test {
+class PdfFrame : public render_test::TarnelJob {
 protected:
     void SetUp() override
     {
@@ -56,26 +53,17 @@ protected:
         EXPECT_EQ(surface.pageRuns.size(), static_cast<size_t>(sheets));
         return bytes;
     }
-    std::string tool(std::vector<std::string> command)
-    {
-        command[0] = "/usr/bin/" + command[0];
-        const testsupport::ProgramResult result = testsupport::runProgram(command);
-        EXPECT_EQ(result.status, 0) << command[0] << ": " << result.errors;
-        return result.out;
-    }
     // qpdf finds the file sound, and poppler counts its pages.
     void expectPages(const std::string& bytes, int pages)
     {
-        const fs::path path = work.path() / "frame.pdf";
+        const fs::path path = folder / "frame.pdf";
         std::ofstream(path, std::ios::binary) << bytes;
-        const std::string check = tool({"qpdf", "--check", path.string()});
-        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+        expectValid(path.string());
         EXPECT_NE(
             tool({"pdfinfo", path.string()}).find("Pages:           " + std::to_string(pages)),
             std::string::npos);
     }
 
-    testsupport::WorkingFolder work{"pdf_frame"};
     FontFaces faces;
 };
 

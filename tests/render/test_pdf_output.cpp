@@ -283,8 +283,7 @@ TEST_F(PdfOutputJob, AFileThatCannotBeWrittenEndsWithStatus255)
 TEST_F(PdfOutputJob, NoFontEndsWithStatus255BeforeAnythingIsListed)
 {
     write("A.TXT", "abc\n");
-    std::ofstream(folder / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
-    const testsupport::ScopedVariable noFonts{"FONTCONFIG_FILE", path("fonts.conf")};
+    const ScopedFontConfig noFonts{folder};
     job({"A.TXT"}, "list.pdf");
     EXPECT_EQ(status, 255);
     EXPECT_NE(console.find("\ncannot draw the listing as PDF: no monospace font"),

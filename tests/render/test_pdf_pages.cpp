@@ -170,11 +170,7 @@ TEST(FontFaces, FontconfigStartsOnlyForACharacterTheFirstFamilyLacks)
         destroyFontFaces(fonts);
     }
     testsupport::WorkingFolder work{"fonts"};
-    std::ofstream(work.path() / "fonts.conf")
-        << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
-        << "<cachedir>" << (work.path() / "cache").string() << "</cachedir></fontconfig>\n";
-    const testsupport::ScopedVariable configured{"FONTCONFIG_FILE",
-                                                 (work.path() / "fonts.conf").string()};
+    const ScopedFontConfig configured{work.path(), "/usr/share/fonts/truetype/dejavu"};
     FontFaces fonts;
     std::string error;
     ASSERT_EQ(loadFontFaces(fonts, error), kFacesOk) << error;

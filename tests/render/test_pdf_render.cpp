@@ -56,18 +56,12 @@ struct Gray {
     }
 };
 
-// A binary PGM as pdftoppm writes it: "P5", width, height, 255, then the pixels.
+// A binary PGM as pdftoppm writes it, its pixels seen where they lie in file.
 bool parsePgm(const std::string& file, Gray& gray)
 {
-    int width = 0, height = 0, maximum = 0, used = 0;
-    if (std::sscanf(file.c_str(), "P5 %d %d %d%n", &width, &height, &maximum, &used) != 3)
+    size_t start = 0;
+    if (!readPgmHeader(file, gray.width, gray.height, start))
         return false;
-    const size_t start = static_cast<size_t>(used) + 1;
-    if (maximum != 255 ||
-        file.size() < start + static_cast<size_t>(width) * static_cast<size_t>(height))
-        return false;
-    gray.width = width;
-    gray.height = height;
     gray.data = reinterpret_cast<const uint8_t*>(file.data() + start);
     return true;
 }
@@ -624,9 +618,7 @@ TEST(PdfRenderResult, APdfThatCannotBeWrittenIsReported)
 TEST(PdfRenderResult, AMissingFontIsReported)
 {
     testsupport::WorkingFolder work{"render_font"};
-    std::ofstream(work.path() / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
-    const testsupport::ScopedVariable noFonts{"FONTCONFIG_FILE",
-                                              (work.path() / "fonts.conf").string()};
+    const ScopedFontConfig noFonts{work.path()};
     PdfOutput out;
     PdfRenderOutcome opened;
     EXPECT_EQ(kPdf.open(collect, &out, PdfPaper::Letter, PaperMargins{}, opened), nullptr);

@@ -9,13 +9,12 @@
 #include "render_fixture.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 using namespace render_test;
 
-// A binary PGM (P5, maximum 255), comments skipped as Ghostscript writes them.
+// A binary PGM image, its pixels held.
 struct Pgm {
     int width = 0, height = 0;
     std::string pixels;
@@ -30,28 +29,11 @@ struct Pgm {
 
 bool parsePgm(const std::string& file, Pgm& image)
 {
-    size_t at = 0;
-    std::vector<long> fields;
-    while (fields.size() < 4 && at < file.size()) {
-        if (std::isspace(static_cast<unsigned char>(file[at]))) {
-            ++at;
-        } else if (file[at] == '#') {
-            at = file.find('\n', at);
-        } else {
-            const size_t end = file.find_first_of(" \t\r\n", at);
-            const std::string field = file.substr(at, end - at);
-            fields.push_back(fields.empty() ? (field == "P5" ? 5 : 0) : std::stol(field));
-            at = end;
-        }
-    }
-    if (fields.size() < 4 || fields[0] != 5 || fields[3] != 255)
+    size_t start = 0;
+    if (!readPgmHeader(file, image.width, image.height, start))
         return false;
-    image.width = static_cast<int>(fields[1]);
-    image.height = static_cast<int>(fields[2]);
-    const size_t size = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    if (at + 1 + size > file.size())
-        return false;
-    image.pixels = file.substr(at + 1, size);
+    image.pixels =
+        file.substr(start, static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     return true;
 }
 
@@ -233,12 +215,7 @@ TEST_F(PdfScripts, EachCharacterTheFontsHoldIsDrawnAsItself)
 // hollow boxes, their text still there.
 TEST_F(PdfScripts, WithTheMonospaceFontAloneTheRestAreBoxes)
 {
-    std::ofstream(folder / "fonts.conf")
-        << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
-           "<cachedir>"
-        << (folder / "cache").string() << "</cachedir></fontconfig>\n";
-    const testsupport::ScopedVariable dejaVuAlone{"FONTCONFIG_FILE",
-                                                  (folder / "fonts.conf").string()};
+    const ScopedFontConfig dejaVuAlone{folder, "/usr/share/fonts/truetype/dejavu"};
     write("D.TXT", "\u0416 \u4E2D\u6587 \U0001F600 end\n");
     const std::string pdf = listedPdf("D.TXT");
     const std::string fonts = tool({"pdffonts", pdf});

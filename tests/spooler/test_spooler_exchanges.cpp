@@ -29,6 +29,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::eventually;
 using testsupport::ScopedVariable;
 
 // A short stall limit for each exchange, so that the slow servers' cases stay quick.
@@ -106,18 +107,6 @@ template <typename Call> double secondsOf(Call call)
     const auto start = std::chrono::steady_clock::now();
     call();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// True once condition holds, looked at every 10 ms for at most a minute.
-template <typename Condition> bool eventually(Condition condition)
-{
-    const auto givenUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > givenUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // Whether signal is still waiting to be taken by process (its status line ShdPnd, or

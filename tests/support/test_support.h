@@ -1,12 +1,15 @@
 // What the test programs share: a temporary folder that is the working directory and
 // drive C, environment variables set for one scope, a file's bytes, UTC seconds of a
-// written date, and a run of one of the programs as a child process.
+// written date, a run of one of the programs as a child process, and a wait for a
+// condition to come to hold.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -80,5 +83,18 @@ struct ProgramStreams {
 // redirected stream would have received is not in the result.
 ProgramResult runProgram(const std::vector<std::string>& arguments,
                          const ProgramStreams& streams = {});
+
+// True once condition holds, looked at every 10 ms for at most a minute (a loaded machine,
+// a sanitizer's pace).
+template <typename Condition> bool eventually(Condition condition)
+{
+    const auto givenUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > givenUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 }  // namespace testsupport
